@@ -1,0 +1,42 @@
+// Internal functions of the client API shared by every request family.
+#pragma once
+
+#include <cstddef>
+
+#include "zuldcapi.h"
+
+class CharBuffer;
+class ResponseParser;
+class Socket;
+
+constexpr std::size_t TASK_ID_SIZE = 512;
+
+// Fills taskId (TASK_ID_SIZE bytes) with a fresh id; quiet requests get "*Log*".
+char* getTaskId(char* taskId, bool nolog);
+void setError(ZULDHandle h, int e, const char* msg);
+void resetRetries(ZULDHandle h);
+int sendCommand(ZULDHandle h, const char* cmd, std::size_t len);
+int zuldReconnect(ZULDHandle h);
+std::size_t getResponse(ZULDHandle h);
+int getAcceptedResponse(ZULDHandle h, const char* tid);
+int getFinalResponse(ZULDHandle h, const char* tid);
+int checkAsyncResponse(ZULDHandle h);
+
+// A text the API itself puts between double quotes must not be able to end
+// the value or the statement early: false for NULL or a text holding a
+// double quote, a backslash or ';'.
+bool isQuotable(const char* text);
+
+ResponseParser* handleParser(ZULDHandle h);
+CharBuffer* handleResponseBuffer(ZULDHandle h);
+Socket* handleSocket(ZULDHandle h);
+
+// Longest response text getResponse accepts; a longer one is a read failure.
+constexpr std::size_t MAX_RESPONSE_SIZE = 64 * 1024 * 1024;
+
+// Every long internal wait of the API (reconnect pauses, recovery waits,
+// cancel polls) sleeps through here, so tests can shorten them; production
+// sleeps the full time.
+void apiSleep(unsigned seconds);
+using ApiSleepHook = void (*)(unsigned seconds);
+void setApiSleepHook(ApiSleepHook hook);
