@@ -1,0 +1,39 @@
+// Lexical pieces of the server's response texts: blanks, words, quoted
+// values and the bracketed data clauses that hold them.
+#pragma once
+
+#include <cstddef>
+
+namespace responsetext {
+
+bool isBlank(char c);
+bool isWordChar(char c);
+
+// Pointer to the first character that is not white space.
+const char* skipBlanks(const char* p);
+
+// p starts with word and the character after it is no letter or digit.
+bool isWordAt(const char* p, const char* word);
+
+// From the opening quote of a clause's first value, inside one bracket
+// level: the position just after the bracket that closes the clause, or
+// nullptr when the text ends first.
+const char* findEndOfText(const char* p);
+
+// Searches from p for a "text" (findText) or "attrlist" (findAttrList)
+// clause. Returns the opening quote of its first value, or nullptr when
+// there is no clause; *end receives the clause end (nullptr when the clause
+// is not closed).
+const char* findText(const char* p, const char** end);
+const char* findAttrList(const char* p, const char** end);
+
+// The quoted value after optional blanks at p: returns the first character
+// inside the quotes and sets *close to the closing quote, or returns nullptr
+// when no complete value starts there.
+const char* getData(const char* p, const char** close);
+
+// Collects the low bytes of the "0x" numbers from the first "0x" at or
+// after p on, at most max of them; returns how many were stored.
+std::size_t getErrorInfo(const char* p, unsigned char* out, std::size_t max);
+
+}  // namespace responsetext
