@@ -32,7 +32,7 @@ class Request {
   bool usable() const { return usable_; }
   const char* taskId() const { return taskId_; }
   const char* text() { return text_.get(); }
-  std::size_t size() const { return text_.getSize(); }
+  std::size_t size() { return text_.getSize(); }
 
   // resetRetries and sendCommand: 1 sent, 2 unusable text (nothing sent), 3.
   int send(ZULDHandle h);

@@ -32,7 +32,7 @@ CharBuffer* handleResponseBuffer(ZULDHandle h);
 Socket* handleSocket(ZULDHandle h);
 
 // Longest response text getResponse accepts; a longer one is a read failure.
-constexpr std::size_t MAX_RESPONSE_SIZE = 64 * 1024 * 1024;
+constexpr std::size_t MAX_RESPONSE_SIZE = 16 * 1024 * 1024;
 
 // Every long internal wait of the API (reconnect pauses, recovery waits,
 // cancel polls) sleeps through here, so tests can shorten them; production
