@@ -4,6 +4,7 @@
 #ifndef ZULDCAPI_H
 #define ZULDCAPI_H
 
+#include "zuldRecords.h"
 #include "zuldStatus.h"
 
 #ifdef __cplusplus

@@ -1,0 +1,139 @@
+/* Element status of drives and the element information of libraries: SCSI
+ * element descriptors with their volume tags. Addresses and counts are kept
+ * in the order in which the server sends them. */
+#ifndef DEVICEDATAELEMENT_H
+#define DEVICEDATAELEMENT_H
+
+#include <assert.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "DeviceDataBits.h"
+
+typedef struct elementStatus {
+  uint16_t address;
+  unsigned char byte2; /* inenab, exenab, access, except, impexp, full */
+  unsigned char resvd1;
+  unsigned char asc;
+  unsigned char ascq;
+  unsigned char byte6; /* notbus, idvalid, luvalid, lun */
+  unsigned char scsi;
+  unsigned char resvd2;
+  unsigned char byte9; /* svalid, invert */
+  uint16_t source;
+  unsigned char volume[36];
+  unsigned char resvd3[4];
+#ifdef __cplusplus
+  unsigned inenab() const { return devicedata::bitsOf(byte2, 5, 5); }
+  unsigned exenab() const { return devicedata::bitsOf(byte2, 4, 4); }
+  unsigned access() const { return devicedata::bitsOf(byte2, 3, 3); }
+  unsigned except() const { return devicedata::bitsOf(byte2, 2, 2); }
+  unsigned impexp() const { return devicedata::bitsOf(byte2, 1, 1); }
+  unsigned full() const { return devicedata::bitsOf(byte2, 0, 0); }
+  unsigned notbus() const { return devicedata::bitsOf(byte6, 7, 7); }
+  unsigned idvalid() const { return devicedata::bitsOf(byte6, 5, 5); }
+  unsigned luvalid() const { return devicedata::bitsOf(byte6, 4, 4); }
+  unsigned lun() const { return devicedata::bitsOf(byte6, 2, 0); }
+  unsigned svalid() const { return devicedata::bitsOf(byte9, 7, 7); }
+  unsigned invert() const { return devicedata::bitsOf(byte9, 6, 6); }
+#endif
+} elementStatus;
+
+/* The same descriptor as a virtual library reports it. */
+typedef struct pt_robot_status {
+  uint16_t address;
+  unsigned char byte2; /* resvd4, except, resvd, full */
+  unsigned char resvd1;
+  unsigned char asc;
+  unsigned char ascq;
+  unsigned char resvd2;
+  unsigned char byte7; /* svalid, invert, resvd5 */
+  uint32_t source;
+  unsigned char volume[36];
+  unsigned char resvd3[4];
+#ifdef __cplusplus
+  unsigned resvd4() const { return devicedata::bitsOf(byte2, 7, 3); }
+  unsigned except() const { return devicedata::bitsOf(byte2, 2, 2); }
+  unsigned resvd() const { return devicedata::bitsOf(byte2, 1, 1); }
+  unsigned full() const { return devicedata::bitsOf(byte2, 0, 0); }
+  unsigned svalid() const { return devicedata::bitsOf(byte7, 7, 7); }
+  unsigned invert() const { return devicedata::bitsOf(byte7, 6, 6); }
+  unsigned resvd5() const { return devicedata::bitsOf(byte7, 5, 0); }
+#endif
+} pt_robot_status;
+
+/* First address and count of each element kind, then the robot's
+ * descriptors. */
+typedef struct elementInfo {
+  uint16_t robot_addr;
+  uint16_t robots;
+  uint16_t slot_addr;
+  uint16_t slots;
+  uint16_t ie_addr;
+  uint16_t ie_stations;
+  uint16_t drive_addr;
+  uint16_t drives;
+  elementStatus robotStatus[4];
+} elementInfo;
+
+/* A virtual tape library counts storage and import/export elements wider. */
+typedef struct elementInfoKESTRA_VTL {
+  uint16_t robot_addr;
+  uint16_t robots;
+  uint32_t slot_addr;
+  uint32_t slots;
+  uint32_t ie_addr;
+  uint32_t ie_stations;
+  uint16_t drive_addr;
+  uint16_t drives;
+  uint16_t reserved;
+  unsigned char padding[2];
+  pt_robot_status robotStatus[4];
+} elementInfoKESTRA_VTL;
+
+static_assert(sizeof(elementStatus) == 52, "elementStatus size");
+static_assert(offsetof(elementStatus, byte2) == 2, "elementStatus byte 2");
+static_assert(offsetof(elementStatus, resvd1) == 3, "elementStatus resvd1");
+static_assert(offsetof(elementStatus, asc) == 4, "elementStatus asc");
+static_assert(offsetof(elementStatus, ascq) == 5, "elementStatus ascq");
+static_assert(offsetof(elementStatus, byte6) == 6, "elementStatus byte 6");
+static_assert(offsetof(elementStatus, scsi) == 7, "elementStatus scsi");
+static_assert(offsetof(elementStatus, resvd2) == 8, "elementStatus resvd2");
+static_assert(offsetof(elementStatus, byte9) == 9, "elementStatus byte 9");
+static_assert(offsetof(elementStatus, source) == 10, "elementStatus source");
+static_assert(offsetof(elementStatus, volume) == 12, "elementStatus volume");
+static_assert(offsetof(elementStatus, resvd3) == 48, "elementStatus resvd3");
+
+static_assert(sizeof(pt_robot_status) == 52, "pt_robot_status size");
+static_assert(offsetof(pt_robot_status, byte2) == 2, "pt_robot_status byte 2");
+static_assert(offsetof(pt_robot_status, resvd1) == 3, "pt_robot_status resvd1");
+static_assert(offsetof(pt_robot_status, asc) == 4, "pt_robot_status asc");
+static_assert(offsetof(pt_robot_status, ascq) == 5, "pt_robot_status ascq");
+static_assert(offsetof(pt_robot_status, resvd2) == 6, "pt_robot_status resvd2");
+static_assert(offsetof(pt_robot_status, byte7) == 7, "pt_robot_status byte 7");
+static_assert(offsetof(pt_robot_status, source) == 8, "pt_robot_status source");
+static_assert(offsetof(pt_robot_status, volume) == 12, "pt_robot_status volume");
+static_assert(offsetof(pt_robot_status, resvd3) == 48, "pt_robot_status resvd3");
+
+static_assert(sizeof(elementInfo) == 224, "elementInfo size");
+static_assert(offsetof(elementInfo, robots) == 2, "elementInfo robots");
+static_assert(offsetof(elementInfo, slot_addr) == 4, "elementInfo slot_addr");
+static_assert(offsetof(elementInfo, slots) == 6, "elementInfo slots");
+static_assert(offsetof(elementInfo, ie_addr) == 8, "elementInfo ie_addr");
+static_assert(offsetof(elementInfo, ie_stations) == 10, "elementInfo ie_stations");
+static_assert(offsetof(elementInfo, drive_addr) == 12, "elementInfo drive_addr");
+static_assert(offsetof(elementInfo, drives) == 14, "elementInfo drives");
+static_assert(offsetof(elementInfo, robotStatus) == 16, "elementInfo robotStatus");
+
+static_assert(sizeof(elementInfoKESTRA_VTL) == 236, "elementInfoKESTRA_VTL size");
+static_assert(offsetof(elementInfoKESTRA_VTL, robots) == 2, "KESTRA robots");
+static_assert(offsetof(elementInfoKESTRA_VTL, slot_addr) == 4, "KESTRA slot_addr");
+static_assert(offsetof(elementInfoKESTRA_VTL, slots) == 8, "KESTRA slots");
+static_assert(offsetof(elementInfoKESTRA_VTL, ie_addr) == 12, "KESTRA ie_addr");
+static_assert(offsetof(elementInfoKESTRA_VTL, ie_stations) == 16, "KESTRA ie_stations");
+static_assert(offsetof(elementInfoKESTRA_VTL, drive_addr) == 20, "KESTRA drive_addr");
+static_assert(offsetof(elementInfoKESTRA_VTL, drives) == 22, "KESTRA drives");
+static_assert(offsetof(elementInfoKESTRA_VTL, reserved) == 24, "KESTRA reserved");
+static_assert(offsetof(elementInfoKESTRA_VTL, robotStatus) == 28, "KESTRA robotStatus");
+
+#endif
