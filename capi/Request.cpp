@@ -4,6 +4,20 @@
 
 Request::Request(const char* verb, bool nolog) {
   getTaskId(taskId_, nolog);
+  begin(verb);
+}
+
+Request::Request(const char* verb, const char* taskId) {
+  if (taskId == nullptr) {
+    getTaskId(taskId_, false);
+  } else {
+    std::snprintf(taskId_, sizeof taskId_, "%s", taskId);
+    usable_ = isQuotable(taskId_);
+  }
+  begin(verb);
+}
+
+void Request::begin(const char* verb) {
   text_.append(verb);
   text_.append(" task[\"");
   text_.append(taskId_);

@@ -13,6 +13,10 @@ class Request {
   // Starts the text with the verb, a blank and the task clause with a fresh
   // task id ("*Log*" id when nolog).
   explicit Request(const char* verb, bool nolog = false);
+  // As above with the caller's task id (cut to fit the task-id buffer) when
+  // taskId is not NULL; an id that cannot be quoted makes the request
+  // unusable.
+  Request(const char* verb, const char* taskId);
 
   // Appends text exactly as given (blanks included): bare expressions,
   // clause names, fixed words.
@@ -42,6 +46,8 @@ class Request {
   int sendAndWaitAccepted(ZULDHandle h);
 
  private:
+  void begin(const char* verb);
+
   CharBuffer text_;
   char taskId_[TASK_ID_SIZE];
   bool usable_ = true;
