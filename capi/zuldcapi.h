@@ -6,6 +6,7 @@
 
 #include "zuldRecords.h"
 #include "zuldStatus.h"
+#include "zuldMount.h"
 
 #ifdef __cplusplus
 extern "C" {
