@@ -7,6 +7,7 @@
 #include "zuldRecords.h"
 #include "zuldStatus.h"
 #include "zuldMount.h"
+#include "zuldCatalogue.h"
 
 #ifdef __cplusplus
 extern "C" {
