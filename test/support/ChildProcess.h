@@ -28,6 +28,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
+    // Becomes readable when the program ends (for waits on several things).
+    int pidfd() const { return pidfd_; }
     bool running();
     // Exit status, or 128 + signal number; nullopt when still running after `bound`.
     std::optional<int> wait(std::chrono::milliseconds bound);

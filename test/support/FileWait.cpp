@@ -28,15 +28,15 @@ public:
     InotifyWatch(const InotifyWatch&) = delete;
     InotifyWatch& operator=(const InotifyWatch&) = delete;
 
-    // True when something changed in the directory before the deadline.
-    bool waitUntil(std::chrono::steady_clock::time_point deadline)
+    // True when something happened before the deadline.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline, int alsoWakeOn)
     {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd p{fd_, POLLIN, 0};
-        int n = poll(&p, 1, static_cast<int>(left.count()) + 1);
+        pollfd p[2] = {{fd_, POLLIN, 0}, {alsoWakeOn, POLLIN, 0}};
+        int n = poll(p, alsoWakeOn >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
         if (n <= 0)
             return false;
         char drain[4096];
@@ -49,6 +49,8 @@ private:
     int fd_;
 };
 
+}  // namespace
+
 std::string directoryOf(const std::string& path)
 {
     auto slash = path.rfind('/');
@@ -58,8 +60,6 @@ std::string directoryOf(const std::string& path)
         return "/";
     return path.substr(0, slash);
 }
-
-}  // namespace
 
 std::string readWholeFile(const std::string& path)
 {
@@ -71,28 +71,35 @@ std::string readWholeFile(const std::string& path)
     return content.str();
 }
 
+bool waitForCondition(const std::string& directory, const std::function<bool()>& done,
+                      std::chrono::milliseconds bound, int alsoWakeOn)
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    // The watch is set before the first look so that a change between the
+    // look and the wait is not missed.
+    InotifyWatch watch(directory);
+    for (;;) {
+        if (done())
+            return true;
+        if (!watch.waitUntil(deadline, alsoWakeOn))
+            return done();
+    }
+}
+
 std::optional<std::string> waitForFileContent(const std::string& path,
                                               const std::function<bool(const std::string&)>& ready,
                                               std::chrono::milliseconds bound)
 {
-    auto deadline = std::chrono::steady_clock::now() + bound;
-    auto look = [&]() -> std::optional<std::string> {
+    std::string content;
+    auto look = [&] {
         if (access(path.c_str(), F_OK) != 0)
-            return std::nullopt;
-        std::string content = readWholeFile(path);
-        if (!ready(content))
-            return std::nullopt;
-        return content;
+            return false;
+        content = readWholeFile(path);
+        return ready(content);
     };
-    // The watch is set before the first look so that a change between the
-    // look and the wait is not missed.
-    InotifyWatch watch(directoryOf(path));
-    for (;;) {
-        if (auto content = look())
-            return content;
-        if (!watch.waitUntil(deadline))
-            return look();
-    }
+    if (!waitForCondition(directoryOf(path), look, bound))
+        return std::nullopt;
+    return content;
 }
 
 std::optional<std::string> waitForFile(const std::string& path, std::chrono::milliseconds bound)

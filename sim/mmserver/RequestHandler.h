@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Answer.h"
+#include "Statement.h"
+
+#include <optional>
+#include <vector>
+
+// A source of answers. The server asks its handlers in order for every
+// statement after the connection's first (hellos and statements that do not
+// split included); the first that gives answers decides. Nullopt passes the
+// statement on; an empty list answers with nothing.
+class RequestHandler {
+public:
+    virtual ~RequestHandler() = default;
+    virtual std::optional<std::vector<Answer>> handle(const Statement& statement) = 0;
+};

@@ -1,0 +1,48 @@
+#include "CommandLine.h"
+#include "ConfigError.h"
+#include "Credentials.h"
+#include "DefaultHandler.h"
+#include "Script.h"
+#include "Server.h"
+
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try {
+        options = parseCommandLine(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "mmserver: %s\nTry \"mmserver --help\".\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    try {
+        Credentials credentials =
+            options.credentialsPath.empty() ? Credentials() : Credentials::load(options.credentialsPath);
+        std::optional<Script> script;
+        if (!options.scriptPath.empty())
+            script.emplace(Script::load(options.scriptPath));
+        DefaultHandler fallback;
+
+        Server server(options.server, std::move(credentials));
+        // Handlers in the order they are asked: the script's rules, then
+        // the catalogue, then the default answers.
+        if (script)
+            server.addHandler(*script);
+        server.addHandler(fallback);
+        return server.run();
+    } catch (const ConfigError& e) {
+        std::fprintf(stderr, "mmserver: %s\n", e.what());
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "mmserver: %s\n", e.what());
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "mmserver: %s\n", e.what());
+    }
+    return 1;
+}
