@@ -1,0 +1,49 @@
+// The LM link over TCP: every request arrives on its own inbound connection
+// to the LM port and carries exactly one frame; every answer goes out on a
+// new outbound connection to the requester's address at the same LM port,
+// whatever the request's source port was.
+#pragma once
+
+#include "LmFrame.h"
+
+#include <cstddef>
+
+class Communicator {
+public:
+    static constexpr int DEFAULT_PORT = 6261;
+    // A peer gets this long to deliver its whole frame, and an answer this
+    // long to be connected and handed over, so one stalled peer cannot stop
+    // the daemon.
+    static constexpr int FRAME_TIMEOUT_MS = 5000;
+    static constexpr int SEND_TIMEOUT_MS = 5000;
+
+    // The LM port for listening and for answers (start-up sets it from the
+    // settings); false, and nothing changes, for a value outside 1-65535.
+    static bool setPort(int port);
+    static int getPort();
+    // The address the listener binds to; null or "" binds every local
+    // address. Lets tests on loopback run a host and the emulator side by
+    // side on one port.
+    static void setListenAddress(const char* address);
+
+    // Listening socket on the LM port (the name is not used), replacing an
+    // earlier one only once it stands: 1, or the negated errno (traced).
+    int createServerSocket(const char* name);
+    // Waits up to `timeout` seconds (0: without limit) for a connection and
+    // reads its one frame into buffer (capacity in length). 1 with length,
+    // host (at least 16 characters) and port of the peer set; 0 when the wait
+    // ended without a frame. A bad connection (closed early, too long a
+    // frame, stalled, read error) is traced and dropped and the wait goes
+    // on: only an error of the listening socket itself is negative.
+    int receiveRequest(byte* buffer, std::size_t& length, char* host, int& port, int timeout);
+    // Sends length bytes in one send to host (dotted IPv4) at the LM port;
+    // the port argument is not used. The bytes sent (also stored in length),
+    // or -1 (traced); no retry.
+    int sendResponse(const byte* frame, std::size_t& length, const char* host, int port);
+
+    // Closes the listening socket (a later createServerSocket opens it anew).
+    static void closeServerSocket();
+
+private:
+    static int serverSocket;
+};

@@ -1,0 +1,38 @@
+#include "LM6261MessageFactory.h"
+
+#include "LM6261Message.h"
+#include "Trace.h"
+
+// A request class joins with its header here and one line in the table,
+// e.g. {0x80, "Got init request 0x80", create<InitRequest80>}.
+
+const std::vector<LM6261MessageFactory::RequestType>& LM6261MessageFactory::requestTypes()
+{
+    static const std::vector<RequestType> table = {
+    };
+    return table;
+}
+
+LM6261MessageFactory::LM6261MessageFactory() : types(requestTypes())
+{
+}
+
+LM6261MessageFactory::LM6261MessageFactory(const std::vector<RequestType>& types) : types(types)
+{
+}
+
+LM6261Message* LM6261MessageFactory::createMessage(const byte* frame, unsigned int length, const char* host,
+                                                   int port) const
+{
+    // A frame too short to hold a type byte reads as type 0, which no
+    // request class has.
+    const byte type = frame != nullptr && length > LmFrame::TYPE ? frame[LmFrame::TYPE] : 0;
+    for (const RequestType& r : types) {
+        if (r.type == type) {
+            Trace::getInstance()->write("%s", r.traceText);
+            return r.creator(frame, length, host, port);
+        }
+    }
+    Trace::getInstance()->write("Got unsupported request 0x%x", type);
+    return nullptr;
+}

@@ -1,0 +1,256 @@
+#include "LmTestHost.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+sockaddr_in inetAddress(const std::string& address, int port)
+{
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+        throw std::system_error(EINVAL, std::generic_category(), "LmTestHost: not an IPv4 address: " + address);
+    }
+    return a;
+}
+
+int msLeft(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+constexpr const char* OWN_NAMESPACE = "/proc/thread-self/ns/net";
+
+bool sameFile(int fd, const char* path)
+{
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+LmTestHost::Connection::~Connection()
+{
+    close();
+}
+
+bool LmTestHost::Connection::write(const Frame& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void LmTestHost::Connection::close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+LmTestHost::LmTestHost(const std::string& address, int port) : address_(address), port_(port)
+{
+    sockaddr_in a = inetAddress(address, port);
+    namespace_ = ::open(OWN_NAMESPACE, O_RDONLY | O_CLOEXEC);
+    if (namespace_ < 0) {
+        throw std::system_error(errno, std::generic_category(), std::string("LmTestHost: ") + OWN_NAMESPACE);
+    }
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) {
+        int err = errno;
+        ::close(namespace_);
+        throw std::system_error(err, std::generic_category(), "LmTestHost: socket");
+    }
+    int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 16) != 0) {
+        int err = errno;
+        ::close(listener_);
+        ::close(namespace_);
+        throw std::system_error(err, std::generic_category(),
+                                "LmTestHost: listen on " + address + ":" + std::to_string(port));
+    }
+}
+
+LmTestHost::~LmTestHost()
+{
+    ::close(listener_);
+    ::close(namespace_);
+}
+
+// A socket belongs for good to the namespace it was made in, so only its
+// making needs the host's namespace; a thread already there (every test
+// without namespaces) switches nothing and needs no privilege.
+int LmTestHost::socketInOwnNamespace() const
+{
+    if (sameFile(namespace_, OWN_NAMESPACE)) {
+        return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+    int previous = ::open(OWN_NAMESPACE, O_RDONLY | O_CLOEXEC);
+    if (previous < 0 || setns(namespace_, CLONE_NEWNET) != 0) {
+        int err = errno;
+        if (previous >= 0) {
+            ::close(previous);
+        }
+        errno = err;
+        return -1;
+    }
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int err = errno;
+    if (setns(previous, CLONE_NEWNET) != 0) {
+        ::close(previous);
+        throw std::system_error(errno, std::generic_category(), "LmTestHost: back to the thread's namespace");
+    }
+    ::close(previous);
+    errno = err;
+    return fd;
+}
+
+LmTestHost::Connection LmTestHost::open(const std::string& emulator) const
+{
+    sockaddr_in own = inetAddress(address_, 0);
+    sockaddr_in peer = inetAddress(emulator, port_);
+    Connection c(socketInOwnNamespace());
+    int fd = c.fd();
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "LmTestHost: connect " + address_ + " to " + emulator + ":" + std::to_string(port_));
+    }
+    return c;
+}
+
+bool LmTestHost::send(const std::string& emulator, const Frame& frame, std::size_t piece) const
+{
+    Connection c = open(emulator);
+    if (piece == 0) {
+        return c.write(frame);
+    }
+    for (std::size_t at = 0; at < frame.size(); at += piece) {
+        std::size_t n = std::min(piece, frame.size() - at);
+        if (!c.write(Frame(frame.begin() + static_cast<long>(at), frame.begin() + static_cast<long>(at + n)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<LmTestHost::Frame> LmTestHost::collect(std::size_t count, std::chrono::milliseconds bound)
+{
+    const Clock::time_point deadline = Clock::now() + bound;
+    std::vector<Frame> answers;
+    while (answers.size() < count) {
+        pollfd p = {listener_, POLLIN, 0};
+        int ready = poll(&p, 1, msLeft(deadline));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break;
+        }
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        Frame answer;
+        for (;;) {
+            pollfd q = {fd, POLLIN, 0};
+            if (poll(&q, 1, msLeft(deadline)) <= 0) {
+                break;
+            }
+            std::uint8_t chunk[4096];
+            ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n <= 0) {
+                break;
+            }
+            answer.insert(answer.end(), chunk, chunk + n);
+        }
+        ::close(fd);
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
+LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::uint8_t origin,
+                                    std::uint8_t destination, std::uint32_t messageId, std::uint8_t drive,
+                                    std::uint8_t requestPage)
+{
+    Frame f(20 + body.size(), 0);
+    std::size_t count = 18 + body.size();
+    f[0] = static_cast<std::uint8_t>(count >> 8);
+    f[1] = static_cast<std::uint8_t>(count);
+    f[2] = 0xFE;
+    f[3] = origin;
+    f[4] = destination;
+    f[6] = requestPage;
+    f[14] = type;
+    f[15] = drive;
+    for (int i = 0; i < 4; ++i) {
+        f[16 + i] = static_cast<std::uint8_t>(messageId >> (24 - 8 * i));
+    }
+    std::copy(body.begin(), body.end(), f.begin() + 20);
+    return f;
+}
+
+std::string LmTestHost::hex(const Frame& bytes)
+{
+    std::string text;
+    char two[3];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        text += two;
+    }
+    return text;
+}
+
+bool LmTestHost::parseHex(const std::string& text, Frame& bytes)
+{
+    bytes.clear();
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ') {
+            continue;
+        }
+        int v = (c >= '0' && c <= '9') ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : -1;
+        if (v < 0) {
+            return false;
+        }
+        if (high < 0) {
+            high = v;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high * 16 + v));
+            high = -1;
+        }
+    }
+    return high < 0;
+}
