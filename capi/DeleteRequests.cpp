@@ -1,0 +1,101 @@
+// Scratching, deallocating and deleting volumes and cartridges.
+#include <string>
+
+#include "MountLookups.h"
+#include "Request.h"
+#include "CatalogueInternal.h"
+#include "zuldMount.h"
+
+namespace {
+
+// A cartridge is known to the server as a slot entry, a partition and the
+// cartridge itself; they go in this order, each as a task of its own.
+constexpr const char* kCartridgeParts[] = {"Slot", "Partition", "Cartridge"};
+
+// The erase goes out on what is left of the retry budget of the count
+// before it, not on a fresh one.
+int sendErase(ZULDHandle h, const char* type, const std::string& match) {
+  Request request("erase");
+  request.append(" type[").append(type).append("] match[").append(match.c_str()).append("]");
+  request.finish();
+  const int sent = sendCommand(h, request.text(), request.size());
+  if (sent != ZULD_OK) return sent;
+  return getFinalResponse(h, request.taskId());
+}
+
+}  // namespace
+
+extern "C" int zuldDeleteVolume(ZULDHandle h, const char* volume, int delcart) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (!isQuotable(volume)) return ZULD_INVALID_PARAMETER;
+  zuldVolume vol{};
+  if (delcart != 0) {
+    const int rc = lookupVolume(h, volume, &vol);
+    if (rc != ZULD_OK) return rc;
+  }
+  const int rc = zuldDeallocateVolume(h, volume);
+  if (rc != ZULD_OK || delcart == 0) return rc;
+  return zuldDeleteCartridge(h, vol.pcl, 0);
+}
+
+extern "C" int zuldDeleteCartridge(ZULDHandle h, const char* cartPCL, int dealloc) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (!isQuotable(cartPCL)) return ZULD_INVALID_PARAMETER;
+  resetRetries(h);
+  zuldCartridge cart{};
+  const int rc = lookupCartridge(h, cartPCL, &cart);
+  if (rc != ZULD_OK) return rc;
+  if (!isQuotable(cart.pcl)) return ZULD_INVALID_PARAMETER;
+  if (dealloc != 0) {
+    zuldVolume vol{};
+    if (lookupVolumeOnCartridge(h, cart.pcl, &vol) == ZULD_OK) zuldDeallocateVolume(h, vol.name);
+  }
+  int result = ZULD_OK;
+  for (const char* part : kCartridgeParts) {
+    Request request("delete");
+    request.append(" type[")
+        .append(part)
+        .append("] match[streq(Cartridge.\"CartridgePCL\" \"")
+        .appendQuotable(cart.pcl)
+        .append("\")]")
+        .finish();
+    const int sent = request.send(h);
+    if (sent != ZULD_OK) return sent;
+    result = getFinalResponse(h, request.taskId());
+  }
+  return result;
+}
+
+extern "C" int zuldScratchVolume(ZULDHandle h, const char* volume, int eject) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (!isQuotable(volume)) return ZULD_INVALID_PARAMETER;
+  const std::string match = std::string("streq(Volume.\"VolumeName\" \"") + volume + "\")";
+  long n = 0;
+  int rc = zuldGetNumVolumes(h, &n, match.c_str());
+  if (rc != ZULD_OK) return rc;
+  if (n > 1) return ZULD_ERASE_NOT_UNIQUE;
+  rc = sendErase(h, eject != 0 ? "ejectvolume" : "volume", match);
+  if (rc != ZULD_OK) return rc;
+  if (eject != 0) {
+    rc = zuldDeleteVolume(h, volume, 1);
+    if (rc != ZULD_OK) return rc;
+  }
+  return ZULD_OK;
+}
+
+extern "C" int zuldScratchCartridge(ZULDHandle h, const char* pcl, int eject) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (!isQuotable(pcl)) return ZULD_INVALID_PARAMETER;
+  const std::string match = cartridgePrefixMatch(pcl);
+  long n = 0;
+  int rc = zuldGetNumCartridges(h, &n, match.c_str());
+  if (rc != ZULD_OK) return rc;
+  if (n > 1) return ZULD_ERASE_NOT_UNIQUE;
+  rc = sendErase(h, eject != 0 ? "ejectcartridge" : "cartridge", match);
+  if (rc != ZULD_OK) return rc;
+  if (eject != 0) {
+    rc = zuldDeleteCartridge(h, pcl, 1);
+    if (rc != ZULD_OK) return rc;
+  }
+  return ZULD_OK;
+}
