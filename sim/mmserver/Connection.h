@@ -40,6 +40,7 @@ public:
     unsigned statements = 0;        // statements received so far
     bool greeted = false;           // a hello came first
     bool stalled = false;           // neither reading nor answering any more
+    Clock::time_point stalledAt{};  // answers due before it still go out
     bool peerClosed = false;        // the client closed its side
     bool closeWhenWritten = false;  // a close answer is due: close once the output is out
     bool closed = false;            // to be removed

@@ -173,7 +173,7 @@ int Server::run()
             short events = c->stalled ? POLLRDHUP : 0;
             if (!c->stalled && !c->peerClosed && !c->closeWhenWritten)
                 events |= POLLIN;
-            if (!c->stalled && c->hasOutput())
+            if (c->hasOutput())
                 events |= POLLOUT;
             fds.push_back({c->fd(), events, 0});
         }
@@ -199,9 +199,8 @@ int Server::run()
             short revents = fds[i].revents;
             if (revents == 0 || c.closed)
                 continue;
-            if (c.stalled) {
-                if ((revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-                    closeConnection(c, "closed by the client while stalled");
+            if (c.stalled && (revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+                closeConnection(c, "closed by the client while stalled");
                 continue;
             }
             bool reading = (fds[i].events & POLLIN) != 0;
@@ -280,11 +279,15 @@ void Server::process(Connection& c, const std::string& framed)
     log_.record(c.number(), statement.text());
 
     if (config_.closeAfter != 0 && c.statements == config_.closeAfter) {
-        closeConnection(c, "closed on purpose before answering");
+        // Answers already due go out first; nothing later does.
+        c.queue().schedule({Answer::close()}, Clock::now());
+        c.closeWhenWritten = true;
+        std::fprintf(stderr, "mmserver: connection %d closing on purpose before answering\n", c.number());
         return;
     }
     if (config_.stallAfter != 0 && c.statements == config_.stallAfter) {
         c.stalled = true;
+        c.stalledAt = Clock::now();
         std::fprintf(stderr, "mmserver: connection %d stalled on purpose\n", c.number());
         return;
     }
@@ -326,9 +329,9 @@ std::vector<Answer> Server::resolveGreeting(const std::vector<Answer>& answers, 
 
 void Server::service(Connection& c, Clock::time_point now)
 {
-    if (c.closed || c.stalled)
+    if (c.closed)
         return;
-    for (auto& item : c.queue().takeDue(now)) {
+    for (auto& item : c.queue().takeDue(c.stalled ? std::min(now, c.stalledAt) : now)) {
         if (item.close) {
             c.closeWhenWritten = true;
             c.queue().clear();
@@ -340,7 +343,7 @@ void Server::service(Connection& c, Clock::time_point now)
         closeConnection(c, "write failed");
         return;
     }
-    if (c.hasOutput())
+    if (c.hasOutput() || c.stalled)
         return;
     if (c.closeWhenWritten)
         closeConnection(c, "closed on purpose");
@@ -358,9 +361,8 @@ int Server::pollTimeout(Clock::time_point now) const
     if (now < acceptPausedUntil_)
         earliest(acceptPausedUntil_);
     for (const auto& c : connections_) {
-        if (c->stalled)
-            continue;
-        if (auto due = c->queue().nextDue())
+        auto due = c->queue().nextDue();
+        if (due && !c->stalled)
             earliest(*due);
         if (config_.splitWrites && c->hasOutput())
             earliest(c->nextChunkAt());
