@@ -33,7 +33,8 @@ Request& matchPart(Request& r, const char* matchop, const char* matchobj, const 
 }
 
 // Copies the first value of a successful answer; a value cut to the buffer
-// or absent from the answer is still success.
+// or absent from the answer is still success. A length of 0 writes nothing,
+// not even the terminator, and hands back the value's length.
 int readFirstValue(ZULDHandle h, Request& r, char* buffer, std::size_t* buflen) {
   const int status = r.sendAndWait(h);
   if (status != ZULD_OK) return status;
@@ -50,9 +51,6 @@ int getObjectAttribute(ZULDHandle h, const char* matchop, const char* matchobj,
   if (name == nullptr || buffer == nullptr || buflen == nullptr) return ZULD_INVALID_ARGUMENT;
   if (matchop == nullptr || matchobj == nullptr || matchattr == nullptr || matchval == nullptr)
     return ZULD_INVALID_ARGUMENT;
-  // No room for the terminator: copying "at most *buflen-1 characters"
-  // would write before the buffer.
-  if (*buflen == 0) return ZULD_INVALID_ARGUMENT;
   Request r("show");
   r.append(" match[");
   matchPart(r, matchop, matchobj, matchattr, matchval, false).append("] report[");
@@ -91,7 +89,6 @@ extern "C" int zuldGetSingleAttribute(ZULDHandle h, const char* match, const cha
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (match == nullptr || obj == nullptr || attr == nullptr || buffer == nullptr)
     return ZULD_INVALID_ARGUMENT;
-  if (buflen == 0) return ZULD_INVALID_ARGUMENT;
   Request r("show");
   r.append(" match[").append(match).append("] report[");
   r.appendQuotable(obj);

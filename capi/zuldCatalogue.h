@@ -15,8 +15,9 @@
  * sets the count to 0), 12 the count pointer is NULL or the count is not
  * positive, 13 a record array, buffer or key argument is missing, 26 the
  * cartridge of a slot move is not unique. A buffer with its length receives
- * at most length-1 characters and a NUL; a reader with a length pointer sets
- * it to the value's full length when the value was cut. */
+ * at most length-1 characters and a NUL (nothing at all with a length of 0);
+ * a reader with a length pointer sets it to the value's full length when the
+ * value was cut. */
 #ifndef ZULDCATALOGUE_H
 #define ZULDCATALOGUE_H
 
