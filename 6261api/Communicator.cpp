@@ -56,12 +56,18 @@ bool readFrame(int fd, byte* buffer, std::size_t capacity, std::size_t& received
                int peerPort)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(Communicator::FRAME_TIMEOUT_MS);
+    auto fits = [capacity](std::size_t length) {
+        if (length <= capacity) {
+            return true;
+        }
+        Trace::getInstance()->write("receiveRequest:error: got %d bytes but bufsize is only %d bytes",
+                                    static_cast<int>(length), static_cast<int>(capacity));
+        return false;
+    };
     std::size_t expected = LmFrame::NUM_BYTES_SIZE;
     bool counted = false;
     received = 0;
-    if (expected > capacity) {
-        Trace::getInstance()->write("receiveRequest:error: got %d bytes but bufsize is only %d bytes",
-                                    static_cast<int>(expected), static_cast<int>(capacity));
+    if (!fits(expected)) {
         return false;
     }
     while (received < expected) {
@@ -89,9 +95,7 @@ bool readFrame(int fd, byte* buffer, std::size_t capacity, std::size_t& received
             counted = true;
             expected = LmFrame::readBigEndian(buffer + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE) +
                        LmFrame::NUM_BYTES_SIZE;
-            if (expected > capacity) {
-                Trace::getInstance()->write("receiveRequest:error: got %d bytes but bufsize is only %d bytes",
-                                            static_cast<int>(expected), static_cast<int>(capacity));
+            if (!fits(expected)) {
                 return false;
             }
         }

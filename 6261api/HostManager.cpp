@@ -135,11 +135,6 @@ void HostManager::setFileName(const char* path)
     processFileName() = path == nullptr ? DEFAULT_FILE : path;
 }
 
-const std::string& HostManager::getFileName()
-{
-    return processFileName();
-}
-
 HostManager::HostManager() : HostManager(processFileName())
 {
 }

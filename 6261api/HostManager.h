@@ -25,9 +25,9 @@ public:
     static constexpr const char* DEFAULT_FILE = "/opt/ORV/zuld/client/6261/lmclients.txt";
     static constexpr const char* FREE_NAME = "undef";
 
-    // The host table file of the process (start-up sets it from the settings).
+    // The host table file of the process (start-up sets it from the
+    // settings); null restores the default.
     static void setFileName(const char* path);
-    static const std::string& getFileName();
 
     // Loads the process's host table file, creating it when it does not
     // exist; a file that can be neither read nor created ends the process.
