@@ -1,0 +1,80 @@
+// The emulator's two handles on the media-manager server, created and
+// connected once per process and handed to every request: the user handle
+// for the library orders and queries, the administrator handle for commands
+// that need administrator rights. Also the wait list of mounts and demounts
+// whose completion message is sent once their server task has finished.
+#pragma once
+
+#include "WaitRequest.h"
+#include "zuldcapi.h"
+
+#include <cstddef>
+#include <list>
+#include <string>
+
+class EmulatorConfig;
+class LM6261Message;
+class LM6261MessageFactory;
+
+class ZULDInterface {
+public:
+    static constexpr const char* CLIENT_VERSION = "1.3.2.9";
+
+    // Takes the process's settings.
+    ZULDInterface();
+    // Takes the given settings (tests).
+    explicit ZULDInterface(const EmulatorConfig& settings);
+    virtual ~ZULDInterface();
+
+    // Creates and connects each handle that does not exist yet; connected
+    // tells whether one of them connected now. A handle whose connect fails
+    // stays: the client API reconnects it when it is next used.
+    void initialize();
+    bool isConnected() const;
+    ZULDHandle getHandle() const;
+    ZULDHandle getAdmHandle() const;
+
+    // The handles stay connected for the life of the process; the orders
+    // call these around each request to no effect. Always 1.
+    int connect();
+    int admConnect();
+    int disconnect();
+    int admDisconnect();
+
+    // Appends a pending completion built from copies of what it is given
+    // (m's whole frame buffer, its host and port; zero records for null).
+    // Always 0.
+    int addWaitRequest(LM6261Message* m, const std::string& taskId, zuldDrive* drive, zuldVolume* volume);
+    // Polls every pending task in list order on the user handle. A finished
+    // task (success, error, cancelled) has its request rebuilt from the
+    // stored frame by factory and gets its postExecute with the stored
+    // records, the task status and the API status of an error; the entry is
+    // then dropped. A task the task-id keeper no longer holds is dropped
+    // without a message; a running one stays. Always 0.
+    int checkWaitRequests(const LM6261MessageFactory& factory);
+    // The same with the emulator's request classes.
+    int checkWaitRequests();
+
+    static std::size_t getNumWaitRequests();
+    // Disconnects and deletes both handles and empties the wait list, so that
+    // the next object connects anew.
+    static void releaseAll();
+
+private:
+    static ZULDHandle createAndConnect(const std::string& host, int port, const std::string& client,
+                                       const std::string& instance, const std::string& password, bool& connected);
+
+    bool connected;
+    std::string host;
+    int port;
+    std::string client;
+    std::string instance;
+    std::string password;
+    std::string admclient;
+    std::string adminstance;
+    std::string admpassword;
+
+    static ZULDHandle handle;
+    static ZULDHandle admhandle;
+    static std::list<WaitRequest> waitList;
+};
