@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Base64Decode.h"
+#include "ClauseWalker.h"
 #include "RecordSteps.h"
 #include "ResponseText.h"
 #include "ResponseValues.h"
@@ -16,8 +17,6 @@ using responsevalues::Value;
 
 namespace {
 
-using ClauseFinder = const char* (*)(const char*, const char**);
-
 template <class Record>
 using RecordStep = bool (*)(const char*, const char*, Record*);
 
@@ -26,13 +25,14 @@ using RecordStep = bool (*)(const char*, const char*, Record*);
 // the next clause.
 template <class Record>
 long parseList(const char* data, Record* records, long max, RecordStep<Record> step,
-               ClauseFinder find = responsetext::findText) {
+               const char* clauseWord = "text") {
   if (data == nullptr || records == nullptr) return 0;
+  ClauseWalker clauses(clauseWord);
   long filled = 0;
   const char* from = data;
   while (filled < max) {
     const char* end = nullptr;
-    const char* start = find(from, &end);
+    const char* start = clauses.next(from, &end);
     if (start == nullptr) break;
     if (step(start, end, &records[filled])) ++filled;
     from = start;
@@ -181,7 +181,7 @@ long ResponseParser::parseSlotGroupResponse(zuldSlotGroup* records, long max) co
 }
 
 long ResponseParser::parseSlotResponse(zuldSlot* records, long max) const {
-  return parseList(data, records, max, recordsteps::parseSlotData, responsetext::findAttrList);
+  return parseList(data, records, max, recordsteps::parseSlotData, "attrlist");
 }
 
 long ResponseParser::parseDriveResponse(zuldDrive* records, long max) const {

@@ -14,26 +14,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-// The clause word must stand alone: "context[" is no "text" clause. The
-// character before is only looked at inside the searched range, because the
-// search may start at the very first character of the text.
-const char* findClause(const char* p, const char* word, const char** end) {
-  if (end != nullptr) *end = nullptr;
-  if (p == nullptr) return nullptr;
-  const std::size_t wordLen = std::strlen(word);
-  for (const char* at = std::strstr(p, word); at != nullptr; at = std::strstr(at + 1, word)) {
-    if (at > p && isWordChar(at[-1])) continue;
-    if (isWordChar(at[wordLen])) continue;
-    const char* q = skipBlanks(at + wordLen);
-    if (*q != '[') continue;
-    q = skipBlanks(q + 1);
-    if (*q != '"' && *q != '\'') return nullptr;
-    if (end != nullptr) *end = findEndOfText(q);
-    return q;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -74,10 +54,40 @@ const char* findEndOfText(const char* p) {
   return nullptr;
 }
 
-const char* findText(const char* p, const char** end) { return findClause(p, "text", end); }
+// The clause word must stand alone: "context[" is no "text" clause. The
+// character before is only looked at inside the searched range, because the
+// search may start at the very first character of the text.
+const char* findClause(const char* p, const char* word, const char** bracket) {
+  if (p == nullptr) return nullptr;
+  const std::size_t wordLen = std::strlen(word);
+  for (const char* at = std::strstr(p, word); at != nullptr; at = std::strstr(at + 1, word)) {
+    if (at > p && isWordChar(at[-1])) continue;
+    if (isWordChar(at[wordLen])) continue;
+    const char* open = skipBlanks(at + wordLen);
+    if (*open != '[') continue;
+    const char* q = skipBlanks(open + 1);
+    if (*q != '"' && *q != '\'') return nullptr;
+    *bracket = open;
+    return q;
+  }
+  return nullptr;
+}
+
+namespace {
+
+const char* findClauseWithEnd(const char* p, const char* word, const char** end) {
+  const char* bracket = nullptr;
+  const char* q = findClause(p, word, &bracket);
+  if (end != nullptr) *end = q == nullptr ? nullptr : findEndOfText(q);
+  return q;
+}
+
+}  // namespace
+
+const char* findText(const char* p, const char** end) { return findClauseWithEnd(p, "text", end); }
 
 const char* findAttrList(const char* p, const char** end) {
-  return findClause(p, "attrlist", end);
+  return findClauseWithEnd(p, "attrlist", end);
 }
 
 const char* getData(const char* p, const char** close) {

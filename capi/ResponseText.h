@@ -20,6 +20,10 @@ bool isWordAt(const char* p, const char* word);
 // nullptr when the text ends first.
 const char* findEndOfText(const char* p);
 
+// Searches from p for a clause named word: returns the opening quote of its
+// first value and sets *bracket to its opening bracket, or returns nullptr.
+const char* findClause(const char* p, const char* word, const char** bracket);
+
 // Searches from p for a "text" (findText) or "attrlist" (findAttrList)
 // clause. Returns the opening quote of its first value, or nullptr when
 // there is no clause; *end receives the clause end (nullptr when the clause

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Base64Decode.h"
+#include "ClauseWalker.h"
 #include "ResponseParser.h"
 #include "ResponseText.h"
 
@@ -62,6 +63,22 @@ void parseEverySingle(const ResponseParser& p) {
   p.parseErrorResponse(failure.get());
 }
 
+// The walker of the record lists must find the very clause ends that the
+// plain search finds.
+void checkClauseWalk(const char* text, const char* word) {
+  ClauseWalker walker(word);
+  const bool attr = std::strcmp(word, "attrlist") == 0;
+  for (const char* from = text;;) {
+    const char* end = nullptr;
+    const char* walkedEnd = nullptr;
+    const char* start = attr ? responsetext::findAttrList(from, &end) : responsetext::findText(from, &end);
+    const char* walked = walker.next(from, &walkedEnd);
+    if (walked != start || walkedEnd != end) __builtin_trap();
+    if (start == nullptr) return;
+    from = start;
+  }
+}
+
 void runFreeFunctions(const char* text, std::size_t size) {
   unsigned char bytes[24];
   base64::base64Decode(text, size, bytes, sizeof bytes);
@@ -81,5 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parseEveryList(parser);
   parseEverySingle(parser);
   runFreeFunctions(text.get(), size);
+  checkClauseWalk(text.get(), "text");
+  checkClauseWalk(text.get(), "attrlist");
   return 0;
 }
