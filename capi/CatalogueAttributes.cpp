@@ -6,9 +6,7 @@
 
 namespace {
 
-bool isMatchop(const char* matchop, const char* word) {
-  return std::strcmp(matchop, word) == 0;
-}
+bool isMatchop(const char* matchop, const char* word) { return std::strcmp(matchop, word) == 0; }
 
 // matchobj."matchattr"
 Request& reference(Request& r, const char* obj, const char* attr) {
@@ -45,8 +43,8 @@ int readFirstValue(ZULDHandle h, Request& r, char* buffer, std::size_t* buflen) 
 }  // namespace
 
 int getObjectAttribute(ZULDHandle h, const char* matchop, const char* matchobj,
-                       const char* matchattr, const char* matchval, const char* name,
-                       char* buffer, std::size_t* buflen) {
+                       const char* matchattr, const char* matchval, const char* name, char* buffer,
+                       std::size_t* buflen) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (name == nullptr || buffer == nullptr || buflen == nullptr) return ZULD_INVALID_ARGUMENT;
   if (matchop == nullptr || matchobj == nullptr || matchattr == nullptr || matchval == nullptr)
@@ -63,7 +61,8 @@ int setObjectAttribute(ZULDHandle h, const char* matchop, const char* matchobj,
                        const char* value) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (name == nullptr || value == nullptr) return ZULD_INVALID_ARGUMENT;
-  if (matchop == nullptr || matchobj == nullptr || matchattr == nullptr) return ZULD_INVALID_ARGUMENT;
+  if (matchop == nullptr || matchobj == nullptr || matchattr == nullptr)
+    return ZULD_INVALID_ARGUMENT;
   if (matchval == nullptr && !isMatchop(matchop, "isattr")) return ZULD_INVALID_ARGUMENT;
   Request r("attribute");
   r.append(" match[");
@@ -105,8 +104,7 @@ extern "C" int zuldSetCartridgeAttribute(ZULDHandle h, const char* pcl, const ch
 
 extern "C" int zuldGetCartridgeAttribute(ZULDHandle h, const char* pcl, const char* attrName,
                                          char* buffer, size_t* buflen) {
-  return getObjectAttribute(h, "streq", "cartridge", "cartridgepcl", pcl, attrName, buffer,
-                            buflen);
+  return getObjectAttribute(h, "streq", "cartridge", "cartridgepcl", pcl, attrName, buffer, buflen);
 }
 
 extern "C" int zuldSetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName,
@@ -116,8 +114,7 @@ extern "C" int zuldSetDriveAttribute(ZULDHandle h, const char* driveName, const 
 
 extern "C" int zuldGetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName,
                                      char* buffer, size_t* buflen) {
-  return getObjectAttribute(h, "streq", "drive", "drivename", driveName, attrName, buffer,
-                            buflen);
+  return getObjectAttribute(h, "streq", "drive", "drivename", driveName, attrName, buffer, buflen);
 }
 
 extern "C" int zuldSetLibraryAttribute(ZULDHandle h, const char* libName, const char* attrName,
@@ -138,6 +135,5 @@ extern "C" int zuldSetVolumeAttribute(ZULDHandle h, const char* volName, const c
 
 extern "C" int zuldGetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrName,
                                       char* buffer, size_t* buflen) {
-  return getObjectAttribute(h, "streq", "volume", "volumename", volName, attrName, buffer,
-                            buflen);
+  return getObjectAttribute(h, "streq", "volume", "volumename", volName, attrName, buffer, buflen);
 }

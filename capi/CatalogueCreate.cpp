@@ -25,8 +25,7 @@ Request& set(Request& r, const char* name, int value) {
 
 }  // namespace
 
-extern "C" int zuldCreateCartridgeGroup(ZULDHandle h, const char* name, int scratch,
-                                        int priority) {
+extern "C" int zuldCreateCartridgeGroup(ZULDHandle h, const char* name, int scratch, int priority) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (name == nullptr) return ZULD_INVALID_ARGUMENT;
   Request r("create");

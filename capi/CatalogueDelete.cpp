@@ -28,7 +28,8 @@ extern "C" int zuldDeleteDGA(ZULDHandle h, const char* dgName, const char* appNa
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (dgName == nullptr || appName == nullptr) return ZULD_INVALID_PARAMETER;
   Request r("delete");
-  r.append(" type[DriveGroupApplication] match[and(streq(DriveGroupApplication.\"ApplicationName\" \"")
+  r.append(
+       " type[DriveGroupApplication] match[and(streq(DriveGroupApplication.\"ApplicationName\" \"")
       .appendQuotable(appName)
       .append("\") streq(DriveGroupApplication.\"DriveGroupName\" \"")
       .appendQuotable(dgName)

@@ -102,20 +102,18 @@ const Report VOLUMES{
 const Report APPLICATIONS{
     R"(report[Application."ApplicationName" Application."ApplicationDisabled"] number)"};
 
-const Report INSTANCES{
-    R"(report[Ai."AiName" Ai."ApplicationName" Ai."AiDisabled" Ai."Privilege" )"
-    R"(Ai."DefaultPriority"] number)"};
+const Report INSTANCES{R"(report[Ai."AiName" Ai."ApplicationName" Ai."AiDisabled" Ai."Privilege" )"
+                       R"(Ai."DefaultPriority"] number)"};
 
 const Report DGAS{
     R"(report[DriveGroupApplication."DriveGroupApplicationId" )"
     R"(DriveGroupApplication."DriveGroupName" DriveGroupApplication."ApplicationName" )"
     R"(DriveGroupApplication."DriveGroupApplicationPriority"] number)"};
 
-const Report CGAS{
-    R"(report[CartridgeGroupApplication."CartridgeGroupApplicationId" )"
-    R"(CartridgeGroupApplication."CartridgeGroupName" )"
-    R"(CartridgeGroupApplication."ApplicationName" )"
-    R"(CartridgeGroupApplication."CartridgeGroupApplicationPriority"] number)"};
+const Report CGAS{R"(report[CartridgeGroupApplication."CartridgeGroupApplicationId" )"
+                  R"(CartridgeGroupApplication."CartridgeGroupName" )"
+                  R"(CartridgeGroupApplication."ApplicationName" )"
+                  R"(CartridgeGroupApplication."CartridgeGroupApplicationPriority"] number)"};
 
 }  // namespace
 
@@ -125,16 +123,15 @@ extern "C" int zuldGetCartridges(ZULDHandle h, long start, long* n, zuldCartridg
                   R"(strlohi(Cartridge."CartridgePCL"))", &ResponseParser::parseCartridgeResponse);
 }
 
-extern "C" int zuldGetCartridgeGroups(ZULDHandle h, long start, long* n,
-                                      zuldCartridgeGroup* groups, const char* match,
-                                      const char* order) {
+extern "C" int zuldGetCartridgeGroups(ZULDHandle h, long start, long* n, zuldCartridgeGroup* groups,
+                                      const char* match, const char* order) {
   return getRange(h, "show", CARTRIDGE_GROUPS, start, n, groups, match, order,
                   R"(strlohi(CartridgeGroup."CartridgeGroupName"))",
                   &ResponseParser::parseCartridgeGroupResponse);
 }
 
-extern "C" int zuldGetSlots(ZULDHandle h, long start, long* n, zuldSlot* slots,
-                            const char* match, const char* order) {
+extern "C" int zuldGetSlots(ZULDHandle h, long start, long* n, zuldSlot* slots, const char* match,
+                            const char* order) {
   return getRange(h, "show", SLOTS, start, n, slots, match, order,
                   R"(strlohi(Slot."SlotGroupName") strlohi(Slot."SlotName"))",
                   &ResponseParser::parseSlotResponse);
@@ -164,15 +161,14 @@ extern "C" int zuldGetDMDrives(ZULDHandle h, long start, long* n, zuldDMDrive* d
                   R"(strlohi(Drive."DriveName"))", &ResponseParser::parseDMDriveResponse);
 }
 
-extern "C" int zuldGetDriveManagers(ZULDHandle h, long start, long* n,
-                                    zuldDriveManager* managers, const char* match,
-                                    const char* order) {
+extern "C" int zuldGetDriveManagers(ZULDHandle h, long start, long* n, zuldDriveManager* managers,
+                                    const char* match, const char* order) {
   return getRange(h, "show", DRIVE_MANAGERS, start, n, managers, match, order,
                   R"(strlohi(DM."DMName"))", &ResponseParser::parseDriveManagerResponse);
 }
 
-int zuldGetLibraries_(ZULDHandle h, long start, long* n, zuldLibrary* libraries,
-                      const char* match, const char* order, bool nolog) {
+int zuldGetLibraries_(ZULDHandle h, long start, long* n, zuldLibrary* libraries, const char* match,
+                      const char* order, bool nolog) {
   return getRange(h, "show", LIBRARIES, start, n, libraries, match, order,
                   R"(strlohi(Library."LibraryName"))", &ResponseParser::parseLibraryResponse,
                   nolog);
@@ -189,16 +185,15 @@ extern "C" int zuldGetVolumes(ZULDHandle h, long start, long* n, zuldVolume* vol
                   R"(strlohi(Volume."VolumeName"))", &ResponseParser::parseVolumeResponse);
 }
 
-extern "C" int zuldGetApplication(ZULDHandle h, long start, long* n,
-                                  zuldApplication* applications, const char* match,
-                                  const char* order) {
+extern "C" int zuldGetApplication(ZULDHandle h, long start, long* n, zuldApplication* applications,
+                                  const char* match, const char* order) {
   return getRange(h, "show", APPLICATIONS, start, n, applications, match, order,
                   R"(strlohi(Application."ApplicationName"))",
                   &ResponseParser::parseApplicationResponse);
 }
 
-extern "C" int zuldGetAi(ZULDHandle h, long start, long* n, zuldAi* instances,
-                         const char* match, const char* order) {
+extern "C" int zuldGetAi(ZULDHandle h, long start, long* n, zuldAi* instances, const char* match,
+                         const char* order) {
   return getRange(h, "show", INSTANCES, start, n, instances, match, order,
                   R"(strlohi(Ai."AiName"))", &ResponseParser::parseAiResponse);
 }
@@ -221,16 +216,15 @@ extern "C" int zuldGetAttributeFromDrives(ZULDHandle h, long start, long* n, con
                                           zuldAttributeFromDrives* attrs, const char* match,
                                           const char* order) {
   const Report report{R"(report[Drive."DriveName" Drive.")", attrname, R"("] number )"};
-  return getRange(h, "show", report, start, n, attrs, match, order,
-                  R"(strlohi(Drive."DriveName"))", &ResponseParser::parseAttributeResponseDrive);
+  return getRange(h, "show", report, start, n, attrs, match, order, R"(strlohi(Drive."DriveName"))",
+                  &ResponseParser::parseAttributeResponseDrive);
 }
 
 extern "C" int zuldGetAttributeFromCartridges(ZULDHandle h, long start, long* n,
                                               const char* attrname,
-                                              zuldAttributeFromCartridges* attrs,
-                                              const char* match, const char* order) {
-  const Report report{R"(report[Cartridge."CartridgePCL" Cartridge.")", attrname,
-                      R"("] number )"};
+                                              zuldAttributeFromCartridges* attrs, const char* match,
+                                              const char* order) {
+  const Report report{R"(report[Cartridge."CartridgePCL" Cartridge.")", attrname, R"("] number )"};
   return getRange(h, "show", report, start, n, attrs, match, order,
                   R"(strlohi(Cartridge."CartridgePCL"))", &ResponseParser::parseAttributeResponse);
 }

@@ -15,8 +15,8 @@ int getNumObjects(ZULDHandle h, const char* report, long* nobjs, const char* mat
 // matchval as a regular expression, any other matchop is applied as
 // matchop(reference "matchval"). Status 1 whenever the answer was success.
 int getObjectAttribute(ZULDHandle h, const char* matchop, const char* matchobj,
-                       const char* matchattr, const char* matchval, const char* name,
-                       char* buffer, std::size_t* buflen);
+                       const char* matchattr, const char* matchval, const char* name, char* buffer,
+                       std::size_t* buflen);
 
 // Sets the attribute on every object that matches; matchop "isattr" selects
 // the objects that have matchattr at all and ignores matchval.
@@ -27,8 +27,8 @@ int setObjectAttribute(ZULDHandle h, const char* matchop, const char* matchobj,
 int unsetObjectAttribute(ZULDHandle h, const char* match, const char* obj, const char* attr);
 
 // zuldGetLibraries with a quiet task id when nolog.
-int zuldGetLibraries_(ZULDHandle h, long start, long* n, zuldLibrary* libraries,
-                      const char* match, const char* order, bool nolog);
+int zuldGetLibraries_(ZULDHandle h, long start, long* n, zuldLibrary* libraries, const char* match,
+                      const char* order, bool nolog);
 
 // The regular expression that selects every cartridge whose PCL begins with
 // pcl: "^" and pcl, unless pcl already begins with "^". pcl must not be NULL.

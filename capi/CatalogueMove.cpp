@@ -38,8 +38,8 @@ extern "C" int zuldMoveToSlotGroup(ZULDHandle h, const char* cartPCL, const char
   if (!isQuotable(cartPCL) || !isQuotable(group)) return ZULD_INVALID_PARAMETER;
   zuldCartridge found[2];
   long n = 2;
-  const int lookup = zuldGetCartridges(h, 0, &n, found, cartridgePrefixMatch(cartPCL).c_str(),
-                                       nullptr);
+  const int lookup =
+      zuldGetCartridges(h, 0, &n, found, cartridgePrefixMatch(cartPCL).c_str(), nullptr);
   // n keeps its room count when the lookup failed: only a parsed answer
   // tells whether the prefix is unique.
   if (lookup != ZULD_OK) return lookup;

@@ -50,8 +50,8 @@ int zuldGetCartridgeGroups(ZULDHandle h, long start, long* n, zuldCartridgeGroup
                            const char* match, const char* order);
 int zuldGetSlots(ZULDHandle h, long start, long* n, zuldSlot* slots, const char* match,
                  const char* order);
-int zuldGetSlotGroups(ZULDHandle h, long start, long* n, zuldSlotGroup* groups,
-                      const char* match, const char* order);
+int zuldGetSlotGroups(ZULDHandle h, long start, long* n, zuldSlotGroup* groups, const char* match,
+                      const char* order);
 int zuldGetDrives(ZULDHandle h, long start, long* n, zuldDrive* drives, const char* match,
                   const char* order);
 /* As zuldGetDrives; the server reads the element and sense data anew. */
@@ -61,8 +61,8 @@ int zuldGetDMDrives(ZULDHandle h, long start, long* n, zuldDMDrive* drives, cons
                     const char* order);
 int zuldGetDriveManagers(ZULDHandle h, long start, long* n, zuldDriveManager* managers,
                          const char* match, const char* order);
-int zuldGetLibraries(ZULDHandle h, long start, long* n, zuldLibrary* libraries,
-                     const char* match, const char* order);
+int zuldGetLibraries(ZULDHandle h, long start, long* n, zuldLibrary* libraries, const char* match,
+                     const char* order);
 int zuldGetVolumes(ZULDHandle h, long start, long* n, zuldVolume* volumes, const char* match,
                    const char* order);
 int zuldGetApplication(ZULDHandle h, long start, long* n, zuldApplication* applications,
@@ -93,12 +93,12 @@ int zuldSetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrNa
  * also when the value was cut or absent. */
 int zuldGetCartridgeAttribute(ZULDHandle h, const char* pcl, const char* attrName, char* buffer,
                               size_t* buflen);
-int zuldGetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName,
-                          char* buffer, size_t* buflen);
-int zuldGetLibraryAttribute(ZULDHandle h, const char* libName, const char* attrName,
-                            char* buffer, size_t* buflen);
-int zuldGetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrName,
-                           char* buffer, size_t* buflen);
+int zuldGetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName, char* buffer,
+                          size_t* buflen);
+int zuldGetLibraryAttribute(ZULDHandle h, const char* libName, const char* attrName, char* buffer,
+                            size_t* buflen);
+int zuldGetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrName, char* buffer,
+                           size_t* buflen);
 
 /* name is a regular expression: every drive whose name contains it. */
 int zuldEnableDrive(ZULDHandle h, const char* name);
@@ -141,8 +141,7 @@ int zuldDeallocateVolume(ZULDHandle h, const char* name);
  * f, when given, receives the details of an error answer to the move. */
 int zuldMoveToSlotGroup(ZULDHandle h, const char* cartPCL, const char* group, zuldFailure* f);
 /* from and to are slot names; only the text after their last dash is sent. */
-int zuldMove(ZULDHandle h, const char* libName, const char* from, const char* to,
-             zuldFailure* f);
+int zuldMove(ZULDHandle h, const char* libName, const char* from, const char* to, zuldFailure* f);
 
 #ifdef __cplusplus
 }

@@ -25,8 +25,7 @@ std::string taskIdOf(const std::string& text) {
 }
 
 std::string withTask(std::string text, const std::string& tid) {
-  for (std::size_t at; (at = text.find("{tid}")) != std::string::npos;)
-    text.replace(at, 5, tid);
+  for (std::size_t at; (at = text.find("{tid}")) != std::string::npos;) text.replace(at, 5, tid);
   return text;
 }
 
@@ -88,26 +87,34 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
   } cases[] = {
       // Counters.
       {"num cartridges", [&](ZULDHandle x) { return zuldGetNumCartridges(x, &n, "M"); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[Cartridge."CartridgePCL"] match[M];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[Cartridge."CartridgePCL"] match[M];)"
+       "\n"},
       {"num cartridges, no match",
        [&](ZULDHandle x) { return zuldGetNumCartridges(x, &n, nullptr); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[Cartridge."CartridgePCL"];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[Cartridge."CartridgePCL"];)"
+       "\n"},
       {"num cartridge groups", [&](ZULDHandle x) { return zuldGetNumCartridgeGroups(x, &n, "M"); },
        10,
        R"(show task["{tid}"] reportmode[number] report[CartridgeGroup."CartridgeGroupId"] match[M];)"
        "\n"},
       {"num slots", [&](ZULDHandle x) { return zuldGetNumSlots(x, &n, "M"); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[Slot."SlotId"] match[M];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[Slot."SlotId"] match[M];)"
+       "\n"},
       {"num slot groups", [&](ZULDHandle x) { return zuldGetNumSlotGroups(x, &n, "M"); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[SlotGroup."SlotGroupId"] match[M];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[SlotGroup."SlotGroupId"] match[M];)"
+       "\n"},
       {"num drives", [&](ZULDHandle x) { return zuldGetNumDrives(x, &n, "M"); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[Drive."DriveName"] match[M];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[Drive."DriveName"] match[M];)"
+       "\n"},
       {"num drive managers", [&](ZULDHandle x) { return zuldGetNumDriveManagers(x, &n, "M"); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[DM."DMName"] match[M];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[DM."DMName"] match[M];)"
+       "\n"},
       {"num libraries", [&](ZULDHandle x) { return zuldGetNumLibraries(x, &n, "M"); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[Library."LibraryName"] match[M];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[Library."LibraryName"] match[M];)"
+       "\n"},
       {"num volumes", [&](ZULDHandle x) { return zuldGetNumVolumes(x, &n, "M"); }, 10,
-       R"(show task["{tid}"] reportmode[number] report[Volume."VolumeName"] match[M];)" "\n"},
+       R"(show task["{tid}"] reportmode[number] report[Volume."VolumeName"] match[M];)"
+       "\n"},
 
       // Range getters with their default orders; start 0 counts as 1.
       {"cartridges",
@@ -129,16 +136,18 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        10,
        R"(show task["{tid}"] report[CartridgeGroup."CartridgeGroupName" )"
        R"(CartridgeGroup."CartridgeGroupPriority" CartridgeGroup."IsScratchPool"] number[1..3] )"
-       R"(order[strlohi(CartridgeGroup."CartridgeGroupName")];)" "\n"},
-      {"slots", [&](ZULDHandle x) { return zuldGetSlots(x, 0, r3(), slots, nullptr, nullptr); },
-       10,
+       R"(order[strlohi(CartridgeGroup."CartridgeGroupName")];)"
+       "\n"},
+      {"slots", [&](ZULDHandle x) { return zuldGetSlots(x, 0, r3(), slots, nullptr, nullptr); }, 10,
        R"(show task["{tid}"] report[Slot] number[1..3] )"
-       R"(order[strlohi(Slot."SlotGroupName") strlohi(Slot."SlotName")];)" "\n"},
+       R"(order[strlohi(Slot."SlotGroupName") strlohi(Slot."SlotName")];)"
+       "\n"},
       {"slot groups",
        [&](ZULDHandle x) { return zuldGetSlotGroups(x, 0, r3(), slotGroups, nullptr, nullptr); },
        10,
        R"(show task["{tid}"] report[SlotGroup."SlotGroupName" SlotGroup."LibraryName" )"
-       R"(SlotGroup."Direction"] number[1..3] order[strlohi(SlotGroup."SlotGroupName")];)" "\n"},
+       R"(SlotGroup."Direction"] number[1..3] order[strlohi(SlotGroup."SlotGroupName")];)"
+       "\n"},
       {"drives", [&](ZULDHandle x) { return zuldGetDrives(x, 0, r3(), drives, nullptr, nullptr); },
        10,
        R"(show task["{tid}"] report[Drive."DriveName" Drive."Manufacturer" Drive."Model" )"
@@ -147,7 +156,8 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        R"(Drive."DriveNumberMounts" Drive."UserAttribute1" Drive."UserAttribute2" )"
        R"(Drive."UserAttribute3" Drive."UserAttribute4" Drive."UserAttribute5" )"
        R"(Drive."ElementInfoTime" Drive."ElementInfo" Drive."SenseDataTime" Drive."SenseData"] )"
-       R"(number[1..3] order[strlohi(Drive."DriveName")];)" "\n"},
+       R"(number[1..3] order[strlohi(Drive."DriveName")];)"
+       "\n"},
       {"drives, fresh device data",
        [&](ZULDHandle x) { return zuldGetDrivesEx(x, 0, r3(), drives, nullptr, nullptr); }, 10,
        R"(showex task["{tid}"] report[Drive."DriveName" Drive."Manufacturer" Drive."Model" )"
@@ -156,7 +166,8 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        R"(Drive."DriveNumberMounts" Drive."UserAttribute1" Drive."UserAttribute2" )"
        R"(Drive."UserAttribute3" Drive."UserAttribute4" Drive."UserAttribute5" )"
        R"(Drive."ElementInfoTime" Drive."ElementInfo" Drive."SenseDataTime" Drive."SenseData"] )"
-       R"(number[1..3] order[strlohi(Drive."DriveName")];)" "\n"},
+       R"(number[1..3] order[strlohi(Drive."DriveName")];)"
+       "\n"},
       {"drive-manager drives",
        [&](ZULDHandle x) { return zuldGetDMDrives(x, 0, r3(), dmDrives, nullptr, nullptr); }, 10,
        R"(show task["{tid}"] report[DM."DMName" DM."DMhost" DM."Handle" Drive."DriveName" )"
@@ -164,22 +175,24 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        R"(Drive."DriveGroupName" Drive."CartridgePCL" Drive."DriveStateHard" )"
        R"(Drive."DriveDisabled" Drive."DriveBroken" Drive."DriveNumberMounts" )"
        R"(Drive."ElementInfoTime" Drive."ElementInfo" Drive."SenseDataTime" Drive."SenseData"] )"
-       R"(number[1..3] order[strlohi(Drive."DriveName")];)" "\n"},
+       R"(number[1..3] order[strlohi(Drive."DriveName")];)"
+       "\n"},
       {"drive managers",
        [&](ZULDHandle x) { return zuldGetDriveManagers(x, 0, r3(), managers, nullptr, nullptr); },
        10,
        R"(show task["{tid}"] report[DM."DMName" DM."DriveName" DM."Host" DM."Handle" )"
-       R"(DM."DmStateSoft" DM."DmStateHard"] number[1..3] order[strlohi(DM."DMName")];)" "\n"},
+       R"(DM."DmStateSoft" DM."DmStateHard"] number[1..3] order[strlohi(DM."DMName")];)"
+       "\n"},
       {"libraries",
-       [&](ZULDHandle x) { return zuldGetLibraries(x, 0, r3(), libraries, nullptr, nullptr); },
-       10,
+       [&](ZULDHandle x) { return zuldGetLibraries(x, 0, r3(), libraries, nullptr, nullptr); }, 10,
        R"(show task["{tid}"] report[Library."LibraryName" Library."LMName" )"
        R"(Library."LibraryOnline" Library."LibraryDisabled" Library."LibraryBroken" )"
        R"(Library."NeedsAttention" Library."UserAttribute1" Library."UserAttribute2" )"
        R"(Library."UserAttribute3" Library."UserAttribute4" Library."UserAttribute5" )"
        R"(Library."ElementDataTime" Library."InquiryData" Library."ElementData" )"
        R"(Library."SenseData" Library."CapacityStatisticsData" Library."LibraryFailure"] )"
-       R"(number[1..3] order[strlohi(Library."LibraryName")];)" "\n"},
+       R"(number[1..3] order[strlohi(Library."LibraryName")];)"
+       "\n"},
       {"volumes",
        [&](ZULDHandle x) { return zuldGetVolumes(x, 0, r3(), volumes, nullptr, nullptr); }, 10,
        R"(show task["{tid}"] report[Volume."VolumeName" Cartridge."CartridgePCL" )"
@@ -187,30 +200,35 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        R"(Volume."VolumeTimeMountedLast" Volume."VolumeTimeCreated" )"
        R"(Volume."VolumeNumberMounts" Volume."UserAttribute1" Volume."UserAttribute2" )"
        R"(Volume."UserAttribute3" Volume."UserAttribute4" Volume."UserAttribute5" ] )"
-       R"(number[1..3] order[strlohi(Volume."VolumeName")];)" "\n"},
+       R"(number[1..3] order[strlohi(Volume."VolumeName")];)"
+       "\n"},
       {"applications",
        [&](ZULDHandle x) { return zuldGetApplication(x, 0, r3(), applications, nullptr, nullptr); },
        10,
        R"(show task["{tid}"] report[Application."ApplicationName" )"
        R"(Application."ApplicationDisabled"] number[1..3] )"
-       R"(order[strlohi(Application."ApplicationName")];)" "\n"},
+       R"(order[strlohi(Application."ApplicationName")];)"
+       "\n"},
       {"application instances",
        [&](ZULDHandle x) { return zuldGetAi(x, 0, r3(), instances, nullptr, nullptr); }, 10,
        R"(show task["{tid}"] report[Ai."AiName" Ai."ApplicationName" Ai."AiDisabled" )"
-       R"(Ai."Privilege" Ai."DefaultPriority"] number[1..3] order[strlohi(Ai."AiName")];)" "\n"},
+       R"(Ai."Privilege" Ai."DefaultPriority"] number[1..3] order[strlohi(Ai."AiName")];)"
+       "\n"},
       {"drive-group links",
        [&](ZULDHandle x) { return zuldGetDGA(x, 0, r3(), dgas, nullptr, nullptr); }, 10,
        R"(show task["{tid}"] report[DriveGroupApplication."DriveGroupApplicationId" )"
        R"(DriveGroupApplication."DriveGroupName" DriveGroupApplication."ApplicationName" )"
        R"(DriveGroupApplication."DriveGroupApplicationPriority"] number[1..3] )"
-       R"(order[strlohi(DriveGroupApplication."ApplicationName")];)" "\n"},
+       R"(order[strlohi(DriveGroupApplication."ApplicationName")];)"
+       "\n"},
       {"cartridge-group links",
        [&](ZULDHandle x) { return zuldGetCGA(x, 0, r3(), cgas, nullptr, nullptr); }, 10,
        R"(show task["{tid}"] report[CartridgeGroupApplication."CartridgeGroupApplicationId" )"
        R"(CartridgeGroupApplication."CartridgeGroupName" )"
        R"(CartridgeGroupApplication."ApplicationName" )"
        R"(CartridgeGroupApplication."CartridgeGroupApplicationPriority"] number[1..3] )"
-       R"(order[strlohi(CartridgeGroupApplication."ApplicationName")];)" "\n"},
+       R"(order[strlohi(CartridgeGroupApplication."ApplicationName")];)"
+       "\n"},
       {"one attribute of drives",
        [&](ZULDHandle x) {
          return zuldGetAttributeFromDrives(x, 0, r3(), "SerialNumber", driveAttrs, nullptr,
@@ -218,7 +236,8 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        },
        10,
        R"(show task["{tid}"] report[Drive."DriveName" Drive."SerialNumber"] number [1..3] )"
-       R"(order[strlohi(Drive."DriveName")];)" "\n"},
+       R"(order[strlohi(Drive."DriveName")];)"
+       "\n"},
       {"one attribute of cartridges",
        [&](ZULDHandle x) {
          return zuldGetAttributeFromCartridges(x, 0, r3(), "UserAttribute2", cartridgeAttrs,
@@ -226,7 +245,8 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        },
        10,
        R"(show task["{tid}"] report[Cartridge."CartridgePCL" Cartridge."UserAttribute2"] )"
-       R"(number [1..3] order[strlohi(Cartridge."CartridgePCL")];)" "\n"},
+       R"(number [1..3] order[strlohi(Cartridge."CartridgePCL")];)"
+       "\n"},
 
       // The caller's match and order go in unchanged, after the range.
       {"slots, caller's match and order",
@@ -237,7 +257,8 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        },
        10,
        R"(show task["{tid}"] report[Slot] number[5..7] match[streq(Slot."SlotName" "S1")] )"
-       R"(order[strhilo(Slot."SlotName")];)" "\n"},
+       R"(order[strhilo(Slot."SlotName")];)"
+       "\n"},
       // Ranges beyond the reach of an int, negative starts, and a range
       // that would pass the largest long.
       {"range of longs",
@@ -245,13 +266,17 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
          room = 3;
          return zuldGetSlots(x, 5000000000L, &room, slots, nullptr, "o");
        },
-       10, R"(show task["{tid}"] report[Slot] number[5000000000..5000000002] order[o];)" "\n"},
+       10,
+       R"(show task["{tid}"] report[Slot] number[5000000000..5000000002] order[o];)"
+       "\n"},
       {"negative start",
        [&](ZULDHandle x) {
          room = 3;
          return zuldGetSlots(x, -5, &room, slots, nullptr, "o");
        },
-       10, R"(show task["{tid}"] report[Slot] number[-5..-3] order[o];)" "\n"},
+       10,
+       R"(show task["{tid}"] report[Slot] number[-5..-3] order[o];)"
+       "\n"},
       {"range ends at the largest long",
        [&](ZULDHandle x) {
          room = 3;
@@ -259,7 +284,8 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        },
        10,
        R"(show task["{tid}"] report[Slot] number[9223372036854775806..9223372036854775807] )"
-       R"(order[o];)" "\n"},
+       R"(order[o];)"
+       "\n"},
 
       // Attribute readers and writers.
       {"single attribute",
@@ -267,42 +293,53 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
          return zuldGetSingleAttribute(x, "M", "Cartridge", "CartridgeGroupName", buffer,
                                        sizeof buffer);
        },
-       1, R"(show task["{tid}"] match[M] report[Cartridge."CartridgeGroupName"];)" "\n"},
+       1,
+       R"(show task["{tid}"] match[M] report[Cartridge."CartridgeGroupName"];)"
+       "\n"},
       {"cartridge attribute",
        [&](ZULDHandle x) { return zuldGetCartridgeAttribute(x, "P1", "A", buffer, &buflen); }, 1,
        R"(show task["{tid}"] match[streq(cartridge."cartridgepcl" "P1")] )"
-       R"(report[cartridge."A"];)" "\n"},
+       R"(report[cartridge."A"];)"
+       "\n"},
       {"drive attribute",
        [&](ZULDHandle x) { return zuldGetDriveAttribute(x, "D1", "A", buffer, &buflen); }, 1,
-       R"(show task["{tid}"] match[streq(drive."drivename" "D1")] report[drive."A"];)" "\n"},
+       R"(show task["{tid}"] match[streq(drive."drivename" "D1")] report[drive."A"];)"
+       "\n"},
       {"library attribute",
        [&](ZULDHandle x) { return zuldGetLibraryAttribute(x, "L1", "A", buffer, &buflen); }, 1,
        R"(show task["{tid}"] match[streq(library."libraryname" "L1")] report[library."A"];)"
        "\n"},
       {"volume attribute",
        [&](ZULDHandle x) { return zuldGetVolumeAttribute(x, "V1", "A", buffer, &buflen); }, 1,
-       R"(show task["{tid}"] match[streq(volume."volumename" "V1")] report[volume."A"];)" "\n"},
+       R"(show task["{tid}"] match[streq(volume."volumename" "V1")] report[volume."A"];)"
+       "\n"},
       {"attribute read by regular expression",
        [&](ZULDHandle x) {
          return getObjectAttribute(x, "regex", "Drive", "DriveName", "^D", "Model", buffer,
                                    &buflen);
        },
-       1, R"(show task["{tid}"] match[regex("^D" Drive."DriveName")] report[Drive."Model"];)" "\n"},
+       1,
+       R"(show task["{tid}"] match[regex("^D" Drive."DriveName")] report[Drive."Model"];)"
+       "\n"},
       {"set cartridge attribute",
        [&](ZULDHandle x) { return zuldSetCartridgeAttribute(x, "P1", "A", "v"); }, 1,
        R"(attribute task["{tid}"] match[streq(Cartridge."CartridgePCL" "P1")] )"
-       R"(set[Cartridge."A" "v"];)" "\n"},
-      {"set drive attribute", [&](ZULDHandle x) { return zuldSetDriveAttribute(x, "D1", "A", "v"); },
-       1,
-       R"(attribute task["{tid}"] match[streq(drive."drivename" "D1")] set[drive."A" "v"];)" "\n"},
+       R"(set[Cartridge."A" "v"];)"
+       "\n"},
+      {"set drive attribute",
+       [&](ZULDHandle x) { return zuldSetDriveAttribute(x, "D1", "A", "v"); }, 1,
+       R"(attribute task["{tid}"] match[streq(drive."drivename" "D1")] set[drive."A" "v"];)"
+       "\n"},
       {"set library attribute",
        [&](ZULDHandle x) { return zuldSetLibraryAttribute(x, "L1", "A", "v"); }, 1,
        R"(attribute task["{tid}"] match[streq(library."libraryname" "L1")] )"
-       R"(set[library."A" "v"];)" "\n"},
+       R"(set[library."A" "v"];)"
+       "\n"},
       {"set volume attribute",
        [&](ZULDHandle x) { return zuldSetVolumeAttribute(x, "V1", "A", "v"); }, 1,
        R"(attribute task["{tid}"] match[streq(volume."volumename" "V1")] )"
-       R"(set[volume."A" "v"];)" "\n"},
+       R"(set[volume."A" "v"];)"
+       "\n"},
       {"set where the attribute exists",
        [&](ZULDHandle x) {
          return setObjectAttribute(x, "isattr", "Cartridge", "Mark", nullptr, "Mark", "");
@@ -317,92 +354,114 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
        },
        1,
        R"(attribute task["{tid}"] match[streq(CartridgeGroup."CartridgeGroupName" "G")] )"
-       R"(unset[CartridgeGroup."ORVSEQ00000001"];)" "\n"},
+       R"(unset[CartridgeGroup."ORVSEQ00000001"];)"
+       "\n"},
       {"enable drive", [&](ZULDHandle x) { return zuldEnableDrive(x, "D1"); }, 1,
        R"(attribute task["{tid}"] match[regex("D1" drive."drivename")] )"
-       R"(set[drive."drivedisabled" "false"];)" "\n"},
+       R"(set[drive."drivedisabled" "false"];)"
+       "\n"},
       {"disable drive", [&](ZULDHandle x) { return zuldDisableDrive(x, "D1"); }, 1,
        R"(attribute task["{tid}"] match[regex("D1" drive."drivename")] )"
-       R"(set[drive."drivedisabled" "true"];)" "\n"},
+       R"(set[drive."drivedisabled" "true"];)"
+       "\n"},
       {"enable library", [&](ZULDHandle x) { return zuldEnableLibrary(x, "L1"); }, 1,
        R"(attribute task["{tid}"] match[streq(library."libraryname" "L1")] )"
-       R"(set[library."online" "true"];)" "\n"},
+       R"(set[library."online" "true"];)"
+       "\n"},
       {"disable library", [&](ZULDHandle x) { return zuldDisableLibrary(x, "L1"); }, 1,
        R"(attribute task["{tid}"] match[streq(library."libraryname" "L1")] )"
-       R"(set[library."online" "false"];)" "\n"},
-      {"move to cartridge group", [&](ZULDHandle x) { return zuldMoveToCartridgeGroup(x, "AB", "G"); },
-       1,
+       R"(set[library."online" "false"];)"
+       "\n"},
+      {"move to cartridge group",
+       [&](ZULDHandle x) { return zuldMoveToCartridgeGroup(x, "AB", "G"); }, 1,
        R"(attribute task["{tid}"] match[regex("^AB" cartridge."cartridgepcl")] )"
-       R"(set[cartridge."cartridgegroupname" "G"];)" "\n"},
+       R"(set[cartridge."cartridgegroupname" "G"];)"
+       "\n"},
       {"move to cartridge group, anchored already",
        [&](ZULDHandle x) { return zuldMoveToCartridgeGroup(x, "^AB", "G"); }, 1,
        R"(attribute task["{tid}"] match[regex("^AB" cartridge."cartridgepcl")] )"
-       R"(set[cartridge."cartridgegroupname" "G"];)" "\n"},
+       R"(set[cartridge."cartridgegroupname" "G"];)"
+       "\n"},
       {"move to drive group", [&](ZULDHandle x) { return zuldMoveToDriveGroup(x, "D", "G"); }, 1,
        R"(attribute task["{tid}"] match[regex("D" drive."drivename")] )"
-       R"(set[drive."drivegroupname" "G"];)" "\n"},
+       R"(set[drive."drivegroupname" "G"];)"
+       "\n"},
       {"move selected cartridges to a group",
        [&](ZULDHandle x) { return zuldK48MoveToCartridgeGroup(x, "G", "M", "O"); }, 1,
        R"(attribute task["{tid}"] set[Cartridge."CartridgeGroupName" "G"] match[M] order[O];)"
        "\n"},
       {"move selected cartridges to a group, no order",
        [&](ZULDHandle x) { return zuldK48MoveToCartridgeGroup(x, "G", "M", nullptr); }, 1,
-       R"(attribute task["{tid}"] set[Cartridge."CartridgeGroupName" "G"] match[M];)" "\n"},
+       R"(attribute task["{tid}"] set[Cartridge."CartridgeGroupName" "G"] match[M];)"
+       "\n"},
 
       // Creators; priorities out of range become 1000.
       {"cartridge group, scratch, priority 0",
        [&](ZULDHandle x) { return zuldCreateCartridgeGroup(x, "G", 1, 0); }, 1,
        R"(create task["{tid}"] type[CartridgeGroup] set["CartridgeGroupName" "G"] )"
-       R"(set["IsScratchPool" "true"] set["CartridgeGroupPriority" "1000"];)" "\n"},
+       R"(set["IsScratchPool" "true"] set["CartridgeGroupPriority" "1000"];)"
+       "\n"},
       {"cartridge group, priority 1",
        [&](ZULDHandle x) { return zuldCreateCartridgeGroup(x, "G", 0, 1); }, 1,
        R"(create task["{tid}"] type[CartridgeGroup] set["CartridgeGroupName" "G"] )"
-       R"(set["CartridgeGroupPriority" "1"];)" "\n"},
+       R"(set["CartridgeGroupPriority" "1"];)"
+       "\n"},
       {"cartridge group, priority 1000",
        [&](ZULDHandle x) { return zuldCreateCartridgeGroup(x, "G", 0, 1000); }, 1,
        R"(create task["{tid}"] type[CartridgeGroup] set["CartridgeGroupName" "G"] )"
-       R"(set["CartridgeGroupPriority" "1000"];)" "\n"},
+       R"(set["CartridgeGroupPriority" "1000"];)"
+       "\n"},
       {"cartridge group, priority 1001",
        [&](ZULDHandle x) { return zuldCreateCartridgeGroup(x, "G", 0, 1001); }, 1,
        R"(create task["{tid}"] type[CartridgeGroup] set["CartridgeGroupName" "G"] )"
-       R"(set["CartridgeGroupPriority" "1000"];)" "\n"},
+       R"(set["CartridgeGroupPriority" "1000"];)"
+       "\n"},
       {"cartridge group, priority -1",
        [&](ZULDHandle x) { return zuldCreateCartridgeGroup(x, "G", 7, -1); }, 1,
        R"(create task["{tid}"] type[CartridgeGroup] set["CartridgeGroupName" "G"] )"
-       R"(set["IsScratchPool" "true"] set["CartridgeGroupPriority" "1000"];)" "\n"},
-      {"drive group, priority 0", [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G", 0); },
-       1,
+       R"(set["IsScratchPool" "true"] set["CartridgeGroupPriority" "1000"];)"
+       "\n"},
+      {"drive group, priority 0", [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G", 0); }, 1,
        R"(create task["{tid}"] type[DriveGroup] set["DriveGroupName" "G"] )"
-       R"(set["DriveGroupPriority" "0"];)" "\n"},
-      {"drive group, priority 1", [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G", 1); },
-       1,
+       R"(set["DriveGroupPriority" "0"];)"
+       "\n"},
+      {"drive group, priority 1", [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G", 1); }, 1,
        R"(create task["{tid}"] type[DriveGroup] set["DriveGroupName" "G"] )"
-       R"(set["DriveGroupPriority" "1"];)" "\n"},
+       R"(set["DriveGroupPriority" "1"];)"
+       "\n"},
       {"drive group, priority 1000",
        [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G", 1000); }, 1,
        R"(create task["{tid}"] type[DriveGroup] set["DriveGroupName" "G"] )"
-       R"(set["DriveGroupPriority" "1000"];)" "\n"},
+       R"(set["DriveGroupPriority" "1000"];)"
+       "\n"},
       {"drive group, priority 1001",
        [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G", 1001); }, 1,
        R"(create task["{tid}"] type[DriveGroup] set["DriveGroupName" "G"] )"
-       R"(set["DriveGroupPriority" "1000"];)" "\n"},
+       R"(set["DriveGroupPriority" "1000"];)"
+       "\n"},
       {"drive group, priority -1", [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G", -1); },
        1,
        R"(create task["{tid}"] type[DriveGroup] set["DriveGroupName" "G"] )"
-       R"(set["DriveGroupPriority" "1000"];)" "\n"},
+       R"(set["DriveGroupPriority" "1000"];)"
+       "\n"},
       {"application", [&](ZULDHandle x) { return zuldCreateApplication(x, "App"); }, 1,
-       R"(create task["{tid}"] type[Application] set["ApplicationName" "App"];)" "\n"},
+       R"(create task["{tid}"] type[Application] set["ApplicationName" "App"];)"
+       "\n"},
       {"administrator instance", [&](ZULDHandle x) { return zuldCreateAi(x, "App", "I", 1); }, 1,
        R"(create task["{tid}"] type[Ai] set["AIName" "I"] set["Privilege" "Administrator"] )"
-       R"(set["ApplicationName" "App"];)" "\n"},
+       R"(set["ApplicationName" "App"];)"
+       "\n"},
       {"standard instance", [&](ZULDHandle x) { return zuldCreateAi(x, "App", "I", 0); }, 1,
-       R"(create task["{tid}"] type[Ai] set["AIName" "I"] set["ApplicationName" "App"];)" "\n"},
+       R"(create task["{tid}"] type[Ai] set["AIName" "I"] set["ApplicationName" "App"];)"
+       "\n"},
       {"instance, privilege 2 is standard",
        [&](ZULDHandle x) { return zuldCreateAi(x, "App", "I", 2); }, 1,
-       R"(create task["{tid}"] type[Ai] set["AIName" "I"] set["ApplicationName" "App"];)" "\n"},
+       R"(create task["{tid}"] type[Ai] set["AIName" "I"] set["ApplicationName" "App"];)"
+       "\n"},
       {"drive-group link", [&](ZULDHandle x) { return zuldCreateDGA(x, "DG", "App"); }, 1,
        R"(create task["{tid}"] type[DriveGroupApplication] set["DriveGroupName" "DG"] )"
-       R"(set["ApplicationName" "App"];)" "\n"},
+       R"(set["ApplicationName" "App"];)"
+       "\n"},
       {"cartridge-group link, no line feed",
        [&](ZULDHandle x) { return zuldCreateCGA(x, "CG", "App"); }, 1,
        R"(create task["{tid}"] type[CartridgeGroupApplication] set["CartridgeGroupName" "CG"] )"
@@ -411,33 +470,40 @@ TEST_F(CatalogueRequestsE2E, RequestBytes) {
       // Deleters.
       {"delete application", [&](ZULDHandle x) { return zuldDeleteApplication(x, "App"); }, 1,
        R"(delete task["{tid}"] type[Application] )"
-       R"(match[or(streq(Application."ApplicationName" "App"))];)" "\n"},
+       R"(match[or(streq(Application."ApplicationName" "App"))];)"
+       "\n"},
       {"delete instance", [&](ZULDHandle x) { return zuldDeleteAi(x, "App", "I"); }, 1,
        R"(delete task["{tid}"] type[Ai] match[and(or(regex("^I(:[0-9].*)?$" AI."AIName" )) )"
-       R"(streq(AI."ApplicationName" "App"))];)" "\n"},
+       R"(streq(AI."ApplicationName" "App"))];)"
+       "\n"},
       {"delete drive-group link", [&](ZULDHandle x) { return zuldDeleteDGA(x, "DG", "App"); }, 1,
        R"(delete task["{tid}"] type[DriveGroupApplication] )"
        R"(match[and(streq(DriveGroupApplication."ApplicationName" "App") )"
-       R"(streq(DriveGroupApplication."DriveGroupName" "DG"))];)" "\n"},
+       R"(streq(DriveGroupApplication."DriveGroupName" "DG"))];)"
+       "\n"},
       {"delete cartridge-group link", [&](ZULDHandle x) { return zuldDeleteCGA(x, "CG", "App"); },
        1,
        R"(delete task["{tid}"] type[CartridgeGroupApplication] )"
        R"(match[and(streq(CartridgeGroupApplication."ApplicationName" "App") )"
-       R"(streq(CartridgeGroupApplication."CartridgeGroupName" "CG"))];)" "\n"},
+       R"(streq(CartridgeGroupApplication."CartridgeGroupName" "CG"))];)"
+       "\n"},
 
       // Volume allocation: a PCL wins over a type.
       {"allocate on a cartridge",
        [&](ZULDHandle x) { return zuldAllocateVolume(x, "V1", "P1", "T1"); }, 1,
-       R"(allocate task["{tid}"] volname["V1"] match[streq(Cartridge."CartridgePCL" "P1")];)" "\n"},
+       R"(allocate task["{tid}"] volname["V1"] match[streq(Cartridge."CartridgePCL" "P1")];)"
+       "\n"},
       {"allocate on a cartridge type",
        [&](ZULDHandle x) { return zuldAllocateVolume(x, "V1", nullptr, "T1"); }, 1,
        R"(allocate task["{tid}"] volname["V1"] match[streq(Cartridge."CartridgeType" "T1")];)"
        "\n"},
       {"allocate anywhere",
        [&](ZULDHandle x) { return zuldAllocateVolume(x, "V1", nullptr, nullptr); }, 1,
-       R"(allocate task["{tid}"] volname["V1"];)" "\n"},
+       R"(allocate task["{tid}"] volname["V1"];)"
+       "\n"},
       {"deallocate", [&](ZULDHandle x) { return zuldDeallocateVolume(x, "V1"); }, 1,
-       R"(deallocate task["{tid}"] volname["V1"];)" "\n"},
+       R"(deallocate task["{tid}"] volname["V1"];)"
+       "\n"},
 
       // Slot moves between library slots: only the text after the last dash.
       {"move, no dash", [&](ZULDHandle x) { return zuldMove(x, "L1", "17", "42", nullptr); }, 1,
@@ -466,7 +532,8 @@ TEST_F(CatalogueRequestsE2E, QuietRequestsCarryTheQuietTaskId) {
   std::string bytes = sent();
   EXPECT_EQ(bytes.rfind(R"(show task["*Log*)", 0), 0u) << bytes;
   EXPECT_EQ(bytes, withTask(R"(show task["{tid}"] reportmode[number] )"
-                            R"(report[Cartridge."CartridgePCL"] match[M];)" "\n",
+                            R"(report[Cartridge."CartridgePCL"] match[M];)"
+                            "\n",
                             taskIdOf(bytes)));
   EXPECT_EQ(zuldGetLibraries_(h, 2, &room, library, "M", nullptr, true), ZULD_NOT_FOUND);
   bytes = sent();
@@ -556,8 +623,8 @@ TEST_F(CatalogueRequestsE2E, RefusedBeforeAnythingIsSent) {
        [&](ZULDHandle x) { return zuldCreateCartridgeGroup(x, nullptr, 0, 1); }, 13},
       {"cartridge group, name with quote",
        [&](ZULDHandle x) { return zuldCreateCartridgeGroup(x, "G\"", 0, 1); }, 2},
-      {"drive group without name", [&](ZULDHandle x) { return zuldCreateDriveGroup(x, nullptr, 1); },
-       13},
+      {"drive group without name",
+       [&](ZULDHandle x) { return zuldCreateDriveGroup(x, nullptr, 1); }, 13},
       {"drive group, name with semicolon",
        [&](ZULDHandle x) { return zuldCreateDriveGroup(x, "G;", 1); }, 2},
       {"application without name", [&](ZULDHandle x) { return zuldCreateApplication(x, nullptr); },
@@ -603,8 +670,8 @@ TEST_F(CatalogueRequestsE2E, RefusedBeforeAnythingIsSent) {
       {"move without target", [&](ZULDHandle x) { return zuldMove(x, "L", "1", nullptr, &f); }, 13},
       {"move, library with quote", [&](ZULDHandle x) { return zuldMove(x, "L\"", "1", "2", &f); },
        2},
-      {"move, slot with backslash", [&](ZULDHandle x) { return zuldMove(x, "L", "A-1\\", "2", &f); },
-       2},
+      {"move, slot with backslash",
+       [&](ZULDHandle x) { return zuldMove(x, "L", "A-1\\", "2", &f); }, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(h), c.status) << c.name;
