@@ -69,8 +69,8 @@ taskDispatchState dispatchState(Value v) {
   return ZULD_TDS_UNKNOWN;
 }
 
-// The longer words are compared on their first characters only, as the
-// server's spelling of them has varied.
+// Of the two in-process words only the leading characters are compared, so
+// whatever follows them still matches.
 taskProcessState processState(Value v) {
   static const struct {
     const char* word;
