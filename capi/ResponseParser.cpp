@@ -62,8 +62,8 @@ long long numberAfter(const char* text, const char* label, int base) {
   return responsevalues::readNumber(at + std::strlen(label), nullptr, base);
 }
 
-int intAfter(const char* text, const char* label) {
-  const long long n = numberAfter(text, label, 0);
+int intAfter(const char* text, const char* label, int base = 0) {
+  const long long n = numberAfter(text, label, base);
   if (n < INT_MIN) return INT_MIN;
   if (n > INT_MAX) return INT_MAX;
   return static_cast<int>(n);
@@ -357,7 +357,7 @@ int ResponseParser::parseErrorResponse(zuldFailure* f) const {
     const char* digits = at + std::strlen("errno(");
     if (*digits >= '0' && *digits <= '9') {
       f->fi = ZULD_FI_SYSTEM;
-      f->u.syserror.rc = intAfter(at, "errno(");
+      f->u.syserror.rc = intAfter(at, "errno(", 10);
     }
   } else {
     f->fi = ZULD_FI_UNKNOWN;

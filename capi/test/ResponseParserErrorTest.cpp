@@ -111,6 +111,8 @@ TEST(ErrorResponseTest, MountUnmountSystemUnknown) {
   zuldFailure f = parseError(errorWith("VRZ1500E open failed errno(13)"));
   EXPECT_EQ(f.fi, ZULD_FI_SYSTEM);
   EXPECT_EQ(f.u.syserror.rc, 13);
+  f = parseError(errorWith("VRZ1500E errno(013)"));
+  EXPECT_EQ(f.u.syserror.rc, 13);
 
   f = parseError(errorWith("VRZ1500E errno(x)"));
   const zuldFailure untouched = prefilled();
