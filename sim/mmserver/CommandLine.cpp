@@ -10,9 +10,10 @@ unsigned count(const std::string& option, const std::string& value)
     bool digits = !value.empty() && value.size() <= 9;
     for (char c : value)
         digits = digits && std::isdigit(static_cast<unsigned char>(c)) != 0;
-    if (!digits || std::stoul(value) == 0)
+    unsigned n = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
+    if (n == 0)
         throw UsageError(option + " needs a number from 1 to 999999999, not \"" + value + "\"");
-    return static_cast<unsigned>(std::stoul(value));
+    return n;
 }
 
 struct OptionSpec {

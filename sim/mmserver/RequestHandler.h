@@ -7,9 +7,10 @@
 #include <vector>
 
 // A source of answers. The server asks its handlers in order for every
-// statement after the connection's first (hellos and statements that do not
-// split included); the first that gives answers decides. Nullopt passes the
-// statement on; an empty list answers with nothing.
+// statement of a connection that began with a hello: hellos and statements
+// that do not split included (see Statement::wellFormed). The first handler
+// that gives answers decides; nullopt passes the statement on, an empty list
+// answers with nothing.
 class RequestHandler {
 public:
     virtual ~RequestHandler() = default;

@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/signalfd.h>
@@ -173,7 +174,9 @@ int Server::run()
             short events = c->stalled ? POLLRDHUP : 0;
             if (!c->stalled && !c->peerClosed && !c->closeWhenWritten)
                 events |= POLLIN;
-            if (c->hasOutput())
+            // A paced chunk that is not due yet waits for the timeout, not
+            // for a writable socket, which would wake the loop at once.
+            if (c->hasOutput() && (!config_.splitWrites || now >= c->nextChunkAt()))
                 events |= POLLOUT;
             fds.push_back({c->fd(), events, 0});
         }

@@ -1,5 +1,4 @@
 #include "CommandLine.h"
-#include "ConfigError.h"
 #include "Credentials.h"
 #include "DefaultHandler.h"
 #include "Script.h"
@@ -7,7 +6,7 @@
 
 #include <cstdio>
 #include <optional>
-#include <system_error>
+#include <exception>
 
 int main(int argc, char** argv)
 {
@@ -37,11 +36,8 @@ int main(int argc, char** argv)
             server.addHandler(*script);
         server.addHandler(fallback);
         return server.run();
-    } catch (const ConfigError& e) {
-        std::fprintf(stderr, "mmserver: %s\n", e.what());
-    } catch (const std::system_error& e) {
-        std::fprintf(stderr, "mmserver: %s\n", e.what());
-    } catch (const std::invalid_argument& e) {
+    } catch (const std::exception& e) {
+        // Bad files, a bad listen address, or a socket that cannot listen.
         std::fprintf(stderr, "mmserver: %s\n", e.what());
     }
     return 1;

@@ -86,5 +86,7 @@ bool TestClient::closedByServer(std::chrono::milliseconds bound)
 
 bool TestClient::silentFor(std::chrono::milliseconds bound)
 {
-    return receive(std::chrono::steady_clock::now() + bound) == Got::Timeout && framer_.pending().find_first_not_of(" \t\r\n") == std::string_view::npos;
+    bool nothingNew = receive(std::chrono::steady_clock::now() + bound) == Got::Timeout;
+    bool nothingHeld = framer_.pending().find_first_not_of(" \t\r\n") == std::string_view::npos;
+    return nothingNew && nothingHeld;
 }
