@@ -35,6 +35,8 @@ const std::vector<OptionSpec>& optionTable()
          [](Options& o, const std::string& v) { o.credentialsPath = v; }},
         {"--script", "FILE", "answer matching statements by the rules of FILE",
          [](Options& o, const std::string& v) { o.scriptPath = v; }},
+        {"--catalogue", "FILE", "answer catalogue requests from the objects of the fixture FILE",
+         [](Options& o, const std::string& v) { o.cataloguePath = v; }},
         {"--log", "FILE", "one line \"<connection> <statement>\" per statement received",
          [](Options& o, const std::string& v) { o.server.logPath = v; }},
         {"--raw-dir", "DIR", "append the bytes received on connection N to DIR/conn-N.bin",

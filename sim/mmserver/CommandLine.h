@@ -9,6 +9,7 @@ struct Options {
     ServerConfig server;
     std::string credentialsPath;
     std::string scriptPath;
+    std::string cataloguePath;
     bool help = false;
 };
 

@@ -1,3 +1,5 @@
+#include "CatalogueFixture.h"
+#include "CatalogueService.h"
 #include "CommandLine.h"
 #include "Credentials.h"
 #include "DefaultHandler.h"
@@ -27,6 +29,12 @@ int main(int argc, char** argv)
         std::optional<Script> script;
         if (!options.scriptPath.empty())
             script.emplace(Script::load(options.scriptPath));
+        catalogue::Catalogue objects;
+        std::optional<catalogue::CatalogueService> cataloguing;
+        if (!options.cataloguePath.empty()) {
+            catalogue::loadFixtureFile(objects, options.cataloguePath);
+            cataloguing.emplace(objects);
+        }
         DefaultHandler fallback;
 
         Server server(options.server, std::move(credentials));
@@ -34,6 +42,8 @@ int main(int argc, char** argv)
         // the catalogue, then the default answers.
         if (script)
             server.addHandler(*script);
+        if (cataloguing)
+            server.addHandler(*cataloguing);
         server.addHandler(fallback);
         return server.run();
     } catch (const std::exception& e) {

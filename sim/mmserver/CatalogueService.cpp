@@ -1,0 +1,132 @@
+#include "CatalogueService.h"
+
+#include "CatalogueQuery.h"
+
+#include <algorithm>
+
+namespace catalogue {
+
+std::vector<Answer> CatalogueService::Reply::answers(SteadyTime now) const
+{
+    std::vector<std::pair<SteadyTime, std::string>> items = items_;
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Answer> out;
+    SteadyTime at = now;
+    for (const auto& [when, text] : items) {
+        if (when > at) {
+            out.push_back(Answer::delay(std::chrono::ceil<std::chrono::milliseconds>(when - at)));
+            at = when;
+        }
+        out.push_back(Answer::send(text));
+    }
+    return out;
+}
+
+const std::string& CatalogueService::Request::required(std::string_view name) const
+{
+    const Clause* c = clause(name);
+    if (c == nullptr)
+        throw RequestError("no " + std::string(name) + " clause");
+    return c->content;
+}
+
+std::optional<std::string> CatalogueService::Request::quoted(std::string_view name) const
+{
+    const Clause* c = clause(name);
+    if (c == nullptr)
+        return std::nullopt;
+    return firstString(c->content);
+}
+
+std::optional<std::vector<Answer>> CatalogueService::handle(const Statement& statement)
+{
+    using Handler = Final (CatalogueService::*)(const Request&);
+    static const std::pair<const char*, Handler> table[] = {
+        {"cpscan", &CatalogueService::audit},
+        {"attribute", &CatalogueService::attribute},
+        {"create", &CatalogueService::create},
+        {"delete", &CatalogueService::remove},
+        {"allocate", &CatalogueService::allocate},
+        {"deallocate", &CatalogueService::deallocate},
+        {"erase", &CatalogueService::erase},
+        {"move", &CatalogueService::move},
+        {"mount", &CatalogueService::mount},
+        {"unmount", &CatalogueService::unmount},
+        {"cancel", &CatalogueService::cancel},
+    };
+    bool show = statement.verb() == "show";
+    bool refresh = statement.verb() == "showex";
+    Handler handler = nullptr;
+    for (const auto& [name, h] : table)
+        if (statement.verb() == name)
+            handler = h;
+    if (handler == nullptr && !show && !refresh)
+        return std::nullopt;
+
+    SteadyTime now = clock_();
+    advance(now);
+    auto taskId = statement.taskId();
+    if (!statement.wellFormed() || !taskId)
+        return std::vector<Answer>{Answer::send(unacceptableNoTaskResponse())};
+    Reply reply;
+    reply.at(now, acceptedResponse(*taskId));
+    Request r{statement, now, *taskId, reply};
+    try {
+        Final answer = handler != nullptr ? (this->*handler)(r) : this->show(r, refresh);
+        if (answer)
+            reply.at(now, std::move(*answer));
+    } catch (const Refused& e) {
+        reply.at(now, errorResponse(*taskId, errorText(e.message, e.what())));
+    } catch (const RequestError& e) {
+        reply.at(now, errorResponse(*taskId, errorText(Message::BadRequest, e.what())));
+    }
+    dispatchBlocked(reply, now);
+    return reply.answers(now);
+}
+
+void CatalogueService::advance(SteadyTime now)
+{
+    for (auto p = pending_.begin(); p != pending_.end();) {
+        if (p->blocked) {
+            ++p;
+            continue;
+        }
+        if (p->dueAt <= now) {
+            removeTask(p->serverTaskId);
+            p = pending_.erase(p);
+            continue;
+        }
+        Object* task = cat_.find(Task, "TaskId", p->serverTaskId);
+        if (task != nullptr && p->dispatchAt <= now && cat_.text(*task, "TaskState") == "blocked") {
+            cat_.set(*task, "TaskState", "dispatched");
+            cat_.set(*task, "UserHelpState", p->kind == Pending::Kind::Mount ? "mountinprocess" : "unmountinprocess");
+            cat_.set(*task, "TaskDispatchTime", cat_.timestamp());
+        }
+        ++p;
+    }
+}
+
+void CatalogueService::removeTask(const std::string& serverTaskId)
+{
+    if (const Object* task = cat_.find(Task, "TaskId", serverTaskId))
+        cat_.remove(*task);
+}
+
+std::string CatalogueService::timestampAt(SteadyTime when, SteadyTime now) const
+{
+    auto ahead = std::chrono::duration_cast<std::chrono::system_clock::duration>(when - now);
+    return formatTimestamp(cat_.now() + ahead);
+}
+
+std::string CatalogueService::reportClause(const std::vector<ReportItem>& report, const Object& object) const
+{
+    Query q;
+    q.driver = object.type;
+    q.only = &object;
+    for (const ReportItem& item : report)
+        q.alsoBind.push_back(item.type);
+    std::vector<Row> rows = select(cat_, q);
+    return catalogue::reportClause(cat_, report, rows.front(), false);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,137 @@
+// The verbs that read and change the catalogue, answered as the server's
+// request handler: "accepted", then the final answer.
+//
+// Mounts and unmounts take the fixture's mount and unmount times. Their
+// outcome is settled when they get their drive, so the catalogue changes at
+// once and the final goes out when the time is up; the task shows in the
+// catalogue until then. A blocking mount that finds no drive and no unmount
+// under way waits as a blocked task; its final rides on the answers of the
+// statement that frees a drive for it or cancels it. The server does not
+// tell handlers which connection a statement came on, so such a final
+// reaches the mount's client only when that statement came on the same
+// connection, as it does for one client handle.
+#pragma once
+
+#include "Catalogue.h"
+#include "CatalogueAnswers.h"
+#include "MatchExpression.h"
+#include "RequestHandler.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace catalogue {
+
+class CatalogueService : public RequestHandler {
+public:
+    using SteadyClock = std::chrono::steady_clock;
+    using SteadyTime = SteadyClock::time_point;
+
+    explicit CatalogueService(Catalogue& cat, std::function<SteadyTime()> clock = &SteadyClock::now)
+        : cat_(cat), clock_(std::move(clock))
+    {
+    }
+
+    // nullopt for the statements the catalogue does not serve: hellos and
+    // verbs that are not its own.
+    std::optional<std::vector<Answer>> handle(const Statement& statement) override;
+
+    Catalogue& catalogue() { return cat_; }
+
+private:
+    // A request's answers, each at the time it is due.
+    class Reply {
+    public:
+        void at(SteadyTime when, std::string text) { items_.emplace_back(when, std::move(text)); }
+        std::vector<Answer> answers(SteadyTime now) const;
+
+    private:
+        std::vector<std::pair<SteadyTime, std::string>> items_;
+    };
+
+    struct Request {
+        const Statement& statement;
+        SteadyTime now;
+        std::string taskId;
+        Reply& reply;
+
+        const Clause* clause(std::string_view name) const { return statement.clause(name); }
+        // The clause's content; RequestError when the clause is missing.
+        const std::string& required(std::string_view name) const;
+        // The first quoted value of the clause, when the clause is there.
+        std::optional<std::string> quoted(std::string_view name) const;
+    };
+
+    // A mount or unmount task until its final is due.
+    struct Pending {
+        enum class Kind { Mount, Unmount };
+        Kind kind = Kind::Mount;
+        std::string serverTaskId;
+        std::string clientTaskId;
+        bool blocked = false;     // waits for a drive; the times below are not set
+        SteadyTime dispatchAt{};  // when it gets its drive
+        SteadyTime dueAt{};       // when its final goes out
+        std::vector<ReportItem> report;
+        std::string volume;
+        std::string pcl;
+        std::string drive;           // the drive taken
+        std::string requestedDrive;  // empty: any drive of the library
+        std::string where;
+        std::string accessMode;
+    };
+
+    // The final answer to send at once, or nullopt when the verb has put
+    // its answers into the reply itself.
+    using Final = std::optional<std::string>;
+
+    Final show(const Request& r, bool refresh);
+    Final audit(const Request& r);
+    Final attribute(const Request& r);
+    Final create(const Request& r);
+    Final remove(const Request& r);  // the verb delete
+    Final allocate(const Request& r);
+    Final deallocate(const Request& r);
+    Final erase(const Request& r);
+    Final move(const Request& r);
+    Final mount(const Request& r);
+    Final unmount(const Request& r);
+    Final cancel(const Request& r);
+
+    // Refuses a value that an attribute cannot take (computed attributes,
+    // groups that do not exist, a second object with the same key) and
+    // brings it into the form the server keeps.
+    void checkValue(int type, const std::string& attribute, std::string& value, const Object* self) const;
+    // The report's data clause for one object and the objects related to it.
+    std::string reportClause(const std::vector<ReportItem>& report, const Object& object) const;
+
+    // Brings the tasks up to `now`: dispatched ones show as such, ended
+    // ones leave the catalogue.
+    void advance(SteadyTime now);
+    // The drive a mount can take and when it is free; nullptr when none;
+    // `anyDrive` tells whether some drive could serve it at all.
+    std::pair<Object*, SteadyTime> chooseDrive(const Pending& p, const Object& cartridge, SteadyTime now,
+                                               bool& anyDrive) const;
+    // The time from which the drive is free, nullopt while it holds a
+    // cartridge.
+    std::optional<SteadyTime> driveFreeAt(const Object& drive, SteadyTime now) const;
+    bool cartridgeBusy(const std::string& pcl) const;
+    // Puts the cartridge into the drive and gives the mount's final.
+    std::string mountNow(Pending& p, SteadyTime now);
+    std::string unmountNow(Pending& p, SteadyTime now);
+    // Blocked mounts that a drive freed by now can serve.
+    void dispatchBlocked(Reply& reply, SteadyTime now);
+    void removeTask(const std::string& serverTaskId);
+    // The wall time of a steady time, as the server writes times.
+    std::string timestampAt(SteadyTime when, SteadyTime now) const;
+
+    Catalogue& cat_;
+    std::function<SteadyTime()> clock_;
+    std::vector<Pending> pending_;  // in order of arrival
+};
+
+}  // namespace catalogue
