@@ -32,6 +32,7 @@ extern "C" int zuldDeleteVolume(ZULDHandle h, const char* volume, int delcart) {
   if (delcart != 0) {
     const int rc = lookupVolume(h, volume, &vol);
     if (rc != ZULD_OK) return rc;
+    if (!isQuotable(vol.pcl)) return ZULD_INVALID_PARAMETER;
   }
   const int rc = zuldDeallocateVolume(h, volume);
   if (rc != ZULD_OK || delcart == 0) return rc;
@@ -69,7 +70,7 @@ extern "C" int zuldDeleteCartridge(ZULDHandle h, const char* cartPCL, int deallo
 extern "C" int zuldScratchVolume(ZULDHandle h, const char* volume, int eject) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!isQuotable(volume)) return ZULD_INVALID_PARAMETER;
-  const std::string match = std::string("streq(Volume.\"VolumeName\" \"") + volume + "\")";
+  const std::string match = volumeNameMatch(volume);
   long n = 0;
   int rc = zuldGetNumVolumes(h, &n, match.c_str());
   if (rc != ZULD_OK) return rc;

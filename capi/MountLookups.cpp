@@ -1,7 +1,5 @@
 #include "MountLookups.h"
 
-#include <string>
-
 #include "CatalogueInternal.h"
 #include "ResponseParser.h"
 #include "zuldMount.h"
@@ -14,6 +12,12 @@ constexpr long kUniqueProbe = 2;
 std::string quoted(const char* value) { return std::string("\"") + value + "\""; }
 
 }  // namespace
+
+bool isQuotableOrAbsent(const char* text) { return text == nullptr || isQuotable(text); }
+
+std::string volumeNameMatch(const char* volume) {
+  return "streq(Volume.\"VolumeName\" " + quoted(volume) + ")";
+}
 
 int lookupCartridge(ZULDHandle h, const char* pcl, zuldCartridge* cart) {
   if (!isQuotable(pcl)) return ZULD_INVALID_PARAMETER;
@@ -28,9 +32,8 @@ int lookupCartridge(ZULDHandle h, const char* pcl, zuldCartridge* cart) {
 
 int lookupVolume(ZULDHandle h, const char* volume, zuldVolume* vol) {
   if (!isQuotable(volume)) return ZULD_INVALID_PARAMETER;
-  const std::string match = "streq(Volume.\"VolumeName\" " + quoted(volume) + ")";
   long n = 1;
-  return zuldGetVolumes(h, 1, &n, vol, match.c_str(), nullptr);
+  return zuldGetVolumes(h, 1, &n, vol, volumeNameMatch(volume).c_str(), nullptr);
 }
 
 int lookupVolumeOnCartridge(ZULDHandle h, const char* pcl, zuldVolume* vol) {

@@ -5,9 +5,16 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "zuldInternal.h"
 #include "zuldRecords.h"
+
+// An optional text that, when given, can go between double quotes.
+bool isQuotableOrAbsent(const char* text);
+
+// streq(Volume."VolumeName" "{volume}"); volume must be quotable.
+std::string volumeNameMatch(const char* volume);
 
 // The one cartridge whose PCL begins with pcl: 1, 26 when there are more,
 // else the getter's status.

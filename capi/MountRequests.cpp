@@ -18,19 +18,14 @@ namespace {
 // A device error of the 3000 range: the cartridge may still be on its way
 // back to a slot.
 constexpr int kDeviceError = 50;
-// Status a task sent without waiting is filed with until its answer comes.
-constexpr int kFiledAccepted = 3;
-constexpr int kTaskError = 6;
 constexpr std::size_t kPrivateHandleSize = 512;
-
-bool optionalQuotable(const char* value) { return value == nullptr || isQuotable(value); }
 
 // Every text a mount puts between double quotes, tested before the first of
 // its requests goes out.
 bool mountTextsQuotable(const char* object, const char* drive, const char* where,
                         const char* taskId) {
-  return isQuotable(object) && optionalQuotable(drive) && optionalQuotable(where) &&
-         optionalQuotable(taskId);
+  return isQuotable(object) && isQuotableOrAbsent(drive) && isQuotableOrAbsent(where) &&
+         isQuotableOrAbsent(taskId);
 }
 
 void finishPlacement(Request& request, const char* drive, const char* where, int blocking) {
@@ -48,7 +43,7 @@ int runMount(ZULDHandle h, Request& request, const char* object, const char* dri
     const int rc = request.sendAndWaitAccepted(h);
     if (rc == ZULD_OK) {
       TaskIdKeeper().addTaskId(request.taskId(), TaskIdKeeper::kMount, object,
-                               drive != nullptr ? drive : "", kFiledAccepted);
+                               drive != nullptr ? drive : "", ResponseParser::TYPE_ACCEPTED);
     }
     return rc;
   }
@@ -171,7 +166,7 @@ int zuldMountCartridge_(ZULDHandle h, const char* pcl, const char* drive, char* 
 
 bool waitForErrorRecovery(ZULDHandle h, const char* vol) {
   if (h == nullptr || !isQuotable(vol)) return false;
-  return waitForSlotOf(h, std::string("streq(Volume.\"VolumeName\" \"") + vol + "\")");
+  return waitForSlotOf(h, volumeNameMatch(vol));
 }
 
 bool waitForCartridgeSlot(ZULDHandle h, const char* pcl) {
@@ -247,7 +242,7 @@ extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorC
   const int status = TaskIdKeeper().getTaskIdStatus(taskId, operation, response, volume, drive);
   copyTaskText(volume, volbuf, vbuflen);
   copyTaskText(drive, drivebuf, dbuflen);
-  if (errorCode != nullptr && status == kTaskError) {
+  if (errorCode != nullptr && status == ResponseParser::TYPE_ERROR) {
     *errorCode = translateErrorCode(response.c_str());
   }
   return status;

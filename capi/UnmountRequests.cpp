@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kFiledAccepted = 3;
-
 // The attributes of a drive-cartridge access, in the order the record
 // takes its values.
 constexpr const char* kDcaReport =
@@ -28,8 +26,6 @@ constexpr const char* kDcaReport =
     "DriveCartridgeAccess.\"NominalCapacity\" DriveCartridgeAccess.\"RemainingCapacity\" "
     "DriveCartridgeAccess.\"TapeAlertFlags\"]";
 
-bool optionalQuotable(const char* value) { return value == nullptr || isQuotable(value); }
-
 // Sends the unmount; without wait files it. The final answer is left in the
 // parser for the caller to read.
 int runUnmount(ZULDHandle h, Request& request, const char* volume, const char* drive, int wait,
@@ -38,7 +34,7 @@ int runUnmount(ZULDHandle h, Request& request, const char* volume, const char* d
     const int rc = request.sendAndWaitAccepted(h);
     if (rc == ZULD_OK) {
       TaskIdKeeper().addTaskId(request.taskId(), TaskIdKeeper::kUnmount, volume, drive,
-                               kFiledAccepted);
+                               ResponseParser::TYPE_ACCEPTED);
     }
     return rc;
   }
@@ -52,7 +48,7 @@ int runUnmount(ZULDHandle h, Request& request, const char* volume, const char* d
 extern "C" int zuldUnmountVolume(ZULDHandle h, const char* name, zuldDCA* dca, int wait,
                                  const char* taskId, zuldFailure* f) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!isQuotable(name) || !optionalQuotable(taskId)) return ZULD_INVALID_PARAMETER;
+  if (!isQuotable(name) || !isQuotableOrAbsent(taskId)) return ZULD_INVALID_PARAMETER;
   Request request("unmount", taskId);
   request.clause("volname", name).append(kDcaReport).finish();
   const int rc = runUnmount(h, request, name, "", wait, f);
@@ -63,7 +59,7 @@ extern "C" int zuldUnmountVolume(ZULDHandle h, const char* name, zuldDCA* dca, i
 extern "C" int zuldUnmountDrive(ZULDHandle h, const char* name, int wait, const char* taskId,
                                 zuldFailure* f) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!isQuotable(name) || !optionalQuotable(taskId)) return ZULD_INVALID_PARAMETER;
+  if (!isQuotable(name) || !isQuotableOrAbsent(taskId)) return ZULD_INVALID_PARAMETER;
   Request request("unmount", taskId);
   request.append(" type[DRIVE] match[streq(Drive.\"DriveName\" \"")
       .appendQuotable(name)
@@ -75,7 +71,7 @@ extern "C" int zuldUnmountDrive(ZULDHandle h, const char* name, int wait, const 
 extern "C" int zuldUnmountHandle(ZULDHandle h, const char* access, zuldDCA*, int wait,
                                  const char* taskId, zuldFailure* f) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!isQuotable(access) || !optionalQuotable(taskId)) return ZULD_INVALID_PARAMETER;
+  if (!isQuotable(access) || !isQuotableOrAbsent(taskId)) return ZULD_INVALID_PARAMETER;
   zuldDriveManager dm{};
   const int rc = lookupDriveManager(h, access, nullptr, &dm);
   if (rc != ZULD_OK) return rc;
