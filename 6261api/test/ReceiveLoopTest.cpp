@@ -1,0 +1,146 @@
+#include "ReceiveLoop.h"
+
+#include "Communicator.h"
+#include "LM6261Message.h"
+#include "LM6261MessageFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Executed {
+    std::string host;
+    std::uint32_t messageId;
+};
+
+std::vector<Executed> executed;
+
+class CountingRequest : public LM6261Message {
+public:
+    using LM6261Message::LM6261Message;
+    int execute() override
+    {
+        executed.push_back({getIPHost(), getMessageId()});
+        return 0;
+    }
+};
+
+// A request whose handling breaks the listening socket, as a failure of
+// the listener itself would.
+class ClosingRequest : public LM6261Message {
+public:
+    using LM6261Message::LM6261Message;
+    int execute() override
+    {
+        Communicator::closeServerSocket();
+        return 0;
+    }
+};
+
+const LM6261MessageFactory factory({{0x01, "counting", LM6261MessageFactory::create<CountingRequest>},
+                                    {0x02, "closing", LM6261MessageFactory::create<ClosingRequest>}});
+
+int freeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+    getsockname(fd, reinterpret_cast<struct sockaddr*>(&addr), &length);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// Connects to the emulator's port and sends bytes; the connection then
+// waits in the listener's backlog until the loop accepts it.
+void sendToLoop(const std::vector<byte>& bytes)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(Communicator::getPort()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    if (!bytes.empty()) {
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    close(fd);
+}
+
+std::vector<byte> frame(byte type, std::uint32_t messageId)
+{
+    std::vector<byte> f(LmFrame::BODY, 0);
+    LmFrame::writeBigEndian(f.data(), LmFrame::NUM_BYTES_SIZE, LmFrame::BODY - LmFrame::NUM_BYTES_SIZE);
+    f[LmFrame::HEADER] = LmFrame::HEADER_BYTE;
+    f[LmFrame::TYPE] = type;
+    LmFrame::writeBigEndian(f.data() + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE, messageId);
+    return f;
+}
+
+class ReceiveLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Communicator::setListenAddress("127.0.0.1");
+        ASSERT_TRUE(Communicator::setPort(freeLoopbackPort()));
+        ASSERT_EQ(communicator.createServerSocket(nullptr), 1);
+    }
+    void TearDown() override
+    {
+        Communicator::closeServerSocket();
+        Communicator::setListenAddress(nullptr);
+        Communicator::setPort(Communicator::DEFAULT_PORT);
+        executed.clear();
+    }
+
+    Communicator communicator;
+};
+
+TEST_F(ReceiveLoopTest, BadConnectionsAndUnknownTypesDoNotEndTheLoop)
+{
+    // No more connections than the listener's backlog holds.
+    sendToLoop({0x00});
+    sendToLoop(frame(0x01, 0x11));
+    // Announces more than the receive buffer holds.
+    sendToLoop({0xFF, 0xFF, 0xFE});
+    sendToLoop(frame(0x7F, 0x12));
+    sendToLoop(frame(0x02, 0x13));
+    int idle = 0;
+
+    EXPECT_LT(runReceiveLoop(communicator, factory, [&idle] { ++idle; }, 30), 0);
+
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].host, "127.0.0.1");
+    EXPECT_EQ(executed[0].messageId, 0x11u);
+    EXPECT_EQ(idle, 0);
+}
+
+TEST_F(ReceiveLoopTest, IdlePeriodRunsTheIdleCheck)
+{
+    int idle = 0;
+    EXPECT_LT(runReceiveLoop(communicator, factory,
+                             [&idle] {
+                                 ++idle;
+                                 if (idle == 2) {
+                                     Communicator::closeServerSocket();
+                                 }
+                             },
+                             1),
+              0);
+    EXPECT_EQ(idle, 2);
+    EXPECT_TRUE(executed.empty());
+}
+
+}  // namespace
