@@ -1,6 +1,7 @@
 #include "LM6261MessageFactory.h"
 
 #include "LM6261Message.h"
+#include "PLFRequest31.h"
 #include "Trace.h"
 
 // A request class joins with its header here and one line in the table,
@@ -9,6 +10,7 @@
 const std::vector<LM6261MessageFactory::RequestType>& LM6261MessageFactory::requestTypes()
 {
     static const std::vector<RequestType> table = {
+        {0x31, "Got PLF request 0x31", create<PLFRequest31>},
     };
     return table;
 }

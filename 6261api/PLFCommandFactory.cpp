@@ -1,0 +1,30 @@
+#include "PLFCommandFactory.h"
+
+#include "PLFCommand.h"
+#include "PLFDemount02.h"
+#include "PLFMount01.h"
+
+// An order class joins with its header here and one line in the table.
+// No order of this library has a code of 25 or above.
+const std::vector<PLFCommandFactory::Order>& PLFCommandFactory::orders()
+{
+    static const std::vector<Order> table = {
+        {0x01, create<PLFMount01>},
+        {0x02, create<PLFDemount02>},
+    };
+    return table;
+}
+
+PLFCommand* PLFCommandFactory::createCommand(const byte* buffer, unsigned int length, PLFRequest31* request) const
+{
+    if (buffer == nullptr || length == 0) {
+        return nullptr;
+    }
+    const byte code = buffer[PLFCommand::ORDER];
+    for (const Order& o : orders()) {
+        if (o.code == code) {
+            return o.creator(buffer, length, request);
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,108 @@
+// Answers of the emulator code under test, in process: they go to a test
+// host on its own loopback address at a free LM port, as they would to a
+// host on another machine.
+#pragma once
+
+#include "Communicator.h"
+#include "FileWait.h"
+#include "HostManager.h"
+#include "LmTestHost.h"
+#include "TempDir.h"
+#include "Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+class LmHostFixture : public ::testing::Test {
+protected:
+    using Frame = LmTestHost::Frame;
+    using Block = std::array<std::uint8_t, 18>;
+
+    static constexpr const char* HOST = "127.0.0.2";
+
+    void SetUp() override
+    {
+        Trace::getInstance()->start(dir.file("trace.log").c_str());
+        HostManager::setFileName(dir.file("lmclients.txt").c_str());
+        for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
+            try {
+                host = std::make_unique<LmTestHost>(HOST, freePort());
+            } catch (const std::system_error&) {
+            }
+        }
+        ASSERT_NE(host, nullptr) << "no free LM port on " << HOST;
+        ASSERT_TRUE(Communicator::setPort(host->port()));
+    }
+
+    void TearDown() override
+    {
+        Communicator::setPort(Communicator::DEFAULT_PORT);
+        HostManager::setFileName(nullptr);
+    }
+
+    // The answers sent so far: the code under test sends each one before it
+    // returns, so the `expected` ones are in; a short look for any further
+    // one shows surplus answers.
+    std::vector<Frame> answers(std::size_t expected = 1)
+    {
+        std::vector<Frame> got = host->collect(expected, std::chrono::seconds(2));
+        for (Frame& extra : host->collect(1, std::chrono::milliseconds(200))) {
+            got.push_back(std::move(extra));
+        }
+        return got;
+    }
+
+    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
+
+    // A 0x31 frame of 64 bytes around the order block, with channel
+    // adapter 0x5A.
+    static Frame plfFrame(const Block& block, std::uint8_t origin, std::uint8_t destination, std::uint8_t drive,
+                          std::uint32_t messageId)
+    {
+        Frame body(44, 0);
+        body[CHANNEL_ADAPTER - 20] = CHANNEL_ADAPTER_VALUE;
+        std::copy(block.begin(), block.end(), body.begin() + 18);
+        return LmTestHost::frame(0x31, body, origin, destination, messageId, drive);
+    }
+
+    static constexpr std::size_t CHANNEL_ADAPTER = 35;
+    static constexpr std::uint8_t CHANNEL_ADAPTER_VALUE = 0x5A;
+
+    // The bytes of a frame from offset `from`, `n` of them.
+    static Frame slice(const Frame& f, std::size_t from, std::size_t n)
+    {
+        return from + n <= f.size() ? Frame(f.begin() + static_cast<long>(from), f.begin() + static_cast<long>(from + n))
+                                    : Frame();
+    }
+
+    TempDir dir;
+    std::unique_ptr<LmTestHost> host;
+
+private:
+    static int freePort()
+    {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, HOST, &a.sin_addr);
+        socklen_t n = sizeof a;
+        int port = -1;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+            port = ntohs(a.sin_port);
+        }
+        close(fd);
+        return port;
+    }
+};

@@ -1,0 +1,114 @@
+// Library orders run in process against the real media-manager server
+// stand-in: the emulator's handles connect to a server started for the
+// test, the settings come from a configuration file of the test, and the
+// answers reach the test host of LmHostFixture.
+#pragma once
+
+#include "LmHostFixture.h"
+
+#include "EmulatorConfig.h"
+#include "MmServer.h"
+#include "PLFRequest31.h"
+#include "ZULDInterface.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class OrderFixture : public LmHostFixture {
+protected:
+    void TearDown() override
+    {
+        ZULDInterface::releaseAll();
+        EmulatorConfig::current() = EmulatorConfig();
+        LmHostFixture::TearDown();
+    }
+
+    // Starts the server with the script, and connects the handles to it
+    // with the settings of the given configuration lines.
+    void start(const std::string& script, const std::string& settings = "")
+    {
+        ZULDInterface::releaseAll();
+        MmServer::Options options;
+        options.script = script;
+        server = std::make_unique<MmServer>(options);
+        const std::string file = dir.file("zuld6261.cfg");
+        std::ofstream(file) << "host=" << server->host() << "\nport=" << server->port() << "\n" << settings;
+        EmulatorConfig::current() = EmulatorConfig();
+        const char* argv[] = {"zuld6261", "-cf", file.c_str()};
+        std::ostringstream messages;
+        EmulatorConfig::current().parseCommandLine(3, argv, messages, nullptr);
+        ASSERT_EQ(EmulatorConfig::current().readConfigFile(messages), 1) << messages.str();
+        ASSERT_TRUE(ZULDInterface().isConnected());
+    }
+
+    // Runs a 0x31 frame as the daemon loop does.
+    void execute(const Frame& frame)
+    {
+        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
+        EXPECT_EQ(request.execute(), 0);
+    }
+
+    // The statements the server got, hellos left out.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& s : server->statements()) {
+            if (s.rfind("hello ", 0) != 0) {
+                found.push_back(s);
+            }
+        }
+        return found;
+    }
+
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& l : lines) {
+            text += l + "\n";
+        }
+        return text;
+    }
+
+    // An order block: code, flags, serial in ASCII (converted to EBCDIC),
+    // target, source and alternate source category.
+    static Block order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target = 0,
+                       std::uint16_t source = 0, std::uint16_t altSource = 0)
+    {
+        Block b{};
+        b[0] = code;
+        b[1] = flags;
+        for (std::size_t i = 0; i < 6 && i < volser.size(); ++i) {
+            b[3 + i] = static_cast<std::uint8_t>(volser[i]);
+        }
+        LM6261Message::convertToEbcdic(b.data() + 3, 6);
+        b[9] = static_cast<std::uint8_t>(target >> 8);
+        b[10] = static_cast<std::uint8_t>(target);
+        b[11] = static_cast<std::uint8_t>(source >> 8);
+        b[12] = static_cast<std::uint8_t>(source);
+        b[13] = static_cast<std::uint8_t>(altSource >> 8);
+        b[14] = static_cast<std::uint8_t>(altSource);
+        return b;
+    }
+
+    // Script rules that answer a drive lookup and a volume lookup.
+    static std::string driveRule(const std::string& name, const std::string& pcl, bool loaded)
+    {
+        return "on report\\[Drive\\.\n  success text[\"" + name + "\" \"IBM\" \"03592E08\" \"SN1\" \"LIB1\" \"DG1\" \"" +
+               pcl + "\" \"" + (loaded ? "loaded" : "empty") +
+               "\" \"false\" \"false\" \"3\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\"]\nend\n";
+    }
+    static std::string volumeRecord(const std::string& name, const std::string& pcl, const std::string& group)
+    {
+        return "text[\"" + name + "\" \"" + pcl + "\" \"" + group +
+               "\" \"APP\" \"\" \"\" \"0\" \"\" \"\" \"\" \"\" \"\"]";
+    }
+    static std::string volumeRule(const std::string& match, const std::string& records)
+    {
+        return "on " + match + "\n  success " + records + "\nend\n";
+    }
+
+    std::unique_ptr<MmServer> server;
+};
