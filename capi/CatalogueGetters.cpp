@@ -1,54 +1,18 @@
 #include <climits>
 
 #include "CatalogueInternal.h"
-#include "Request.h"
-#include "ResponseParser.h"
 
-namespace {
-
-template <typename Record>
-using ParseList = long (ResponseParser::*)(Record*, long) const;
-
-// The report clause and the word "number" before the range. An attribute
-// getter's report holds the caller's attribute name between head and tail.
-struct Report {
-  const char* head;
-  const char* attribute = nullptr;
-  const char* tail = nullptr;
-};
-
-// [first..last] for as many objects as the caller has room for; a range
-// that would pass the largest long ends there instead of wrapping round.
+// A range that would pass the largest long ends there instead of wrapping
+// round.
 void appendRange(Request& r, long start, long count) {
   const long first = start == 0 ? 1 : start;
   const long last = first > 0 && count - 1 > LONG_MAX - first ? LONG_MAX : first + (count - 1);
   r.append("[").append(first).append("..").append(last).append("]");
 }
 
-template <typename Record>
-int getRange(ZULDHandle h, const char* verb, const Report& report, long start, long* n,
-             Record* records, const char* match, const char* order, const char* defaultOrder,
-             ParseList<Record> parse, bool nolog = false) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  // A negative room count is no room at all.
-  if (n == nullptr || *n <= 0) return ZULD_INVALID_COUNT;
-  if (records == nullptr) return ZULD_INVALID_ARGUMENT;
-  if (report.tail != nullptr && report.attribute == nullptr) return ZULD_INVALID_ARGUMENT;
-  Request r(verb, nolog);
-  r.append(" ").append(report.head);
-  if (report.tail != nullptr) r.appendQuotable(report.attribute).append(report.tail);
-  appendRange(r, start, *n);
-  if (match != nullptr) r.append(" match[").append(match).append("]");
-  r.append(" order[").append(order != nullptr ? order : defaultOrder).append("]");
-  const int status = r.finish().sendAndWait(h);
-  if (status != ZULD_OK) return status;
-  // The parser fills no more records than the caller has room for, however
-  // many objects the server lists.
-  *n = (handleParser(h)->*parse)(records, *n);
-  return *n == 0 ? ZULD_NOT_FOUND : ZULD_OK;
-}
+namespace {
 
-const Report CARTRIDGES{
+const RangeReport CARTRIDGES{
     R"(report[Cartridge."CartridgePCL" Cartridge."CartridgeTypeName" Cartridge."LibraryName" )"
     R"(Cartridge."CartridgeGroupName" Cartridge."ApplicationName" )"
     R"(Cartridge."CartridgeTimeMountedLast" Cartridge."CartridgeTimeMovedLast" )"
@@ -57,16 +21,16 @@ const Report CARTRIDGES{
     R"(Cartridge."CartridgeTimeCreated" Cartridge."UserAttribute1" Cartridge."UserAttribute2" )"
     R"(Cartridge."UserAttribute3" Cartridge."UserAttribute4" Cartridge."UserAttribute5" ] number)"};
 
-const Report CARTRIDGE_GROUPS{
+const RangeReport CARTRIDGE_GROUPS{
     R"(report[CartridgeGroup."CartridgeGroupName" CartridgeGroup."CartridgeGroupPriority" )"
     R"(CartridgeGroup."IsScratchPool"] number)"};
 
-const Report SLOTS{"report[Slot] number"};
+const RangeReport SLOTS{"report[Slot] number"};
 
-const Report SLOT_GROUPS{
+const RangeReport SLOT_GROUPS{
     R"(report[SlotGroup."SlotGroupName" SlotGroup."LibraryName" SlotGroup."Direction"] number)"};
 
-const Report DRIVES{
+const RangeReport DRIVES{
     R"(report[Drive."DriveName" Drive."Manufacturer" Drive."Model" Drive."SerialNumber" )"
     R"(Drive."LibraryName" Drive."DriveGroupName" Drive."CartridgePCL" Drive."DriveStateHard" )"
     R"(Drive."DriveDisabled" Drive."DriveBroken" Drive."DriveNumberMounts" )"
@@ -74,18 +38,18 @@ const Report DRIVES{
     R"(Drive."UserAttribute4" Drive."UserAttribute5" Drive."ElementInfoTime" )"
     R"(Drive."ElementInfo" Drive."SenseDataTime" Drive."SenseData"] number)"};
 
-const Report DM_DRIVES{
+const RangeReport DM_DRIVES{
     R"(report[DM."DMName" DM."DMhost" DM."Handle" Drive."DriveName" Drive."Manufacturer" )"
     R"(Drive."Model" Drive."SerialNumber" Drive."LibraryName" Drive."DriveGroupName" )"
     R"(Drive."CartridgePCL" Drive."DriveStateHard" Drive."DriveDisabled" Drive."DriveBroken" )"
     R"(Drive."DriveNumberMounts" Drive."ElementInfoTime" Drive."ElementInfo" )"
     R"(Drive."SenseDataTime" Drive."SenseData"] number)"};
 
-const Report DRIVE_MANAGERS{
+const RangeReport DRIVE_MANAGERS{
     R"(report[DM."DMName" DM."DriveName" DM."Host" DM."Handle" DM."DmStateSoft" )"
     R"(DM."DmStateHard"] number)"};
 
-const Report LIBRARIES{
+const RangeReport LIBRARIES{
     R"(report[Library."LibraryName" Library."LMName" Library."LibraryOnline" )"
     R"(Library."LibraryDisabled" Library."LibraryBroken" Library."NeedsAttention" )"
     R"(Library."UserAttribute1" Library."UserAttribute2" Library."UserAttribute3" )"
@@ -93,27 +57,28 @@ const Report LIBRARIES{
     R"(Library."InquiryData" Library."ElementData" Library."SenseData" )"
     R"(Library."CapacityStatisticsData" Library."LibraryFailure"] number)"};
 
-const Report VOLUMES{
+const RangeReport VOLUMES{
     R"(report[Volume."VolumeName" Cartridge."CartridgePCL" Cartridge."CartridgeGroupName" )"
     R"(Volume."ApplicationName" Volume."VolumeTimeMountedLast" Volume."VolumeTimeCreated" )"
     R"(Volume."VolumeNumberMounts" Volume."UserAttribute1" Volume."UserAttribute2" )"
     R"(Volume."UserAttribute3" Volume."UserAttribute4" Volume."UserAttribute5" ] number)"};
 
-const Report APPLICATIONS{
+const RangeReport APPLICATIONS{
     R"(report[Application."ApplicationName" Application."ApplicationDisabled"] number)"};
 
-const Report INSTANCES{R"(report[Ai."AiName" Ai."ApplicationName" Ai."AiDisabled" Ai."Privilege" )"
-                       R"(Ai."DefaultPriority"] number)"};
+const RangeReport INSTANCES{
+    R"(report[Ai."AiName" Ai."ApplicationName" Ai."AiDisabled" Ai."Privilege" )"
+    R"(Ai."DefaultPriority"] number)"};
 
-const Report DGAS{
+const RangeReport DGAS{
     R"(report[DriveGroupApplication."DriveGroupApplicationId" )"
     R"(DriveGroupApplication."DriveGroupName" DriveGroupApplication."ApplicationName" )"
     R"(DriveGroupApplication."DriveGroupApplicationPriority"] number)"};
 
-const Report CGAS{R"(report[CartridgeGroupApplication."CartridgeGroupApplicationId" )"
-                  R"(CartridgeGroupApplication."CartridgeGroupName" )"
-                  R"(CartridgeGroupApplication."ApplicationName" )"
-                  R"(CartridgeGroupApplication."CartridgeGroupApplicationPriority"] number)"};
+const RangeReport CGAS{R"(report[CartridgeGroupApplication."CartridgeGroupApplicationId" )"
+                       R"(CartridgeGroupApplication."CartridgeGroupName" )"
+                       R"(CartridgeGroupApplication."ApplicationName" )"
+                       R"(CartridgeGroupApplication."CartridgeGroupApplicationPriority"] number)"};
 
 }  // namespace
 
@@ -215,7 +180,7 @@ extern "C" int zuldGetCGA(ZULDHandle h, long start, long* n, zuldCGA* links, con
 extern "C" int zuldGetAttributeFromDrives(ZULDHandle h, long start, long* n, const char* attrname,
                                           zuldAttributeFromDrives* attrs, const char* match,
                                           const char* order) {
-  const Report report{R"(report[Drive."DriveName" Drive.")", attrname, R"("] number )"};
+  const RangeReport report{R"(report[Drive."DriveName" Drive.")", attrname, R"("] number )"};
   return getRange(h, "show", report, start, n, attrs, match, order, R"(strlohi(Drive."DriveName"))",
                   &ResponseParser::parseAttributeResponseDrive);
 }
@@ -224,7 +189,8 @@ extern "C" int zuldGetAttributeFromCartridges(ZULDHandle h, long start, long* n,
                                               const char* attrname,
                                               zuldAttributeFromCartridges* attrs, const char* match,
                                               const char* order) {
-  const Report report{R"(report[Cartridge."CartridgePCL" Cartridge.")", attrname, R"("] number )"};
+  const RangeReport report{R"(report[Cartridge."CartridgePCL" Cartridge.")", attrname,
+                           R"("] number )"};
   return getRange(h, "show", report, start, n, attrs, match, order,
                   R"(strlohi(Cartridge."CartridgePCL"))", &ResponseParser::parseAttributeResponse);
 }
