@@ -31,7 +31,7 @@ std::string shown(std::string_view s)
     constexpr std::size_t most = 40;
     std::string out;
     for (char c : s.substr(0, most))
-        out += std::isprint(static_cast<unsigned char>(c)) != 0 && c != '"' ? c : '?';
+        out += std::isprint(static_cast<unsigned char>(c)) != 0 ? c : '?';
     if (s.size() > most)
         out += "...";
     return out;
@@ -62,7 +62,7 @@ private:
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw RequestError(what + " at offset " + std::to_string(pos_) + " of \"" + shown(s_) + "\"");
+        throw RequestError(what + " at offset " + std::to_string(pos_) + " of " + shown(s_));
     }
 
     std::string quoted()

@@ -45,6 +45,23 @@ public:
         return answers.empty() ? std::string() : answers.back();
     }
 
+    // The data clauses of a success final; the whole final otherwise.
+    std::string data(const std::string& statement)
+    {
+        std::string f = final(statement);
+        const std::string head = "response task[\"T\"] success";
+        if (f.rfind(head, 0) != 0 || f.back() != ';')
+            return f;
+        std::string rest = f.substr(head.size(), f.size() - head.size() - 1);
+        return rest.empty() ? rest : rest.substr(1);
+    }
+
+    // The values that show reports for the match, clause after clause.
+    std::string show(const std::string& report, const std::string& match)
+    {
+        return data("show task[\"T\"] report[" + report + "] match[" + match + "];");
+    }
+
     void wait(std::chrono::milliseconds ms)
     {
         steady_ += ms;
@@ -76,6 +93,13 @@ inline std::string successWith(const std::string& data = "", const std::string& 
 inline std::string acceptedFor(const std::string& task = "T")
 {
     return "response task[\"" + task + "\"] accepted;";
+}
+
+// The message id of an error final, or the final itself when it is none.
+inline std::string messageId(const std::string& final)
+{
+    auto at = final.find("error [\"");
+    return at == std::string::npos ? final : final.substr(at + 8, 8);
 }
 
 }  // namespace catalogue
