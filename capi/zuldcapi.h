@@ -8,6 +8,8 @@
 #include "zuldStatus.h"
 #include "zuldMount.h"
 #include "zuldCatalogue.h"
+#include "zuldStatusRequests.h"
+#include "zuldPRSD5.h"
 
 #ifdef __cplusplus
 extern "C" {
