@@ -1,9 +1,9 @@
 // Scratching, deallocating and deleting volumes and cartridges.
 #include <string>
 
+#include "CatalogueInternal.h"
 #include "MountLookups.h"
 #include "Request.h"
-#include "CatalogueInternal.h"
 #include "zuldMount.h"
 
 namespace {

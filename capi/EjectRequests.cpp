@@ -1,8 +1,8 @@
 // Ejecting a cartridge, and taking the eject back, by moving it into a slot
 // group of its library.
+#include "CatalogueInternal.h"
 #include "MountLookups.h"
 #include "Request.h"
-#include "CatalogueInternal.h"
 #include "zuldMount.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "CatalogueInternal.h"
 #include "ErrorCodes.h"
 #include "MountInternal.h"
 #include "MountLookups.h"
 #include "Request.h"
 #include "ResponseParser.h"
 #include "TaskIdKeeper.h"
-#include "CatalogueInternal.h"
 #include "zuldMount.h"
 
 namespace {
