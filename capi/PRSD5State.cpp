@@ -97,25 +97,28 @@ std::string positionValue(const seqNoItem& item) {
 
 bool drawSeqNo(PRSD5State& state, const std::map<std::uint32_t, seqNoItem>& cache,
                std::uint32_t* seqNo) {
-  // The instance's numbers end below the complement of the mask; the sum is
-  // taken in 64 bits so that a cached number near the top cannot wrap round
-  // to a small one unnoticed.
+  // The instance's numbers end below the complement of the mask. Sums are
+  // taken in 64 bits so that a number near the top cannot wrap round to a
+  // small one unnoticed, and the restart after a wrap is checked like any
+  // other candidate.
   const std::uint64_t limit = static_cast<std::uint32_t>(~state.instanceMask);
+  std::uint64_t candidate = std::uint64_t{state.maxSeqNo} + state.instanceInc;
   int wraps = 0;
-  do {
-    const std::uint64_t next = std::uint64_t{state.maxSeqNo} + state.instanceInc;
-    if (next < limit) {
-      state.maxSeqNo = static_cast<std::uint32_t>(next);
+  for (;;) {
+    if (candidate >= limit) {
+      Trace::getInstance()->write("Max sequence number wrapped: maxSeqNo:%08x",
+                                  static_cast<unsigned>(candidate));
+      if (++wraps == 2) {
+        Trace::getInstance()->write("error: no free sequence numbers.");
+        return false;
+      }
+      candidate = std::uint64_t{state.instanceID} + state.instanceInc;
       continue;
     }
-    Trace::getInstance()->write("Max sequence number wrapped: maxSeqNo:%08x",
-                                static_cast<unsigned>(state.maxSeqNo));
-    if (++wraps == 2) {
-      Trace::getInstance()->write("error: no free sequence numbers.");
-      return false;
-    }
-    state.maxSeqNo = state.instanceID + state.instanceInc;
-  } while (cache.count(state.maxSeqNo) != 0);
+    state.maxSeqNo = static_cast<std::uint32_t>(candidate);
+    if (cache.count(state.maxSeqNo) == 0) break;
+    candidate += state.instanceInc;
+  }
   *seqNo = state.maxSeqNo;
   return true;
 }
