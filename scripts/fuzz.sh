@@ -1,18 +1,26 @@
 #!/bin/sh
-# Builds the response parser's fuzz target with clang in build-fuzz and runs
-# it for a bounded time on the seed corpus. New inputs the fuzzer finds go to
-# build-fuzz/corpus, never into the seeds; a crash leaves its input in
-# build-fuzz and fails the script.
+# Builds the fuzz targets with clang in build-fuzz and runs each for a
+# bounded time (FUZZ_SECONDS, default 60) on its seed corpus. New inputs the
+# fuzzer finds go to build-fuzz/corpus-<target>, never into the seeds; a
+# crash leaves its input in build-fuzz and fails the script.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 seconds=${FUZZ_SECONDS:-60}
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZULD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target ResponseParserFuzz
+# target, binary inside build-fuzz, seed corpus
+targets="capi_response_fuzz:capi/fuzz/capi_response_fuzz:capi/fuzz/corpus
+lm6261_frame_fuzz:6261api/lm6261_frame_fuzz:6261api/fuzz/corpus"
 
-mkdir -p build-fuzz/corpus
-cd build-fuzz
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ./capi/fuzz/ResponseParserFuzz -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-  corpus "$top/capi/fuzz/corpus"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZULD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+names=$(printf '%s\n' "$targets" | cut -d: -f1 | tr '\n' ' ')
+# shellcheck disable=SC2086
+cmake --build build-fuzz -j "$(nproc)" --target $names
+
+printf '%s\n' "$targets" | while IFS=: read -r name binary seeds; do
+  mkdir -p "build-fuzz/corpus-$name"
+  echo "fuzzing $name for $seconds s"
+  (cd build-fuzz && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "./$binary" -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=0 \
+    "corpus-$name" "$top/$seeds" 2>"fuzz-$name.log") || { tail -40 "build-fuzz/fuzz-$name.log"; exit 1; }
+done
