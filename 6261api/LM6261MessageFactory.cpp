@@ -1,7 +1,10 @@
 #include "LM6261MessageFactory.h"
 
+#include "InitRequest80.h"
 #include "LM6261Message.h"
+#include "MessageIdStatusRequest38.h"
 #include "PLFRequest31.h"
+#include "ReadConfigRequest82.h"
 #include "Trace.h"
 
 // A request class joins with its header here and one line in the table,
@@ -10,7 +13,10 @@
 const std::vector<LM6261MessageFactory::RequestType>& LM6261MessageFactory::requestTypes()
 {
     static const std::vector<RequestType> table = {
+        {0x80, "Got init request 0x80", create<InitRequest80>},
+        {0x82, "Got read config request 0x82", create<ReadConfigRequest82>},
         {0x31, "Got PLF request 0x31", create<PLFRequest31>},
+        {0x38, "Got message status request 0x38", create<MessageIdStatusRequest38>},
     };
     return table;
 }

@@ -1,0 +1,76 @@
+#include "InitRequest80.h"
+
+#include "HostManager.h"
+#include "InitResponse81.h"
+
+#include <cstring>
+
+InitRequest80::InitRequest80(const byte* frame, unsigned int length, const char* host, int port)
+    : LM6261Message(frame, length, host, port)
+{
+    convertToAscii(data + HOST, HOST_SIZE);
+    std::memcpy(hostName, data + HOST, HOST_SIZE);
+    hostName[HOST_SIZE] = '\0';
+}
+
+int InitRequest80::execute()
+{
+    InitResponse81 response;
+    HostManager hosts;
+    response.setHeader(LmFrame::HEADER_BYTE);
+    response.setOrigin(getOrigin());
+    response.setFormat(InitResponse81::INIT_FORMAT);
+    response.setFeatureFlags(InitResponse81::INIT_FEATURE_FLAGS);
+
+    const int known = hosts.getHostId(hostName);
+    if (known != 0) {
+        const std::uint32_t resumed = hosts.getLastMessageId(known) + RESUME_GAP;
+        hosts.setLastMessageId(known, resumed);
+        response.setOrigin(static_cast<byte>(known));
+        response.setHostId(static_cast<byte>(known));
+        response.setLastMsgId(resumed);
+        response.setHost(hostName);
+        response.setMessageId(resumed);
+        sendAnswer(response);
+        return 0;
+    }
+
+    const int id = hosts.addHost(hostName);
+    if (id != 0) {
+        response.setHost(InitResponse81::NEW_HOST);
+        response.setHostId(static_cast<byte>(id));
+        response.setOrigin(static_cast<byte>(id));
+        response.setMessageId(hosts.getNextMessageId(id));
+    } else {
+        response.setHost(InitResponse81::UNINITIALIZED_HOST);
+        response.setHostId(0);
+        response.setMessageId(0);
+    }
+    sendAnswer(response);
+    return 0;
+}
+
+const char* InitRequest80::getHost() const
+{
+    return hostName;
+}
+
+byte InitRequest80::getFeatureFlags() const
+{
+    return data[FEATURE_FLAGS];
+}
+
+byte InitRequest80::getHostEC() const
+{
+    return data[HOST_EC];
+}
+
+byte InitRequest80::getLibEC() const
+{
+    return data[LIB_EC];
+}
+
+byte InitRequest80::getCompatEC() const
+{
+    return data[COMPAT_EC];
+}
