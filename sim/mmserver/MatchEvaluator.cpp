@@ -89,7 +89,7 @@ bool matches(const Catalogue& cat, const Expr& e, const Row& row)
     if (!b)
         return false;
     if (f == "regex")
-        return b->size() <= maxRegexSubject && std::regex_search(*b, *e.pattern);
+        return b->size() <= maxRegexSubject && e.pattern->search(*b);
     auto a = operandValue(cat, e.args[0], row);
     return a && compare(f, *a, *b);
 }

@@ -182,8 +182,8 @@ void checkCondition(Expr& e)
         if (pattern.size() > maxPatternLength)
             throw RequestError("regular expression longer than " + std::to_string(maxPatternLength));
         try {
-            e.pattern = std::make_shared<const std::regex>(pattern, std::regex::ECMAScript);
-        } catch (const std::regex_error& err) {
+            e.pattern = std::make_shared<const Regex>(pattern);
+        } catch (const std::invalid_argument& err) {
             throw RequestError("bad regular expression \"" + shown(pattern) + "\": " + err.what());
         }
     } else if (f == "isattr") {

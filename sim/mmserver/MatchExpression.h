@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include "Regex.h"
+
 #include <memory>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ struct Expr {
     std::string text;
     int type = -1;  // Ref: the kind of object
     std::vector<Expr> args;
-    std::shared_ptr<const std::regex> pattern;  // regex: the compiled pattern
+    std::shared_ptr<const Regex> pattern;  // regex: the compiled pattern
 };
 
 struct OrderKey {
@@ -51,8 +52,8 @@ struct Range {
 constexpr std::size_t maxClauseLength = 64 * 1024;
 constexpr int maxNesting = 32;
 constexpr std::size_t maxPatternLength = 256;
-// Longer values do not match any regular expression: the matcher recurses
-// once per character.
+// Longer values match no regular expression, which bounds the time a
+// client's pattern can take.
 constexpr std::size_t maxRegexSubject = 1024;
 
 // The terms of a clause, in order, unchecked.

@@ -26,7 +26,7 @@ file(GLOB MMSERVER_CATALOGUE_TESTS CONFIGURE_DEPENDS
   ${MMSERVER_CATALOGUE_DIR}/test/Catalogue*Test.cpp
   ${MMSERVER_CATALOGUE_DIR}/test/Match*Test.cpp)
 zuld_add_test(mmserver_catalogue_tests
-  SOURCES ${MMSERVER_CATALOGUE_TESTS}
+  SOURCES ${MMSERVER_CATALOGUE_TESTS} ${MMSERVER_CATALOGUE_DIR}/test/TestClient.cpp
   LIBS mmserver_catalogue test_support)
 target_compile_definitions(mmserver_catalogue_tests PRIVATE
   MMSERVER_FIXTURES="${MMSERVER_CATALOGUE_DIR}/fixtures")

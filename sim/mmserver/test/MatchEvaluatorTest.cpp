@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"(strne(Volume."VolumeName" "V1"))", "XYZ001"},
         Case{R"(and())", "ABC001 ABC002 XYZ001"},
         Case{R"(or())", ""},
-        // The matcher recurses per character: longer values never match.
-        Case{R"(regex("^(a|b)*$" Cartridge."Note"))", "ABC002"}));
+        // Values longer than the bound never match.
+        Case{R"(regex("^(a|b)*$" Cartridge."Note"))", "ABC002"},
+        Case{R"(regex("(a*)*b" Cartridge."Note"))", ""}));
 
 TEST(MatchEvaluator, OrderKeysCompareNumbersAndTexts)
 {
