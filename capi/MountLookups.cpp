@@ -48,9 +48,7 @@ int lookupVolumeOnCartridge(ZULDHandle h, const char* pcl, zuldVolume* vol) {
 
 int lookupDriveManager(ZULDHandle h, const char* access, const char* where,
                        zuldDriveManager* dm) {
-  if (!isQuotable(access) || (where != nullptr && !isQuotable(where))) {
-    return ZULD_INVALID_PARAMETER;
-  }
+  if (!isQuotable(access) || !isQuotableOrAbsent(where)) return ZULD_INVALID_PARAMETER;
   const std::string handle = "streq(DM.\"Handle\" " + quoted(access) + ")";
   const std::string match =
       where == nullptr ? handle
