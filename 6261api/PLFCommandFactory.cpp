@@ -1,8 +1,11 @@
 #include "PLFCommandFactory.h"
 
+#include "PLFAudit0A.h"
 #include "PLFCommand.h"
 #include "PLFDemount02.h"
 #include "PLFMount01.h"
+#include "PLFSetDeviceCategory0C.h"
+#include "PLFSetVolumeCategory03.h"
 
 // An order class joins with its header here and one line in the table.
 // No order of this library has a code of 25 or above.
@@ -11,6 +14,9 @@ const std::vector<PLFCommandFactory::Order>& PLFCommandFactory::orders()
     static const std::vector<Order> table = {
         {0x01, create<PLFMount01>},
         {0x02, create<PLFDemount02>},
+        {0x03, create<PLFSetVolumeCategory03>},
+        {0x0A, create<PLFAudit0A>},
+        {0x0C, create<PLFSetDeviceCategory0C>},
     };
     return table;
 }

@@ -1,0 +1,55 @@
+#include "PLFAudit0A.h"
+
+#include "AuditCompleteResponse22.h"
+#include "InitialResponse41.h"
+#include "PLFRequest31.h"
+#include "Trace.h"
+#include "ZULDInterface.h"
+
+#include <cstring>
+#include <string>
+
+int PLFAudit0A::execute()
+{
+    Trace* trace = Trace::getInstance();
+    const bool required = messageRequired();
+    InitialResponse41 response;
+    prepareInitialResponse(response);
+    if (!required) {
+        trace->write("Msg not required: 0x%x", getFlags());
+    }
+
+    ZULDInterface zuld;
+    ZULDHandle handle = zuld.getHandle();
+    int result = zuld.connect();
+    if (result != ZULD_OK) {
+        trace->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
+                     zuldGetLastErrorString(handle));
+        return answer(response, InitialResponse41::ERA_NOT_CONNECTED);
+    }
+
+    const std::string volser = getVolserText();
+    trace->write("Audit volume %s", volser.c_str());
+    echoVolser(response);
+    zuldVolume volume;
+    result = getVolumeByName(handle, volser.c_str(), volume);
+    if (result != ZULD_OK) {
+        trace->write("Error (%d) getting volume %s: %d - %s ", result, volser.c_str(), zuldGetLastError(handle),
+                     zuldGetLastErrorString(handle));
+        return answer(response, InitialResponse41::ERA_VOLUME_NOT_FOUND);
+    }
+    answer(response, InitialResponse41::ERA_ACCEPTED);
+    if (required) {
+        sendAuditComplete(volume);
+    }
+    return 0;
+}
+
+void PLFAudit0A::sendAuditComplete(const zuldVolume& volume) const
+{
+    AuditCompleteResponse22 complete;
+    complete.fillFor(*plfRequest);
+    complete.setVolume(&volume);
+    complete.setCompletionCode(CompletionResponse::CC_COMPLETED);
+    plfRequest->sendAnswer(complete);
+}
