@@ -8,8 +8,9 @@
 namespace {
 
 void buildCancel(Request& request, const char* serverTaskId, bool blockedOnly) {
-  request.append(blockedOnly ? " match[and(streq(Task.\"TaskId\" \""
-                             : " match[streq(Task.\"TaskId\" \"")
+  request
+      .append(blockedOnly ? " match[and(streq(Task.\"TaskId\" \""
+                          : " match[streq(Task.\"TaskId\" \"")
       .appendQuotable(serverTaskId)
       .append(blockedOnly ? "\") streq(Task.\"TaskState\" \"blocked\"))]" : "\")]")
       .finish();

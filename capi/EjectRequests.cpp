@@ -46,8 +46,8 @@ extern "C" int zuldEject(ZULDHandle h, const char* cartPCL, zuldFailure* f) {
   if (rc != ZULD_OK) return rc;
   if (cart.library[0] == '\0') return ZULD_NOT_PLACED;
   return moveToFirstGroup(
-      h, cart,
-      "or(streq(SlotGroup.\"Direction\" \"out\")streq(SlotGroup.\"Direction\" \"both\"))", f);
+      h, cart, "or(streq(SlotGroup.\"Direction\" \"out\")streq(SlotGroup.\"Direction\" \"both\"))",
+      f);
 }
 
 extern "C" int zuldCancelEject(ZULDHandle h, const char* cartPCL) {

@@ -46,13 +46,11 @@ int lookupVolumeOnCartridge(ZULDHandle h, const char* pcl, zuldVolume* vol) {
   return zuldGetVolumes(h, 1, &n, vol, match.c_str(), nullptr);
 }
 
-int lookupDriveManager(ZULDHandle h, const char* access, const char* where,
-                       zuldDriveManager* dm) {
+int lookupDriveManager(ZULDHandle h, const char* access, const char* where, zuldDriveManager* dm) {
   if (!isQuotable(access) || !isQuotableOrAbsent(where)) return ZULD_INVALID_PARAMETER;
   const std::string handle = "streq(DM.\"Handle\" " + quoted(access) + ")";
   const std::string match =
-      where == nullptr ? handle
-                       : "and(streq(DM.\"DMHost\" " + quoted(where) + ")" + handle + ")";
+      where == nullptr ? handle : "and(streq(DM.\"DMHost\" " + quoted(where) + ")" + handle + ")";
   long n = 1;
   return zuldGetDriveManagers(h, 1, &n, dm, match.c_str(), nullptr);
 }
@@ -83,8 +81,7 @@ long countPhysicalMounts(ZULDHandle h, const char* drive, const char* pcl) {
   const std::string match = "and(streq(MountPhysical.\"DriveName\" " + quoted(drive) +
                             ")streq(MountPhysical.\"CartridgePCL\" " + quoted(pcl) + "))";
   long n = 0;
-  if (getNumObjects(h, "MountPhysical.\"MountPhysicalId\"", &n, match.c_str(), false) !=
-      ZULD_OK) {
+  if (getNumObjects(h, "MountPhysical.\"MountPhysicalId\"", &n, match.c_str(), false) != ZULD_OK) {
     return 0;
   }
   return n;

@@ -23,12 +23,10 @@ int lookupCartridge(ZULDHandle h, const char* pcl, zuldCartridge* cart);
 int lookupVolume(ZULDHandle h, const char* volume, zuldVolume* vol);
 int lookupVolumeOnCartridge(ZULDHandle h, const char* pcl, zuldVolume* vol);
 // The drive manager of an access handle, on host where when where is given.
-int lookupDriveManager(ZULDHandle h, const char* access, const char* where,
-                       zuldDriveManager* dm);
+int lookupDriveManager(ZULDHandle h, const char* access, const char* where, zuldDriveManager* dm);
 // The one task that carries a client task id: 1, 26 when there are more.
 int lookupTaskOfClient(ZULDHandle h, const char* clientTaskId, zuldTask* task);
-int lookupTaskOfDriveAndCartridge(ZULDHandle h, const char* drive, const char* pcl,
-                                  zuldTask* task);
+int lookupTaskOfDriveAndCartridge(ZULDHandle h, const char* drive, const char* pcl, zuldTask* task);
 // Physical mounts of that cartridge on that drive; 0 when they cannot be
 // counted.
 long countPhysicalMounts(ZULDHandle h, const char* drive, const char* pcl);

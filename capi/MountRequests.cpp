@@ -69,8 +69,8 @@ bool waitForSlotOf(ZULDHandle h, const std::string& match) {
 }
 
 int mountVolume(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                std::size_t* buflen, const char* where, int blocking, int wait,
-                const char* taskId, zuldFailure* f, int accessMode) {
+                std::size_t* buflen, const char* where, int blocking, int wait, const char* taskId,
+                zuldFailure* f, int accessMode) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!mountTextsQuotable(name, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
   if (f != nullptr) {
@@ -85,8 +85,8 @@ int mountVolume(ZULDHandle h, const char* name, const char* drive, char* handleB
     std::size_t len = sizeof f->slot;
     copyFirstValue(h, f->slot, &len);
   }
-  return zuldMountVolumeKernel(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId,
-                               f, accessMode);
+  return zuldMountVolumeKernel(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
+                               accessMode);
 }
 
 int mountVolumeDirect(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
@@ -95,13 +95,12 @@ int mountVolumeDirect(ZULDHandle h, const char* name, const char* drive, char* h
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!mountTextsQuotable(name, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
   if (f != nullptr) std::memset(f, 0, sizeof *f);
-  return zuldMountVolumeKernel(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId,
-                               f, accessMode);
+  return zuldMountVolumeKernel(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
+                               accessMode);
 }
 
-int mountVolumeHandle(ZULDHandle h, const char* name, const char* accessHandle,
-                      const char* where, int blocking, int wait, const char* taskId,
-                      zuldFailure* f, int accessMode) {
+int mountVolumeHandle(ZULDHandle h, const char* name, const char* accessHandle, const char* where,
+                      int blocking, int wait, const char* taskId, zuldFailure* f, int accessMode) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!isQuotable(accessHandle) || !mountTextsQuotable(name, nullptr, where, taskId)) {
     return ZULD_INVALID_PARAMETER;
@@ -174,39 +173,36 @@ bool waitForCartridgeSlot(ZULDHandle h, const char* pcl) {
   return waitForSlotOf(h, cartridgePrefixMatch(pcl));
 }
 
-extern "C" int zuldMountVolume(ZULDHandle h, const char* name, const char* drive,
-                               char* handleBuf, size_t* buflen, const char* where, int blocking,
-                               int wait, const char* taskId, zuldFailure* f) {
+extern "C" int zuldMountVolume(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
+                               size_t* buflen, const char* where, int blocking, int wait,
+                               const char* taskId, zuldFailure* f) {
   return mountVolume(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f, 0);
 }
 
 extern "C" int zuldMountVolumeAcc(ZULDHandle h, const char* name, const char* drive,
-                                  char* handleBuf, size_t* buflen, const char* where,
-                                  int blocking, int wait, const char* taskId, zuldFailure* f,
-                                  int accessMode) {
+                                  char* handleBuf, size_t* buflen, const char* where, int blocking,
+                                  int wait, const char* taskId, zuldFailure* f, int accessMode) {
   return mountVolume(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
                      accessMode);
 }
 
 extern "C" int zuldMountVolumeDirect(ZULDHandle h, const char* name, const char* drive,
                                      char* handleBuf, size_t* buflen, const char* where,
-                                     int blocking, int wait, const char* taskId,
-                                     zuldFailure* f) {
-  return mountVolumeDirect(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
-                           0);
+                                     int blocking, int wait, const char* taskId, zuldFailure* f) {
+  return mountVolumeDirect(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f, 0);
 }
 
 extern "C" int zuldMountVolumeDirectAcc(ZULDHandle h, const char* name, const char* drive,
                                         char* handleBuf, size_t* buflen, const char* where,
-                                        int blocking, int wait, const char* taskId,
-                                        zuldFailure* f, int accessMode) {
+                                        int blocking, int wait, const char* taskId, zuldFailure* f,
+                                        int accessMode) {
   return mountVolumeDirect(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
                            accessMode);
 }
 
 extern "C" int zuldMountVolumeHandle(ZULDHandle h, const char* name, const char* accessHandle,
-                                     const char* where, int blocking, int wait,
-                                     const char* taskId, zuldFailure* f) {
+                                     const char* where, int blocking, int wait, const char* taskId,
+                                     zuldFailure* f) {
   return mountVolumeHandle(h, name, accessHandle, where, blocking, wait, taskId, f, 0);
 }
 
@@ -220,8 +216,7 @@ extern "C" int zuldMountCartridgeDirect(ZULDHandle h, const char* pcl, const cha
                                         char* driveBuf, size_t* buflen, const char* where,
                                         int blocking, int wait, const char* taskId,
                                         zuldFailure* f) {
-  return mountCartridgeDirect(h, pcl, drive, driveBuf, buflen, where, blocking, wait, taskId, f,
-                              0);
+  return mountCartridgeDirect(h, pcl, drive, driveBuf, buflen, where, blocking, wait, taskId, f, 0);
 }
 
 extern "C" int zuldMountCartridgeDirectAcc(ZULDHandle h, const char* pcl, const char* drive,
@@ -232,9 +227,8 @@ extern "C" int zuldMountCartridgeDirectAcc(ZULDHandle h, const char* pcl, const 
                               accessMode);
 }
 
-extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorCode,
-                                   int* operation, char* volbuf, size_t* vbuflen,
-                                   char* drivebuf, size_t* dbuflen) {
+extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation,
+                                   char* volbuf, size_t* vbuflen, char* drivebuf, size_t* dbuflen) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (taskId == nullptr) return ZULD_INVALID_PARAMETER;
   checkAsyncResponse(h);

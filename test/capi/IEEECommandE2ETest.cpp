@@ -83,7 +83,8 @@ TEST_F(MountE2E, CallerBuiltRequestWithoutTaskIdIsRefusedAndTraced) {
     const std::string added = readFile(trace).substr(before);
     const std::size_t at = added.find(c.line);
     EXPECT_NE(at, std::string::npos) << added;
-    EXPECT_EQ(added.find("IEEE command", at + c.line.size()), std::string::npos) << "one trace line: " << added;
+    EXPECT_EQ(added.find("IEEE command", at + c.line.size()), std::string::npos)
+        << "one trace line: " << added;
   }
   EXPECT_EQ(zuldIEEECommand(h, nullptr, 5), ZULD_INVALID_PARAMETER);
   EXPECT_EQ(zuldIEEECommand(h, "show task[\"x\"];", 0), ZULD_INVALID_PARAMETER);

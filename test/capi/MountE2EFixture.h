@@ -44,8 +44,8 @@ inline std::string volumeRecord(const std::string& name, const std::string& pcl)
   return quoted({name, pcl, "grp", "app", "", "", "0", "", "", "", "", ""});
 }
 inline std::string cartridgeRecord(const std::string& pcl, const std::string& library) {
-  return quoted({pcl, "LTO", library, "grp", "app", "", "", "allocated", "1", "1", "false", "",
-                 "", "", "", "", ""});
+  return quoted({pcl, "LTO", library, "grp", "app", "", "", "allocated", "1", "1", "false", "", "",
+                 "", "", "", ""});
 }
 inline std::string dmRecord(const std::string& drive, const std::string& handle) {
   return quoted({"DM1", drive, "hostA", handle, "up", "up"});
@@ -53,8 +53,7 @@ inline std::string dmRecord(const std::string& drive, const std::string& handle)
 
 // A rule that answers every statement holding pattern with accepted and
 // then success with data.
-inline std::string answer(const std::string& pattern, const std::string& data,
-                          bool once = false) {
+inline std::string answer(const std::string& pattern, const std::string& data, bool once = false) {
   return "on " + pattern + "\n" + (once ? "  once\n" : "") + "  accept\n  success " + data +
          "\nend\n";
 }
@@ -104,7 +103,8 @@ class MountE2E : public ::testing::Test {
       }
       std::smatch m;
       const std::string rest = raw.substr(at);
-      ASSERT_TRUE(std::regex_search(rest, m, pattern(s.text), std::regex_constants::match_continuous))
+      ASSERT_TRUE(
+          std::regex_search(rest, m, pattern(s.text), std::regex_constants::match_continuous))
           << "expected: " << s.text << "\nsent:     " << rest;
       at += m.length(0);
     }

@@ -29,8 +29,8 @@ TEST_F(MountE2E, RequestTexts) {
       {"read-only immediate mount on a host, no drive",
        "",
        [](ZULDHandle h) {
-         return zuldMountVolumeAcc(h, "VOL001", nullptr, nullptr, nullptr, "hostA", 0, 1,
-                                   nullptr, nullptr, 1);
+         return zuldMountVolumeAcc(h, "VOL001", nullptr, nullptr, nullptr, "hostA", 0, 1, nullptr,
+                                   nullptr, 1);
        },
        {exact("mount task[\"{tid}\"] accessmode[\"readonly\"] volname[\"VOL001\"] "
               "report[MountLogical.\"MountLogicalHandle\"] when[\"immediate\"] "
@@ -48,8 +48,7 @@ TEST_F(MountE2E, RequestTexts) {
        "",
        [](ZULDHandle h) {
          zuldFailure f;
-         return zuldMountVolume(h, "VOL001", nullptr, nullptr, nullptr, nullptr, 1, 1, nullptr,
-                                &f);
+         return zuldMountVolume(h, "VOL001", nullptr, nullptr, nullptr, nullptr, 1, 1, nullptr, &f);
        },
        {exact(kSlotLookup),
         exact("mount task[\"{tid}\"] volname[\"VOL001\"] "
@@ -159,8 +158,8 @@ TEST_F(MountE2E, WithoutWaitTheTaskIsFiledAndItsEndIsLearntByPolling) {
     // The keeper is process-wide and answers for the oldest entry of an id.
     const std::string id = "POLL-" + std::to_string(++round);
     start(std::string("on ^mount\n  accept\n  delay 300\n  ") + c.final + "\nend\n");
-    EXPECT_EQ(zuldMountVolumeAcc(h, "VOL001", "DRV1", nullptr, nullptr, nullptr, 1, 0,
-                                 id.c_str(), nullptr, 0),
+    EXPECT_EQ(zuldMountVolumeAcc(h, "VOL001", "DRV1", nullptr, nullptr, nullptr, 1, 0, id.c_str(),
+                                 nullptr, 0),
               ZULD_OK);
     int operation = 0;
     int errorCode = -1;
@@ -172,8 +171,8 @@ TEST_F(MountE2E, WithoutWaitTheTaskIsFiledAndItsEndIsLearntByPolling) {
 
     int status = 3;
     for (int poll = 0; poll < 20 && status == 3; ++poll) {
-      status = zuldGetTaskIdStatus(h, id.c_str(), &errorCode, &operation, nullptr, nullptr,
-                                   nullptr, nullptr);
+      status = zuldGetTaskIdStatus(h, id.c_str(), &errorCode, &operation, nullptr, nullptr, nullptr,
+                                   nullptr);
     }
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(errorCode, c.errorCode);
@@ -199,8 +198,7 @@ TEST_F(MountE2E, TaskStatusCopiesAtMostTheBufferAndSaysHowMuch) {
     std::size_t vlen = c.room;
     std::size_t dlen = sizeof drivebuf;
     int operation = 0;
-    EXPECT_EQ(zuldGetTaskIdStatus(h, "COPY-1", nullptr, &operation, volbuf, &vlen, drivebuf,
-                                  &dlen),
+    EXPECT_EQ(zuldGetTaskIdStatus(h, "COPY-1", nullptr, &operation, volbuf, &vlen, drivebuf, &dlen),
               5);
     EXPECT_EQ(operation, TaskIdKeeper::kUnmount);
     EXPECT_EQ(std::string(volbuf, c.room), c.volume);
@@ -216,15 +214,14 @@ TEST_F(MountE2E, TaskStatusOfUnknownTasksAndMissingKeys) {
   int operation = 42;
   std::size_t zero = 0;
   char untouched = 'x';
-  EXPECT_EQ(zuldGetTaskIdStatus(h, "NEVER-FILED", nullptr, &operation, &untouched, &zero,
-                                nullptr, nullptr),
+  EXPECT_EQ(zuldGetTaskIdStatus(h, "NEVER-FILED", nullptr, &operation, &untouched, &zero, nullptr,
+                                nullptr),
             0);
   EXPECT_EQ(operation, 42);
   EXPECT_EQ(untouched, 'x');
   EXPECT_EQ(zuldGetTaskIdStatus(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             ZULD_INVALID_PARAMETER);
-  EXPECT_EQ(zuldGetTaskIdStatus(nullptr, "X", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr),
+  EXPECT_EQ(zuldGetTaskIdStatus(nullptr, "X", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             ZULD_INVALID_HANDLE);
 }
 
@@ -253,9 +250,9 @@ TEST_F(MountE2E, FinalAnswerValueGoesIntoTheCallersBuffer) {
     char buf[24];
     std::memset(buf, 'x', sizeof buf);
     std::size_t len = c.room;
-    EXPECT_EQ(zuldMountVolumeDirect(h, "VOL001", nullptr, buf, &len, nullptr, 1, 1, nullptr,
-                                    nullptr),
-              ZULD_OK);
+    EXPECT_EQ(
+        zuldMountVolumeDirect(h, "VOL001", nullptr, buf, &len, nullptr, 1, 1, nullptr, nullptr),
+        ZULD_OK);
     EXPECT_EQ(std::string(buf, c.held.size()), c.held);
     EXPECT_EQ(buf[c.room], 'x') << "written past the buffer";
     EXPECT_EQ(len, c.len);
@@ -304,8 +301,8 @@ TEST_F(MountE2E, DeviceErrorWaitsUntilTheCartridgeIsBackInASlot) {
   } cases[] = {
       {"volume back after two polls",
        [](ZULDHandle h, zuldFailure* f) {
-         return zuldMountVolumeDirect(h, "VOL001", "DRV1", nullptr, nullptr, nullptr, 1, 1,
-                                      nullptr, f);
+         return zuldMountVolumeDirect(h, "VOL001", "DRV1", nullptr, nullptr, nullptr, 1, 1, nullptr,
+                                      f);
        },
        "match[streq(Volume.\"VolumeName\" \"VOL001\")]", 2, 2},
       {"cartridge never back",
@@ -319,7 +316,8 @@ TEST_F(MountE2E, DeviceErrorWaitsUntilTheCartridgeIsBackInASlot) {
     SCOPED_TRACE(c.what);
     std::string script =
         "on ^mount\n  accept\n  error loctext[\"VRZ3004E drive error\"] errno = 0x0\nend\n";
-    for (int i = 0; i < c.zeroCounts; ++i) script += answer("report\\[Slot\\.\"SlotId\"", "text[\"0\"]", true);
+    for (int i = 0; i < c.zeroCounts; ++i)
+      script += answer("report\\[Slot\\.\"SlotId\"", "text[\"0\"]", true);
     script += answer("report\\[Slot\\.\"SlotId\"", "text[\"1\"]");
     start(script);
     setApiSleepHook(countSleeps);
@@ -378,15 +376,14 @@ TEST_F(MountE2E, MissingKeysAndHandle) {
   char buf[4];
   EXPECT_EQ(zuldMountVolume(nullptr, "V", nullptr, buf, &len, nullptr, 1, 1, nullptr, nullptr), 0);
   EXPECT_EQ(zuldMountVolume(h, nullptr, nullptr, buf, &len, nullptr, 1, 1, nullptr, nullptr), 2);
-  EXPECT_EQ(zuldMountVolumeDirectAcc(h, nullptr, nullptr, buf, &len, nullptr, 1, 1, nullptr,
-                                     nullptr, 0),
-            2);
+  EXPECT_EQ(
+      zuldMountVolumeDirectAcc(h, nullptr, nullptr, buf, &len, nullptr, 1, 1, nullptr, nullptr, 0),
+      2);
   EXPECT_EQ(zuldMountVolumeHandle(h, "V", nullptr, nullptr, 1, 1, nullptr, nullptr), 2);
   EXPECT_EQ(zuldMountVolumeHandle(h, nullptr, "A", nullptr, 1, 1, nullptr, nullptr), 2);
   EXPECT_EQ(zuldMountVolumeHandleAcc(nullptr, "V", "A", nullptr, 1, 1, nullptr, nullptr, 0), 0);
-  EXPECT_EQ(zuldMountCartridgeDirect(h, nullptr, nullptr, buf, &len, nullptr, 1, 1, nullptr,
-                                     nullptr),
-            2);
+  EXPECT_EQ(
+      zuldMountCartridgeDirect(h, nullptr, nullptr, buf, &len, nullptr, 1, 1, nullptr, nullptr), 2);
   EXPECT_EQ(requests(), "");
 }
 

@@ -33,20 +33,20 @@ const char* const kDcaReport =
 
 const char* const kUnmountDrv1 =
     "unmount task[\"{tid}\"] type[DRIVE] match[streq(Drive.\"DriveName\" \"DRV1\")];\n";
-const char* const kCancelS1 =
-    "cancel task[\"{tid}\"] match[streq(Task.\"TaskId\" \"S1\")];\n";
+const char* const kCancelS1 = "cancel task[\"{tid}\"] match[streq(Task.\"TaskId\" \"S1\")];\n";
 const char* const kClientC1 = " match[streq(Task.\"ClientTaskId\" \"C1\")]";
 
 std::string physicalCount(const std::string& drive, const std::string& pcl) {
   return " report[MountPhysical.\"MountPhysicalId\"] match[and(streq(MountPhysical.\"DriveName\" "
-         "\"" + drive + "\")streq(MountPhysical.\"CartridgePCL\" \"" + pcl + "\"))]";
+         "\"" +
+         drive + "\")streq(MountPhysical.\"CartridgePCL\" \"" + pcl + "\"))]";
 }
 
 TEST_F(MountE2E, UnmountAndCancelRequestTexts) {
-  const std::string lookups = answer("DM\\.\"Handle\"", dmRecord("DRV7", "ACC1")) +
-                              answer("Volume\\.\"VolumeName\" \"VOL001\"",
-                                     volumeRecord("VOL001", "ABC123")) +
-                              answer("Task\\.\"TaskID\"", taskRecord("S1", "DRV1", "ABC123"));
+  const std::string lookups =
+      answer("DM\\.\"Handle\"", dmRecord("DRV7", "ACC1")) +
+      answer("Volume\\.\"VolumeName\" \"VOL001\"", volumeRecord("VOL001", "ABC123")) +
+      answer("Task\\.\"TaskID\"", taskRecord("S1", "DRV1", "ABC123"));
   struct Case {
     const char* what;
     std::function<int(ZULDHandle)> call;
@@ -71,9 +71,8 @@ TEST_F(MountE2E, UnmountAndCancelRequestTexts) {
        {holds(kClientC1), exact(kCancelS1)}},
       {"cancel of a blocked mount",
        [](ZULDHandle h) { return zuldCancelBlockedMount(h, "C1"); },
-       {holds(kClientC1),
-        exact("cancel task[\"{tid}\"] match[and(streq(Task.\"TaskId\" \"S1\") "
-              "streq(Task.\"TaskState\" \"blocked\"))];\n")}},
+       {holds(kClientC1), exact("cancel task[\"{tid}\"] match[and(streq(Task.\"TaskId\" \"S1\") "
+                                "streq(Task.\"TaskState\" \"blocked\"))];\n")}},
       {"cancel of a volume's mount on a drive",
        [](ZULDHandle h) { return zuldCancelMountVD(h, "VOL001", "DRV1"); },
        {holds(" match[streq(Volume.\"VolumeName\" \"VOL001\")]"),
@@ -116,9 +115,11 @@ TEST_F(MountE2E, UnmountWithoutWaitIsFiled) {
 }
 
 TEST_F(MountE2E, UnmountHandsBackTheAccessOrTheFailure) {
-  std::vector<std::string> dca = {"DRV1", "ABC123", "app", "ai", "2026-01-05-07.08.09.120000",
-                                  "", "3145728", "1048575", "0", "0", "0x10", "0", "0", "0",
-                                  "0", "0", "0", "7", "2", "1", "0", "0", "3 20 64"};
+  std::vector<std::string> dca = {"DRV1", "ABC123",  "app",     "ai", "2026-01-05-07.08.09.120000",
+                                  "",     "3145728", "1048575", "0",  "0",
+                                  "0x10", "0",       "0",       "0",  "0",
+                                  "0",    "0",       "7",       "2",  "1",
+                                  "0",    "0",       "3 20 64"};
   start(answer("volname\\[\"VOL001\"\\]", quoted(dca)) +
         "on VOL002\n  accept\n  error loctext[\"VRZ1101E unmount failed\"]\nend\n");
   zuldDCA record;
@@ -147,8 +148,8 @@ TEST_F(MountE2E, RefusedCancelTurnsIntoAnUnmountOfTheDrive) {
     std::string unmountAnswer;
     int result;
   } cases[] = {
-      {"mount seen after two polls", [](ZULDHandle h) { return zuldCancelMount(h, "C1"); },
-       "DRV1", "DRV1", 2, "success", ZULD_OK},
+      {"mount seen after two polls", [](ZULDHandle h) { return zuldCancelMount(h, "C1"); }, "DRV1",
+       "DRV1", 2, "success", ZULD_OK},
       {"mount never seen, unmount fails", [](ZULDHandle h) { return zuldCancelMount(h, "C1"); },
        "DRV1", "DRV1", 10, "error loctext[\"VRZ1101E\"]", 51},
       {"drive argument is unmounted",
@@ -191,9 +192,9 @@ TEST_F(MountE2E, CancelOutcomesWithoutFallback) {
     int result;
     bool cancelSent;
   } cases[] = {
-      {"two tasks carry the client id", taskRecord("S1", "DRV1", "A") + " " +
-                                            taskRecord("S2", "DRV2", "B"),
-       "success", [](ZULDHandle h) { return zuldCancelMount(h, "C1"); }, ZULD_NOT_UNIQUE, false},
+      {"two tasks carry the client id",
+       taskRecord("S1", "DRV1", "A") + " " + taskRecord("S2", "DRV2", "B"), "success",
+       [](ZULDHandle h) { return zuldCancelMount(h, "C1"); }, ZULD_NOT_UNIQUE, false},
       {"no task carries it", "", "success", [](ZULDHandle h) { return zuldCancelMount(h, "C1"); },
        ZULD_NOT_FOUND, false},
       {"server task id that cannot be quoted", taskRecord("S\\\"1", "DRV1", "A"), "success",
@@ -210,8 +211,7 @@ TEST_F(MountE2E, CancelOutcomesWithoutFallback) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start(answer("Task\\.\"TaskID\"", c.tasks) + "on ^cancel\n  accept\n  " + c.cancel +
-          "\nend\n");
+    start(answer("Task\\.\"TaskID\"", c.tasks) + "on ^cancel\n  accept\n  " + c.cancel + "\nend\n");
     EXPECT_EQ(c.call(h), c.result);
     std::vector<Sent> sent = {holds(kClientC1)};
     if (c.cancelSent) sent.push_back(holds("cancel task"));
