@@ -3,6 +3,7 @@
 // details and the waits after a device error.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -126,6 +127,14 @@ TEST_F(MountE2E, RequestTexts) {
               "Task.\"theTaskCartridgePCL\" Task.\"TaskArrivalTime\" Task.\"TaskHandle\" "
               "Task.\"clientTaskID\"] number[3000000000..3000000001] "
               "order[strhilo(Task.\"TaskId\")];\n")}},
+      {"a range past the largest start ends there",
+       answer("Task\\.\"TaskID\"", taskRecord("S1", "DRV1", "ABC123")),
+       [](ZULDHandle h) {
+         zuldTask t[3];
+         long n = 3;
+         return zuldGetTasks(h, LONG_MAX, &n, t, nullptr, nullptr);
+       },
+       {holds(" number[9223372036854775807..9223372036854775807] ")}},
       {"number of tasks",
        answer("reportmode", "text[\"4\"]"),
        [](ZULDHandle h) {
