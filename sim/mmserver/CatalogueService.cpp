@@ -65,8 +65,11 @@ std::optional<std::vector<Answer>> CatalogueService::handle(const Statement& sta
 
     SteadyTime now = clock_();
     advance(now);
+    // An audit ends with a bare word that names what to audit; the stand-in
+    // audits the whole library whatever it names.
+    bool audit = handler == &CatalogueService::audit && statement.clause("match") != nullptr;
     auto taskId = statement.taskId();
-    if (!statement.wellFormed() || !taskId)
+    if ((!statement.wellFormed() && !audit) || !taskId)
         return std::vector<Answer>{Answer::send(unacceptableNoTaskResponse())};
     Reply reply;
     reply.at(now, acceptedResponse(*taskId));
@@ -100,7 +103,7 @@ void CatalogueService::advance(SteadyTime now)
         if (task != nullptr && p->dispatchAt <= now && cat_.text(*task, "TaskState") == "blocked") {
             cat_.set(*task, "TaskState", "dispatched");
             cat_.set(*task, "UserHelpState", p->kind == Pending::Kind::Mount ? "mountinprocess" : "unmountinprocess");
-            cat_.set(*task, "TaskDispatchTime", cat_.timestamp());
+            cat_.set(*task, "TaskDispatchTime", timestampAt(p->dispatchAt, now));
         }
         ++p;
     }

@@ -41,8 +41,6 @@ public:
     // verbs that are not its own.
     std::optional<std::vector<Answer>> handle(const Statement& statement) override;
 
-    Catalogue& catalogue() { return cat_; }
-
 private:
     // A request's answers, each at the time it is due.
     class Reply {

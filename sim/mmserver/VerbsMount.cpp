@@ -231,14 +231,25 @@ std::string CatalogueService::mountNow(Pending& p, SteadyTime now)
         increment(cat_, *volume, "VolumeNumberMounts");
         cat_.set(*volume, "VolumeTimeMountedLast", done);
     }
-    Object& mount = cat_.add(Mount, {{"DriveName", p.drive},
-                                     {"CartridgePCL", p.pcl},
-                                     {"VolumeName", p.volume},
-                                     {"SlotName", home},
-                                     {"LibraryName", cat_.text(*drive, "LibraryName")},
-                                     {"Host", p.where},
-                                     {"AccessMode", p.accessMode},
-                                     {"MountTime", done}});
+    // The handle of a logical mount is the device through which the host
+    // reaches the drive: its drive manager's handle, on the mount's host
+    // when the drive has managers on several.
+    std::string device;
+    for (const auto& dm : cat_.objects(DriveManager))
+        if (cat_.text(*dm, "DriveName") == p.drive &&
+            (device.empty() || equalNoCase(cat_.text(*dm, "DMHost"), p.where)))
+            device = cat_.text(*dm, "Handle");
+    Attributes attributes{{"DriveName", p.drive},
+                          {"CartridgePCL", p.pcl},
+                          {"VolumeName", p.volume},
+                          {"SlotName", home},
+                          {"LibraryName", cat_.text(*drive, "LibraryName")},
+                          {"Host", p.where},
+                          {"AccessMode", p.accessMode},
+                          {"MountTime", done}};
+    if (!device.empty())
+        attributes["MountLogicalHandle"] = device;
+    Object& mount = cat_.add(Mount, std::move(attributes));
     return successResponse(p.clientTaskId, p.report.empty() ? "" : reportClause(p.report, mount));
 }
 

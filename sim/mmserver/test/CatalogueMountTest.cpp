@@ -23,7 +23,7 @@ const std::string fixture =
     "Drive DriveName=D1 LibraryName=L1\n"
     "Drive DriveName=D2 LibraryName=L1\n"
     "Drive DriveName=D3 LibraryName=L2 DriveDisabled=true\n"
-    "DM DMName=M2 DriveName=D2 DMHost=hostB\n"
+    "DM DMName=M2 DriveName=D2 DMHost=hostB Handle=/dev/tape2\n"
     "Volume VolumeName=V1 CartridgePCL=P1 ApplicationName=APP\n"
     "Volume VolumeName=V2 CartridgePCL=P2\n"
     "Volume VolumeName=V3 CartridgePCL=P3\n"
@@ -98,6 +98,12 @@ TEST(Mount, WhichDriveIsTaken)
         ServiceUnderTest s(fixture);
         EXPECT_EQ(s.data(c.request), std::string("text[\"") + c.drive + "\"]");
     }
+}
+
+TEST(Mount, TheLogicalHandleIsTheDeviceOfTheDrivesManager)
+{
+    ServiceUnderTest s(fixture);
+    EXPECT_EQ(s.final(mountVolume("T", "V2", " where[\"hostB\"]")), successWith(R"(text["/dev/tape2"])"));
 }
 
 TEST(Mount, WithoutAMountTimeTheFinalFollowsAtOnce)

@@ -78,6 +78,42 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(text["P1" "1" "allocated" "false"])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The backup agent's search for a scratch cartridge: an online library
+// whose library manager is ready, a group the application may use, a
+// cartridge in a slot with an allocatable partition, the best by priority.
+TEST(Show, TheAgentsScratchCartridgeQuery)
+{
+    ServiceUnderTest s(
+        "Library LibraryName=L1 LMStateHard=ready\n"
+        "Library LibraryName=L2 LibraryDisabled=true\n"
+        "Application ApplicationName=KOB\n"
+        "CartridgeGroup CartridgeGroupName=LOW CartridgeGroupPriority=900\n"
+        "CartridgeGroup CartridgeGroupName=HIGH CartridgeGroupPriority=100\n"
+        "CartridgeGroup CartridgeGroupName=OTHER CartridgeGroupPriority=1\n"
+        "CartridgeGroupApplication CartridgeGroupName=LOW ApplicationName=KOB\n"
+        "CartridgeGroupApplication CartridgeGroupName=HIGH ApplicationName=KOB\n"
+        "Cartridge CartridgePCL=LOW001 LibraryName=L1 CartridgeGroupName=LOW CartridgeTypeName=L8\n"
+        "Cartridge CartridgePCL=HIGH01 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+        "Cartridge CartridgePCL=HIGH02 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+        "Cartridge CartridgePCL=HIGH03 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L7\n"
+        "Cartridge CartridgePCL=HIGH04 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+        "Cartridge CartridgePCL=OTHER1 LibraryName=L1 CartridgeGroupName=OTHER CartridgeTypeName=L8\n"
+        "Cartridge CartridgePCL=HIGH09 LibraryName=L2 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+        "Slot SlotName=A1 LibraryName=L1 CartridgePCL=LOW001\n"
+        "Slot SlotName=A2 LibraryName=L1 CartridgePCL=HIGH01\n"
+        "Slot SlotName=A3 LibraryName=L1 CartridgePCL=HIGH03\n"
+        "Slot SlotName=A4 LibraryName=L1 CartridgePCL=HIGH04\n"
+        "Slot SlotName=A5 LibraryName=L1 CartridgePCL=OTHER1\n"
+        "Slot SlotName=B1 LibraryName=L2 CartridgePCL=HIGH09\n"
+        "Volume VolumeName=HIGH01 CartridgePCL=HIGH01\n");
+    // HIGH01 holds a volume, HIGH02 is in no slot, HIGH03 is of another
+    // type, OTHER1 is in a group of no application of the agent, HIGH09 is
+    // in a disabled library; LOW001 is in a group of lower priority.
+    const std::string query =
+        R"(show task["T"] report[Cartridge."CartridgePCL" Cartridge."CartridgeTypeName"] match[and(streq(Library."LibraryDisabled" "false")strne(LM."LMStateSoft" "absent") streq(LM."LMStateHard" "ready") streq(CartridgeGroupApplication."ApplicationName" "KOB") or(streq(Cartridge."CartridgeTypeName" "L8") ) streq(Cartridge."CartridgeID" Slot."CartridgeID") and(streq(Cartridge."CartridgeID" Partition."CartridgeID") streq(Partition."PartitionAllocatable" "true")))] order[numlohi(CartridgeGroupApplication."CartridgeGroupApplicationPriority")numlohi(CartridgeGroup."CartridgeGroupPriority")numlohi(Cartridge."CartridgeTimeMountedLast")strlohi(Cartridge."CartridgePCL")] number[first];)";
+    EXPECT_EQ(s.data(query), R"(text["HIGH04" "L8"])");
+}
+
 TEST(Show, AcceptedComesFirst)
 {
     ServiceUnderTest s(fixture);
@@ -112,6 +148,17 @@ TEST(Show, StatementsThatAreNotTheCataloguesPassOn)
               std::vector<std::string>{"(not served)"});
     EXPECT_EQ(s.ask(R"(system task["T"] command["ReportStats"];)"), std::vector<std::string>{"(not served)"});
     EXPECT_EQ(s.ask(R"(show report[Drive."DriveName"];)"), std::vector<std::string>{"response unacceptable;"});
+}
+
+TEST(Audit, OfAKnownLibraryWhateverItNames)
+{
+    ServiceUnderTest s(fixture);
+    for (const char* selector : {"all", "", "drive[\"D1\"]", "fromslot[\"A01\"]toslot[\"0\"]", "delta"})
+        EXPECT_EQ(s.ask(std::string("cpscan task[\"T\"] match[streq(Library.\"LibraryName\" \"L1\")] ") + selector + ";"),
+                  (std::vector<std::string>{acceptedFor(), successWith()}))
+            << selector;
+    EXPECT_EQ(messageId(s.final(R"(cpscan task["T"] match[streq(Library."LibraryName" "L9")] all;)")), "VRZ1401E");
+    EXPECT_EQ(s.ask(R"(cpscan task["T"] all;)"), std::vector<std::string>{"response unacceptable;"});
 }
 
 TEST(Show, ShowexReportsTheDrivesDataAnew)
