@@ -39,6 +39,7 @@ TEST(Statement, SplitsVerbAndClauses)
          "cancel",
          {{"task", "\"T\""}}},
         {"verb alone", "ping;", "ping", {}},
+        {"bare words", "cpscan task[\"T\"] match[m] all ;", "cpscan", {{"task", "\"T\""}, {"match", "m"}, {"all", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
