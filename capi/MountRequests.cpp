@@ -1,6 +1,5 @@
 // Mounting volumes and cartridges, and what is known of the tasks that were
 // sent without waiting for their end.
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -244,32 +243,13 @@ extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorC
 
 extern "C" int zuldGetTasks(ZULDHandle h, long start, long* nTasks, zuldTask* tasks,
                             const char* match, const char* order) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (nTasks == nullptr || *nTasks <= 0) return ZULD_INVALID_COUNT;
-  if (tasks == nullptr) return ZULD_INVALID_ARGUMENT;
-  const long first = start == 0 ? 1 : start;
-  long last;
-  if (__builtin_add_overflow(first, *nTasks - 1, &last)) last = LONG_MAX;
-  Request request("show");
-  request
-      .append(
-          " report[Task.\"TaskID\" Task.\"TaskPriority\" Task.\"TaskState\" "
-          "Task.\"UserHelpState\" Task.\"TaskDispatchTime\" Task.\"ApplicationName\" "
-          "Library.\"LibraryName\" Task.\"theTaskDriveName\" Task.\"theTaskCartridgePCL\" "
-          "Task.\"TaskArrivalTime\" Task.\"TaskHandle\" Task.\"clientTaskID\"] number[")
-      .append(first)
-      .append("..")
-      .append(last)
-      .append("]");
-  if (match != nullptr) request.append(" match[").append(match).append("]");
-  request.append(" order[")
-      .append(order != nullptr ? order : "strlohi(Task.\"TaskPriority\")")
-      .append("]")
-      .finish();
-  const int rc = request.sendAndWait(h);
-  if (rc != ZULD_OK) return rc;
-  *nTasks = handleParser(h)->parseTaskResponse(tasks, *nTasks);
-  return *nTasks == 0 ? ZULD_NOT_FOUND : ZULD_OK;
+  static const RangeReport report{
+      R"(report[Task."TaskID" Task."TaskPriority" Task."TaskState" Task."UserHelpState" )"
+      R"(Task."TaskDispatchTime" Task."ApplicationName" Library."LibraryName" )"
+      R"(Task."theTaskDriveName" Task."theTaskCartridgePCL" Task."TaskArrivalTime" )"
+      R"(Task."TaskHandle" Task."clientTaskID"] number)"};
+  return getRange(h, "show", report, start, nTasks, tasks, match, order,
+                  "strlohi(Task.\"TaskPriority\")", &ResponseParser::parseTaskResponse);
 }
 
 extern "C" int zuldGetNumTasks(ZULDHandle h, long* nTasks, const char* match) {
