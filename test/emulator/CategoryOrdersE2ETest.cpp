@@ -1,0 +1,346 @@
+// Audits and category changes through the real zuld6261 binary against the
+// real media-manager server stand-in serving a catalogue: the emulator and
+// the server share one network namespace, the host has one of its own and
+// listens at the real LM port. The catalogue really moves the volume, so a
+// later audit reports the category an earlier order set.
+#include "ChildProcess.h"
+#include "EbcdicTables.h"
+#include "FileWait.h"
+#include "LmTestHost.h"
+#include "MmServer.h"
+#include "NetnsTopology.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Frame = LmTestHost::Frame;
+
+constexpr int LM_PORT = 6261;
+constexpr std::uint8_t ORIGIN = 1;
+constexpr std::uint8_t DESTINATION = 1;
+constexpr std::uint8_t DRIVE = 0;
+constexpr std::uint8_t CHANNEL_ADAPTER = 0x3C;
+
+// JA0001 starts in category 0x100; the group of 0x200 exists, that of the
+// eject category not yet.
+const char* const CATALOGUE =
+    "Application ApplicationName=6261LM\n"
+    "Application ApplicationName=6261ADM\n"
+    "Library LibraryName=LIB1 LMName=LM1\n"
+    "CartridgeGroup CartridgeGroupName=0x100\n"
+    "CartridgeGroup CartridgeGroupName=0x200\n"
+    "CartridgeGroupApplication CartridgeGroupName=0x100 ApplicationName=6261LM\n"
+    "CartridgeGroupApplication CartridgeGroupName=0x200 ApplicationName=6261LM\n"
+    "Cartridge CartridgePCL=JA0001 CartridgeTypeName=JA LibraryName=LIB1 CartridgeGroupName=0x100 "
+    "ApplicationName=6261LM\n"
+    "Volume VolumeName=JA0001 CartridgePCL=JA0001 ApplicationName=6261LM\n";
+
+Frame ebcdic(const std::string& text, std::size_t width)
+{
+    Frame f(width, 0);
+    for (std::size_t i = 0; i < width && i < text.size(); ++i) {
+        f[i] = AsciiToEbcdic[static_cast<unsigned char>(text[i])];
+    }
+    return f;
+}
+
+void put(Frame& f, std::size_t at, std::size_t width, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < width; ++i) {
+        f[at + i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
+    }
+}
+
+void put(Frame& f, std::size_t at, const Frame& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), f.begin() + static_cast<long>(at));
+}
+
+// A 0x31 frame with the order block: code, flags, serial, then the three
+// categories of bytes 9-14.
+Frame order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint32_t messageId,
+            std::uint16_t first = 0, std::uint16_t second = 0, std::uint16_t third = 0)
+{
+    Frame body(44, 0);
+    body[35 - 20] = CHANNEL_ADAPTER;
+    body[18] = code;
+    body[19] = flags;
+    put(body, 18 + 3, ebcdic(volser, 6));
+    put(body, 18 + 9, 2, first);
+    put(body, 18 + 11, 2, second);
+    put(body, 18 + 13, 2, third);
+    return LmTestHost::frame(0x31, body, ORIGIN, DESTINATION, messageId, DRIVE);
+}
+
+Frame answerHeader(std::size_t length, std::uint8_t type, std::uint32_t id)
+{
+    Frame f(length, 0);
+    put(f, 0, 2, static_cast<std::uint32_t>(length - 2));
+    f[2] = 0xFE;
+    f[3] = ORIGIN;
+    f[4] = DESTINATION;
+    f[14] = type;
+    f[15] = DRIVE;
+    put(f, 16, 4, id);
+    f[35] = CHANNEL_ADAPTER;
+    return f;
+}
+
+Frame initialResponse(std::uint32_t id, std::uint32_t requestId, std::uint8_t era, std::uint8_t modifier,
+                      const Frame& volser)
+{
+    Frame f = answerHeader(48, 0x41, id);
+    put(f, 20, 4, requestId);
+    f[36] = era;
+    f[37] = modifier;
+    put(f, 42, volser);
+    return f;
+}
+
+Frame completion(std::uint8_t type, std::uint32_t id, std::uint32_t requestId, std::uint16_t category,
+                 const std::string& volser)
+{
+    Frame f = answerHeader(62, type, id);
+    put(f, 36, {0x00, 0x1A, 0x10, type});
+    put(f, 40, 4, requestId);
+    f[44] = 0x40;
+    put(f, 48, 2, category);
+    put(f, 50, ebcdic(volser, 6));
+    put(f, 56, ebcdic(volser, 6));
+    return f;
+}
+
+// A statement as the log shows it: the connection (1 the user handle, 2
+// the administrator handle, in the order of their hellos), the verb and
+// what follows the task clause, whose id the API makes itself.
+struct Statement {
+    int connection;
+    std::string verb;
+    std::string rest;
+
+    bool operator==(const Statement& o) const
+    {
+        return connection == o.connection && verb == o.verb && rest == o.rest;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Statement& s)
+{
+    return out << s.connection << " " << s.verb << " ... " << s.rest;
+}
+
+Statement parse(const std::string& line)
+{
+    const std::size_t blank = line.find(' ');
+    const std::string statement = line.substr(blank + 1);
+    const std::size_t verbEnd = statement.find(' ');
+    const std::size_t taskEnd = statement.find("\"] ");
+    return {std::stoi(line.substr(0, blank)), statement.substr(0, verbEnd),
+            taskEnd == std::string::npos ? statement : statement.substr(taskEnd + 3)};
+}
+
+Statement volumeShow(const std::string& name)
+{
+    return {1, "show",
+            "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
+            "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
+            "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
+            "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] "
+            "match[streq(Volume.\"VolumeName\" \"" +
+                name + "\")] order[strlohi(Volume.\"VolumeName\")];"};
+}
+
+Statement groupShow(const std::string& group)
+{
+    return {2, "show",
+            "report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
+            "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
+                group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];"};
+}
+
+Statement groupCreate(const std::string& group)
+{
+    return {2, "create",
+            "type[CartridgeGroup] set[\"CartridgeGroupName\" \"" + group +
+                "\"] set[\"CartridgeGroupPriority\" \"1000\"];"};
+}
+
+Statement groupLink(const std::string& group)
+{
+    return {2, "create",
+            "type[CartridgeGroupApplication] set[\"CartridgeGroupName\" \"" + group +
+                "\" ] set[\"ApplicationName\" \"6261LM\"];"};
+}
+
+Statement volumeMove(const std::string& volume, const std::string& group)
+{
+    return {2, "attribute",
+            "match[regex(\"^" + volume + "\" cartridge.\"cartridgepcl\")] set[cartridge.\"cartridgegroupname\" \"" +
+                group + "\"];"};
+}
+
+// The emulator and the server in node 0, the host in node 1.
+class Road {
+public:
+    explicit Road(const std::string& catalogue) : topology("ctor", 2)
+    {
+        MmServer::Options serverOptions;
+        serverOptions.catalogue = catalogue;
+        serverOptions.netns = topology.name(0);
+        server = std::make_unique<MmServer>(serverOptions);
+        {
+            NetnsTopology::Enter in(topology, 1);
+            host = std::make_unique<LmTestHost>(topology.address(1), LM_PORT);
+        }
+        std::ofstream(dir.file("zuld6261.cfg"))
+            << "host = " << server->host() << "\nport = " << server->port()
+            << "\nhostfile = " << dir.file("lmclients.txt") << "\nlogfile = " << dir.file("trace.log") << "\n";
+        ChildProcess::Options options;
+        options.netns = topology.name(0);
+        options.env = {"ZULD6261_EXIT_WAIT=0"};
+        options.stdoutPath = dir.file("stdout.txt");
+        options.stderrPath = dir.file("stderr.txt");
+        options.workDir = dir.path();
+        daemon = std::make_unique<ChildProcess>(
+            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, options);
+        if (!server->waitForStatements(2, 10s)) {
+            throw std::runtime_error("zuld6261 did not connect: " + trace());
+        }
+    }
+
+    // The daemon listens right after its two hellos, unannounced: a refused
+    // send is tried again for a bounded time.
+    bool send(const Frame& frame)
+    {
+        NetnsTopology::Enter in(topology, 1);
+        for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+            if (host->send(topology.address(0), frame)) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // The expected number of answers, then a short look for one more.
+    std::vector<Frame> answers(std::size_t expected)
+    {
+        std::vector<Frame> got = host->collect(expected, 10s);
+        for (Frame& extra : host->collect(1, 300ms)) {
+            got.push_back(std::move(extra));
+        }
+        return got;
+    }
+
+    // The statements that came after the first `seen`, hellos counted.
+    std::vector<Statement> statementsSince(std::size_t seen) const
+    {
+        std::vector<Statement> found;
+        const std::vector<std::string> lines = server->logLines();
+        for (std::size_t i = seen; i < lines.size(); ++i) {
+            found.push_back(parse(lines[i]));
+        }
+        return found;
+    }
+
+    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
+    std::string output() const { return readWholeFile(dir.file("stdout.txt")); }
+
+    NetnsTopology topology;
+    TempDir dir;
+    std::unique_ptr<LmTestHost> host;
+    std::unique_ptr<MmServer> server;
+    std::unique_ptr<ChildProcess> daemon;
+};
+
+std::vector<std::string> hex(const std::vector<Frame>& frames)
+{
+    std::vector<std::string> text;
+    for (const Frame& f : frames) {
+        text.push_back(LmTestHost::hex(f));
+    }
+    return text;
+}
+
+TEST(CategoryOrdersE2E, AuditSetCategoryAndEjectBetweenNamespaces)
+{
+    if (!NetnsTopology::haveRoot()) {
+        GTEST_SKIP() << "network namespaces need root";
+    }
+    Road road(CATALOGUE);
+
+    // Message ids: the requests' from 0x01000101 up, the answers' from 1 up
+    // (a fresh host table), one per answer.
+    struct Step {
+        const char* name;
+        Frame request;
+        std::vector<Frame> answers;
+        std::vector<Statement> statements;
+    };
+    const Frame ja0001 = ebcdic("JA0001", 6);
+    const Frame none(6, 0);
+    const Step steps[] = {
+        {"audit in 0x100", order(0x0A, 0x80, "JA0001", 0x01000101u),
+         {initialResponse(1, 0x01000101u, 0x00, 0, ja0001), completion(0x22, 2, 0x01000101u, 0x0100, "JA0001")},
+         {volumeShow("JA0001")}},
+        {"move from 0x100 into the existing 0x200", order(0x03, 0x00, "JA0001", 0x01000102u, 0x0200, 0x0100),
+         {initialResponse(3, 0x01000102u, 0x00, 0, ja0001)},
+         {volumeShow("JA0001"), groupShow("0x200"), volumeMove("JA0001", "0x200")}},
+        {"audit in 0x200", order(0x0A, 0x80, "JA0001", 0x01000103u),
+         {initialResponse(4, 0x01000103u, 0x00, 0, ja0001), completion(0x22, 5, 0x01000103u, 0x0200, "JA0001")},
+         {volumeShow("JA0001")}},
+        {"move from the category it left", order(0x03, 0x00, "JA0001", 0x01000104u, 0x0300, 0x0100),
+         {initialResponse(6, 0x01000104u, 0x27, 0x63, ja0001)},
+         {volumeShow("JA0001")}},
+        {"eject into a new group", order(0x03, 0x80, "JA0001", 0x01000105u, 0xFF10, 0x0200),
+         {initialResponse(7, 0x01000105u, 0x00, 0, ja0001), completion(0x23, 8, 0x01000105u, 0x0000, "JA0001")},
+         {volumeShow("JA0001"), groupShow("0xff10"), groupCreate("0xff10"), groupLink("0xff10"),
+          volumeMove("JA0001", "0xff10")}},
+        {"audit in the eject category", order(0x0A, 0x80, "JA0001", 0x01000106u),
+         {initialResponse(9, 0x01000106u, 0x00, 0, ja0001), completion(0x22, 10, 0x01000106u, 0xFF10, "JA0001")},
+         {volumeShow("JA0001")}},
+        {"eject once more into the group now there", order(0x03, 0x00, "JA0001", 0x01000107u, 0xFF10),
+         {initialResponse(11, 0x01000107u, 0x00, 0, ja0001), completion(0x23, 12, 0x01000107u, 0x0000, "JA0001")},
+         {volumeShow("JA0001"), groupShow("0xff10"), volumeMove("JA0001", "0xff10")}},
+        {"category of the library's own", order(0x03, 0x00, "JA0001", 0x01000108u, 0xFF01),
+         {initialResponse(13, 0x01000108u, 0x27, 0x21, ja0001)},
+         {volumeShow("JA0001")}},
+        {"audit without a message", order(0x0A, 0x00, "JA0001", 0x01000109u),
+         {initialResponse(14, 0x01000109u, 0x00, 0, ja0001)},
+         {volumeShow("JA0001")}},
+        {"audit of a volume the server lacks", order(0x0A, 0x80, "ZZ0001", 0x0100010Au),
+         {initialResponse(15, 0x0100010Au, 0x66, 0, ebcdic("ZZ0001", 6))},
+         {volumeShow("ZZ0001")}},
+        {"eject of a serial that cannot be quoted", order(0x03, 0x80, "JA\"001", 0x0100010Bu, 0xFF10),
+         {initialResponse(16, 0x0100010Bu, 0x66, 0, ebcdic("JA\"001", 6))},
+         {}},
+        {"device categories", order(0x0C, 0x80, "", 0x0100010Cu, 0, 0x0100, 0x0200),
+         {initialResponse(17, 0x0100010Cu, 0x00, 0, none)},
+         {}},
+    };
+    for (const Step& s : steps) {
+        const std::size_t seen = road.server->logLines().size();
+        ASSERT_TRUE(road.send(s.request)) << s.name << ": zuld6261 takes no frame\n" << road.trace();
+        const std::vector<Frame> got = road.answers(s.answers.size());
+        EXPECT_EQ(hex(got), hex(s.answers)) << s.name << "\n" << road.trace();
+        EXPECT_EQ(road.statementsSince(seen), s.statements) << s.name;
+    }
+    EXPECT_EQ(road.output(), "Origin: 1, Dest: 1, Drive: 0 - 0x100:0x200\n");
+    EXPECT_TRUE(road.daemon->running());
+}
+
+} // namespace
