@@ -101,13 +101,7 @@ Statement Statement::parse(std::string_view framed)
         }
         std::string name(s.substr(pos, end - pos));
         pos = skipBlanks(s, end);
-        // A word without brackets (the audit selectors "all", "drive",
-        // "delta") is a clause without content.
-        if (pos >= s.size() || isWordChar(s[pos])) {
-            st.clauses_.push_back({name, ""});
-            continue;
-        }
-        if (s[pos] != '[') {
+        if (pos >= s.size() || s[pos] != '[') {
             st.error_ = "no \"[\" after clause name " + name;
             return st;
         }

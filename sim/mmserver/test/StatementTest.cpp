@@ -39,7 +39,6 @@ TEST(Statement, SplitsVerbAndClauses)
          "cancel",
          {{"task", "\"T\""}}},
         {"verb alone", "ping;", "ping", {}},
-        {"bare words", "cpscan task[\"T\"] match[m] all ;", "cpscan", {{"task", "\"T\""}, {"match", "m"}, {"all", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
