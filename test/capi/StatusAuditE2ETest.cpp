@@ -14,7 +14,7 @@
 namespace statustest {
 namespace {
 
-class StatusAuditE2E : public mounttest::MountE2E {};
+class StatusAuditE2E : public StatusE2E {};
 
 std::string audit(const std::string& selector) {
   return R"(cpscan task["{tid}"] match[streq(Library."LibraryName" "LIB1")] )" + selector + ";\n";
@@ -78,7 +78,7 @@ TEST_F(StatusAuditE2E, SelectorTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start();
+    startWith();
     EXPECT_EQ(c.call(h), c.status);
     expectSent(c.sent);
   }
@@ -87,7 +87,7 @@ TEST_F(StatusAuditE2E, SelectorTexts) {
 }
 
 TEST_F(StatusAuditE2E, AFailedAuditFillsTheFailureRecord) {
-  start(refuse("^cpscan", "VRZ1402E errno(5)"));
+  startWith(refuse("^cpscan", "VRZ1402E errno(5)"));
   zuldFailure f;
   std::memset(&f, 0, sizeof f);
   EXPECT_EQ(zuldAudit(h, "LIB1", 1, nullptr, &f), 14);
@@ -223,7 +223,7 @@ TEST_F(StatusAuditE2E, CartridgeAudits) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start(c.script);
+    startWith(c.script);
     int where = -1;
     if (c.call) {
       EXPECT_EQ(c.call(h, &where), c.status);
@@ -239,7 +239,7 @@ TEST_F(StatusAuditE2E, CartridgeAudits) {
 }
 
 TEST_F(StatusAuditE2E, CartridgeAuditsRefuseMissingArguments) {
-  start();
+  startWith();
   zuldCartridge cart;
   zuldSlot slot;
   zuldDrive drive;
@@ -321,7 +321,7 @@ TEST_F(StatusAuditE2E, CartridgeStatus) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start(c.script);
+    startWith(c.script);
     int inLibrary = -1;
     int accessible = -1;
     EXPECT_EQ(zuldGetCartridgeStatus(h, "ABC", &inLibrary, &accessible, nullptr), c.status);

@@ -69,4 +69,12 @@ inline std::string refuse(const std::string& pattern, const std::string& id, boo
          "\"]\nend\n";
 }
 
+// The stand-in without its catalogue refuses a statement that ends in a
+// bare word, as the audits do; here every audit the case does not answer
+// itself succeeds.
+class StatusE2E : public mounttest::MountE2E {
+ protected:
+  void startWith(const std::string& script = "") { start(script + answer("^cpscan ", "")); }
+};
+
 }  // namespace statustest
