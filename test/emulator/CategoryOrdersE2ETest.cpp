@@ -259,6 +259,7 @@ public:
 
     std::string trace() const { return readWholeFile(dir.file("trace.log")); }
     std::string output() const { return readWholeFile(dir.file("stdout.txt")); }
+    std::string errorOutput() const { return readWholeFile(dir.file("stderr.txt")); }
 
     NetnsTopology topology;
     TempDir dir;
@@ -341,6 +342,7 @@ TEST(CategoryOrdersE2E, AuditSetCategoryAndEjectBetweenNamespaces)
     }
     EXPECT_EQ(road.output(), "Origin: 1, Dest: 1, Drive: 0 - 0x100:0x200\n");
     EXPECT_TRUE(road.daemon->running());
+    EXPECT_EQ(road.errorOutput(), "");
 }
 
 } // namespace
