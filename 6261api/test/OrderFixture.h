@@ -11,8 +11,10 @@
 #include "PLFRequest31.h"
 #include "ZULDInterface.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,13 +28,15 @@ protected:
         LmHostFixture::TearDown();
     }
 
-    // Starts the server with the script, and connects the handles to it
-    // with the settings of the given configuration lines.
-    void start(const std::string& script, const std::string& settings = "")
+    // Starts the server with the script (and further options), and connects
+    // the handles to it with the settings of the given configuration lines.
+    void start(const std::string& script, const std::string& settings = "",
+               const std::vector<std::string>& serverOptions = {})
     {
         ZULDInterface::releaseAll();
         MmServer::Options options;
         options.script = script;
+        options.extraArgs = serverOptions;
         server = std::make_unique<MmServer>(options);
         const std::string file = dir.file("zuld6261.cfg");
         std::ofstream(file) << "host=" << server->host() << "\nport=" << server->port() << "\n" << settings;
@@ -61,6 +65,76 @@ protected:
             }
         }
         return found;
+    }
+
+    // The statements with the API's own task ids made "#", so that they
+    // compare whole; the orders' task ids stay.
+    std::vector<std::string> normalizedRequests() const
+    {
+        static const std::regex apiTaskId("task\\[\"[0-9]+\"\\]");
+        std::vector<std::string> found;
+        for (const std::string& s : requests()) {
+            found.push_back(std::regex_replace(s, apiTaskId, "task[#]"));
+        }
+        return found;
+    }
+
+    // The next message id the emulator hands the host of that origin.
+    static std::uint32_t nextId(std::uint8_t origin) { return HostManager().getLastMessageId(origin) + 1; }
+
+    // The 48 bytes of an initial response to the request frame.
+    static Frame initialResponse(const Frame& request, std::uint32_t id, std::uint8_t era, std::uint8_t modifier,
+                                 const std::string& volser)
+    {
+        Frame f(48, 0);
+        f[1] = 46;
+        f[2] = 0xFE;
+        f[3] = request[3];
+        f[4] = request[4];
+        f[14] = 0x41;
+        f[15] = request[15];
+        putId(f, 16, id);
+        std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 20);
+        f[35] = request[35];
+        f[36] = era;
+        f[37] = modifier;
+        putVolser(f, 42, volser);
+        return f;
+    }
+
+    // The 62 bytes of a mount- or demount-complete message for the request.
+    static Frame completion(std::uint8_t type, const Frame& request, std::uint32_t id, std::uint8_t code,
+                            std::uint16_t category, const std::string& volser)
+    {
+        Frame f(62, 0);
+        f[1] = 60;
+        f[2] = 0xFE;
+        f[3] = request[3];
+        f[4] = request[4];
+        f[14] = type;
+        f[15] = request[15];
+        putId(f, 16, id);
+        f[35] = request[35];
+        f[37] = 0x1A;
+        f[38] = 0x10;
+        f[39] = type;
+        std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 40);
+        f[44] = 0x40;
+        f[46] = code;
+        f[48] = static_cast<std::uint8_t>(category >> 8);
+        f[49] = static_cast<std::uint8_t>(category);
+        putVolser(f, 50, volser);
+        putVolser(f, 56, volser);
+        return f;
+    }
+
+    // Polls the wait list as the idle daemon does, until it is empty or
+    // five walks have passed (each waits at most a second per entry).
+    static void completePending()
+    {
+        for (int walk = 0; walk < 5 && ZULDInterface::getNumWaitRequests() > 0; ++walk) {
+            ZULDInterface().checkWaitRequests();
+        }
     }
 
     static std::string joined(const std::vector<std::string>& lines)
@@ -93,6 +167,7 @@ protected:
         return b;
     }
 
+public:
     // Script rules that answer a drive lookup and a volume lookup.
     static std::string driveRule(const std::string& name, const std::string& pcl, bool loaded)
     {
@@ -110,5 +185,22 @@ protected:
         return "on " + match + "\n  success " + records + "\nend\n";
     }
 
+protected:
     std::unique_ptr<MmServer> server;
+
+private:
+    static void putId(Frame& f, std::size_t at, std::uint32_t id)
+    {
+        for (int i = 0; i < 4; ++i) {
+            f[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(id >> (24 - 8 * i));
+        }
+    }
+    // At most six ASCII characters in EBCDIC, NULs after a shorter text.
+    static void putVolser(Frame& f, std::size_t at, const std::string& volser)
+    {
+        for (std::size_t i = 0; i < 6 && i < volser.size(); ++i) {
+            f[at + i] = static_cast<std::uint8_t>(volser[i]);
+        }
+        LM6261Message::convertToEbcdic(f.data() + at, static_cast<int>(std::min<std::size_t>(volser.size(), 6)));
+    }
 };

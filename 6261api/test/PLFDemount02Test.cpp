@@ -1,0 +1,267 @@
+#include "PLFDemount02.h"
+
+#include "OrderFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string DRIVE_SHOW_1_1 =
+    "show task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
+    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
+    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
+    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
+    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[1..1] "
+    "order[strlohi(Drive.\"DriveName\")];";
+
+std::string volumeShow(const std::string& match)
+{
+    return "show task[#] report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
+           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
+           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
+           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] match[" +
+           match + "] order[strlohi(Volume.\"VolumeName\")];";
+}
+
+std::string byName(const std::string& name)
+{
+    return volumeShow("streq(Volume.\"VolumeName\" \"" + name + "\")");
+}
+
+std::string byPcl(const std::string& pcl)
+{
+    return volumeShow("streq(Cartridge.\"CartridgePCL\" \"" + pcl + "\")");
+}
+
+// The volume unmount reports the drive-cartridge access; its attribute list
+// is the API's and is not repeated here.
+std::string volumeUnmountStart(const std::string& task, const std::string& volume)
+{
+    return "unmount task[\"" + task + "\"] volname[\"" + volume + "\"] report[DriveCartridgeAccess.\"DriveName\" ";
+}
+
+std::string driveUnmount(const std::string& task, const std::string& drive)
+{
+    return "unmount task[\"" + task + "\"] type[DRIVE] match[streq(Drive.\"DriveName\" \"" + drive + "\")];";
+}
+
+std::string groupShow(const std::string& group)
+{
+    return "show task[#] report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
+           "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
+           group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];";
+}
+
+std::string moveStatement(const std::string& volume, const std::string& group)
+{
+    return "attribute task[#] match[regex(\"^" + volume + "\" cartridge.\"cartridgepcl\")] "
+           "set[cartridge.\"cartridgegroupname\" \"" + group + "\"];";
+}
+
+const std::string LOADED = OrderFixture::driveRule("DRV1", "ABC123", true);
+const std::string V00001_RULE = OrderFixture::volumeRule("streq\\(Volume\\.\"VolumeName\" \"V00001\"\\)",
+                                                         OrderFixture::volumeRecord("V00001", "PCL001", "0x100"));
+const std::string ABC123_RULE = OrderFixture::volumeRule("streq\\(Cartridge\\.\"CartridgePCL\" \"ABC123\"\\)",
+                                                         OrderFixture::volumeRecord("VOLX", "ABC123", "0x300"));
+const std::string GROUP_RULE = "on report\\[CartridgeGroup\\.\n  success text[\"0x200\" \"1000\" \"false\"]\nend\n";
+const std::string UNMOUNT_DONE = "on ^unmount\n  accept\n  delay 50\n  success\nend\n";
+const std::string UNMOUNT_REFUSED = "on ^unmount\n  unacceptable\nend\n";
+
+class PLFDemount02Test : public OrderFixture {
+protected:
+    // The requests with a volume unmount cut to its start.
+    std::vector<std::string> sent() const
+    {
+        std::vector<std::string> found = normalizedRequests();
+        for (std::string& s : found) {
+            if (s.rfind("unmount ", 0) == 0 && s.find(" volname[") != std::string::npos) {
+                s = s.substr(0, s.find("report[") + std::string("report[DriveCartridgeAccess.\"DriveName\" ").size());
+            }
+        }
+        return found;
+    }
+};
+
+// A demount by serial and one by drive: the lookups, the unmount, the
+// answer, and once the task has ended the completion with the volume found.
+TEST_F(PLFDemount02Test, DemountByVolumeAndByDrive)
+{
+    struct Case {
+        const char* name;
+        std::string volser;
+        std::vector<std::string> requests;
+        std::uint16_t category;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"by volume", "V00001", {DRIVE_SHOW_1_1, byName("V00001"), volumeUnmountStart("0x3000005", "V00001")}, 0x0100,
+         "V00001"},
+        {"by drive", "      ", {DRIVE_SHOW_1_1, byPcl("ABC123"), driveUnmount("0x3000005", "DRV1")}, 0x0300, "VOLX"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start(LOADED + V00001_RULE + ABC123_RULE + UNMOUNT_DONE));
+        const Frame frame = plfFrame(order(0x02, 0x80, c.volser), 3, 1, 0, 0x03000005u);
+        const std::uint32_t id = nextId(3);
+        execute(frame);
+        std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, "")) << c.name << ": " << LmTestHost::hex(got[0]);
+        EXPECT_EQ(sent(), c.requests) << c.name;
+        EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 1u) << c.name;
+
+        completePending();
+        got = answers();
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0], completion(0x21, frame, id + 1, 0x00, c.category, c.reported)) << c.name;
+    }
+}
+
+TEST_F(PLFDemount02Test, EndOfTheServerTaskGivesTheCompletionCode)
+{
+    struct Case {
+        const char* name;
+        std::string end;
+        std::uint8_t code;
+    };
+    const Case cases[] = {
+        {"success", "success", 0x00},
+        {"cancelled", "cancelled", 0x23},
+        {"not found", "error loctext[\"VRZ1401E no such volume\"]", 0x43},
+        {"unknown error", "error loctext[\"no id\"]", 0x40},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(
+            start(LOADED + V00001_RULE + "on ^unmount\n  accept\n  delay 50\n  " + c.end + "\nend\n", "blockmounts=false\n"));
+        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, 0x03000006u);
+        const std::uint32_t id = nextId(3);
+        execute(frame);
+        ASSERT_EQ(answers().size(), 1u) << c.name;
+        completePending();
+        std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0], completion(0x21, frame, id + 1, c.code, 0x0100, "V00001")) << c.name;
+    }
+}
+
+// The demount's table: the mount's, except that nothing gives 0x21.
+TEST_F(PLFDemount02Test, PostExecuteMapsStatusAndReturnCode)
+{
+    struct Case {
+        int status, returnCode;
+        std::uint8_t code;
+    };
+    const Case cases[] = {
+        {5, 25, 0x00}, {7, 8, 0x23},  {6, 7, 0x23},  {6, 10, 0x43}, {6, 17, 0x49}, {6, 19, 0x40}, {6, 20, 0x43},
+        {6, 21, 0x62}, {6, 22, 0x62}, {6, 23, 0x62}, {6, 24, 0x64}, {6, 25, 0x66}, {6, 8, 0x40},  {6, 14, 0x40},
+    };
+    ASSERT_NO_FATAL_FAILURE(start("", "blockmounts=false\n"));
+    for (const Case& c : cases) {
+        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
+        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
+        const std::uint32_t id = nextId(4);
+        EXPECT_EQ(request.postExecute(nullptr, nullptr, c.status, c.returnCode), 0);
+        std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], completion(0x21, frame, id, c.code, 0xFF00, "@@@@@@"))
+            << "status " << c.status << " return code " << c.returnCode;
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(PLFDemount02Test, RefusalsAnswerTheirERACode)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        std::uint16_t target;
+        std::uint8_t era, modifier;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"target 0xFF01", LOADED + V00001_RULE, 0xFF01, 0x27, 0x21, {}},
+        {"no drive at the index", V00001_RULE, 0, 0x62, 0, {DRIVE_SHOW_1_1}},
+        {"drive holds no cartridge", OrderFixture::driveRule("DRV1", "", false) + V00001_RULE, 0, 0x68, 0,
+         {DRIVE_SHOW_1_1}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start(c.script));
+        const Frame frame = plfFrame(order(0x02, 0x80, "V00001", c.target), 3, 1, 0, 0x03000008u);
+        const std::uint32_t id = nextId(3);
+        execute(frame);
+        std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, c.modifier, "")) << c.name;
+        EXPECT_EQ(sent(), c.requests) << c.name;
+        EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u) << c.name;
+    }
+}
+
+// A refused unmount: 0x40 when a completion message was required, else
+// 0x00 and the found volume still goes into the target category.
+TEST_F(PLFDemount02Test, RefusedUnmountWithAndWithoutCompletionMessage)
+{
+    struct Case {
+        std::uint8_t flags;
+        std::uint8_t era;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {0x80, 0x40, {}},
+        {0x00, 0x00, {groupShow("0x200"), moveStatement("V00001", "0x200")}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start(LOADED + V00001_RULE + GROUP_RULE + UNMOUNT_REFUSED));
+        const Frame frame = plfFrame(order(0x02, c.flags, "V00001", 0x200), 3, 1, 0, 0x03000009u);
+        const std::uint32_t id = nextId(3);
+        execute(frame);
+        std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, ""));
+        std::vector<std::string> expected = {DRIVE_SHOW_1_1, byName("V00001"), volumeUnmountStart("0x3000009", "V00001")};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(sent(), expected) << int(c.flags);
+        EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u);
+    }
+}
+
+// An unknown volume does not stop the unmount, but it is moved nowhere and
+// the completion names no volume.
+TEST_F(PLFDemount02Test, UnknownVolumeIsStillUnmounted)
+{
+    ASSERT_NO_FATAL_FAILURE(start(LOADED + GROUP_RULE + UNMOUNT_DONE));
+    const Frame frame = plfFrame(order(0x02, 0x80, "V00002", 0x200), 3, 1, 0, 0x0300000Au);
+    const std::uint32_t id = nextId(3);
+    execute(frame);
+    std::vector<Frame> got = answers();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, ""));
+    EXPECT_EQ(sent(), (std::vector<std::string>{DRIVE_SHOW_1_1, byName("V00002"),
+                                                volumeUnmountStart("0x300000a", "V00002")}));
+    completePending();
+    got = answers();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], completion(0x21, frame, id + 1, 0x00, 0xFF00, "@@@@@@"));
+}
+
+// A serial that could end a quoted value is never sent: no lookup, and the
+// API refuses the unmount before sending it.
+TEST_F(PLFDemount02Test, SerialThatCannotBeQuotedIsNeverSent)
+{
+    struct Case {
+        std::string volser;
+        std::uint8_t flags, era;
+    };
+    const Case cases[] = {{"V0\"01", 0x80, 0x40}, {"V0\\01", 0x80, 0x40}, {"V0;01", 0x00, 0x00}};
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start(LOADED + UNMOUNT_DONE));
+        const Frame frame = plfFrame(order(0x02, c.flags, c.volser, 0x200), 3, 1, 0, 0x0300000Bu);
+        const std::uint32_t id = nextId(3);
+        execute(frame);
+        std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u) << c.volser;
+        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, "")) << c.volser;
+        EXPECT_EQ(sent(), (std::vector<std::string>{DRIVE_SHOW_1_1})) << c.volser;
+    }
+}
+
+} // namespace

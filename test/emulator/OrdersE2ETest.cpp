@@ -1,0 +1,387 @@
+// Mounts and demounts through the real zuld6261 binary against the real
+// media-manager server stand-in: the frame goes in, the server gets its
+// requests, the host gets the initial response at once and the completion
+// message once the daemon has been idle for ten seconds.
+#include "ChildProcess.h"
+#include "EbcdicTables.h"
+#include "FileWait.h"
+#include "LmTestHost.h"
+#include "MmServer.h"
+#include "NetnsTopology.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Frame = LmTestHost::Frame;
+
+constexpr std::uint8_t CHANNEL_ADAPTER = 0x5A;
+
+std::uint8_t ebcdic(char c)
+{
+    return AsciiToEbcdic[static_cast<unsigned char>(c)];
+}
+
+// A 0x31 frame carrying one order block.
+Frame orderFrame(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target,
+                 std::uint32_t messageId)
+{
+    Frame body(44, 0);
+    body[35 - 20] = CHANNEL_ADAPTER;
+    std::uint8_t* block = body.data() + 18;
+    block[0] = code;
+    block[1] = flags;
+    for (std::size_t i = 0; i < 6; ++i) {
+        block[3 + i] = i < volser.size() ? ebcdic(volser[i]) : 0;
+    }
+    block[9] = static_cast<std::uint8_t>(target >> 8);
+    block[10] = static_cast<std::uint8_t>(target);
+    return LmTestHost::frame(0x31, body, 1, 1, messageId, 0);
+}
+
+void putId(Frame& f, std::size_t at, std::uint32_t id)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        f[at + i] = static_cast<std::uint8_t>(id >> (24 - 8 * i));
+    }
+}
+
+void putVolser(Frame& f, std::size_t at, const std::string& volser)
+{
+    for (std::size_t i = 0; i < 6 && i < volser.size(); ++i) {
+        f[at + i] = ebcdic(volser[i]);
+    }
+}
+
+Frame initialResponse(const Frame& request, std::uint32_t id, std::uint8_t era, const std::string& volser)
+{
+    Frame f(48, 0);
+    f[1] = 46;
+    f[2] = 0xFE;
+    f[3] = request[3];
+    f[4] = request[4];
+    f[14] = 0x41;
+    f[15] = request[15];
+    putId(f, 16, id);
+    std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 20);
+    f[35] = CHANNEL_ADAPTER;
+    f[36] = era;
+    putVolser(f, 42, volser);
+    return f;
+}
+
+Frame completion(std::uint8_t type, const Frame& request, std::uint32_t id, std::uint8_t code,
+                 std::uint16_t category, const std::string& volser)
+{
+    Frame f(62, 0);
+    f[1] = 60;
+    f[2] = 0xFE;
+    f[3] = request[3];
+    f[4] = request[4];
+    f[14] = type;
+    f[15] = request[15];
+    putId(f, 16, id);
+    f[35] = CHANNEL_ADAPTER;
+    f[37] = 0x1A;
+    f[38] = 0x10;
+    f[39] = type;
+    std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 40);
+    f[44] = 0x40;
+    f[46] = code;
+    f[48] = static_cast<std::uint8_t>(category >> 8);
+    f[49] = static_cast<std::uint8_t>(category);
+    putVolser(f, 50, volser);
+    putVolser(f, 56, volser);
+    return f;
+}
+
+std::string hello(const std::string& client, const std::string& instance)
+{
+    return "hello client[\"" + client + "\"] instance[\"" + instance +
+           "\"] password[\"\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];";
+}
+
+const std::string DRIVE_SHOW =
+    "report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
+    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
+    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
+    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
+    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[1..1] "
+    "order[strlohi(Drive.\"DriveName\")];";
+
+std::string volumeShow(const std::string& name)
+{
+    return "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
+           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
+           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
+           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] "
+           "match[streq(Volume.\"VolumeName\" \"" +
+           name + "\")] order[strlohi(Volume.\"VolumeName\")];";
+}
+
+// The part of a show request after its task clause, which carries a task id
+// of the API's own making.
+std::string afterTask(const std::string& statement)
+{
+    const std::size_t end = statement.find("\"] ");
+    return end == std::string::npos ? statement : statement.substr(end + 3);
+}
+
+std::string driveRule(bool loaded)
+{
+    return std::string("on report\\[Drive\\.\n  success text[\"DRV1\" \"IBM\" \"03592E08\" \"SN1\" \"LIB1\" \"DG1\" ") +
+           "\"ABC123\" \"" + (loaded ? "loaded" : "empty") +
+           "\" \"false\" \"false\" \"3\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\"]\nend\n";
+}
+
+std::string volumeRule(const std::string& name, const std::string& group)
+{
+    return "on streq\\(Volume\\.\"VolumeName\" \"" + name + "\"\\)\n  success text[\"" + name + "\" \"P" + name +
+           "\" \"" + group + "\" \"APP\" \"\" \"\" \"0\" \"\" \"\" \"\" \"\" \"\"]\nend\n";
+}
+
+int freePort(const char* address)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &a.sin_addr);
+    socklen_t n = sizeof a;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+        port = ntohs(a.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// One emulator with its server and one host: on loopback (the emulator on
+// 127.0.0.1, the host on 127.0.0.2, both at one free LM port), or each in a
+// network namespace of its own at the real LM port.
+class Road {
+public:
+    Road(const std::string& script, const std::string& settings, bool namespaces)
+    {
+        MmServer::Options serverOptions;
+        serverOptions.script = script;
+        ChildProcess::Options daemonOptions;
+        std::string config;
+        if (namespaces) {
+            topology.emplace("zord", 2);
+            serverOptions.netns = topology->name(0);
+            daemonOptions.netns = topology->name(0);
+            emulator = topology->address(0);
+            NetnsTopology::Enter in(*topology, 1);
+            host = std::make_unique<LmTestHost>(topology->address(1), 6261);
+        } else {
+            emulator = "127.0.0.1";
+            for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
+                try {
+                    host = std::make_unique<LmTestHost>("127.0.0.2", freePort("127.0.0.2"));
+                } catch (const std::system_error&) {
+                }
+            }
+            if (host == nullptr) {
+                throw std::runtime_error("no free LM port on loopback");
+            }
+            config = "port6261 = " + std::to_string(host->port()) + "\nlistenaddress = 127.0.0.1\n";
+        }
+        server = std::make_unique<MmServer>(serverOptions);
+        std::ofstream(dir.file("zuld6261.cfg"))
+            << "host = 127.0.0.1\nport = " << server->port() << "\nhostfile = " << dir.file("lmclients.txt")
+            << "\nlogfile = " << dir.file("trace.log") << "\n"
+            << config << settings;
+        daemonOptions.env = {"ZULD6261_EXIT_WAIT=0"};
+        daemonOptions.stdoutPath = dir.file("stdout.txt");
+        daemonOptions.stderrPath = dir.file("stderr.txt");
+        daemonOptions.workDir = dir.path();
+        daemon = std::make_unique<ChildProcess>(std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")},
+                                                daemonOptions);
+        if (!server->waitForStatements(2, 10s)) {
+            throw std::runtime_error("zuld6261 did not connect: " + trace());
+        }
+    }
+
+    // The daemon listens right after its two hellos; until then a send is
+    // refused and tried again, for a bounded time.
+    void send(const Frame& frame)
+    {
+        for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+            std::optional<NetnsTopology::Enter> in;
+            if (topology) {
+                in.emplace(*topology, 1);
+            }
+            if (host->send(emulator, frame)) {
+                return;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        ADD_FAILURE() << "zuld6261 takes no frame: " << trace();
+    }
+
+    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
+    std::string hostAddress() const { return host->address(); }
+
+    std::optional<NetnsTopology> topology;
+    TempDir dir;
+    std::unique_ptr<LmTestHost> host;
+    std::unique_ptr<MmServer> server;
+    std::unique_ptr<ChildProcess> daemon;
+    std::string emulator;
+};
+
+const std::string MOUNT_DONE = "on ^mount\n  accept\n  delay 200\n  success text[\"H1\"]\nend\n";
+
+// The mount road: lookups and the mount with the request's task id (its
+// message id in hexadecimal, bit 31 set) and the host's address, the
+// initial response, then after ten idle seconds the mount-complete message.
+void mountRoad(Road& road)
+{
+    const Frame frame = orderFrame(0x01, 0x80, "V00001", 0, 0x81000005u);
+    road.send(frame);
+    std::vector<Frame> got = road.host->collect(1, 10s);
+    ASSERT_EQ(got.size(), 1u) << road.trace();
+    EXPECT_EQ(got[0], initialResponse(frame, 1, 0x00, "V00001")) << LmTestHost::hex(got[0]);
+
+    const std::vector<std::string> statements = road.server->statements();
+    ASSERT_EQ(statements.size(), 5u) << road.trace();
+    EXPECT_EQ(statements[0], hello("6261LM", "6261LM-1"));
+    EXPECT_EQ(statements[1], hello("6261ADM", "6261ADM-1"));
+    EXPECT_EQ(afterTask(statements[2]), DRIVE_SHOW);
+    EXPECT_EQ(afterTask(statements[3]), volumeShow("V00001"));
+    EXPECT_EQ(statements[4], "mount task[\"0x81000005\"] volname[\"V00001\"] report[MountLogical.\"MountLogicalHandle\"] "
+                             "drive[\"DRV1\"] when[\"blocking\"] where[\"" +
+                                 road.hostAddress() + "\"];");
+
+    got = road.host->collect(1, 30s);
+    ASSERT_EQ(got.size(), 1u) << road.trace();
+    EXPECT_EQ(got[0], completion(0x20, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
+    EXPECT_EQ(road.server->statements().size(), 5u);
+}
+
+TEST(OrdersE2E, MountRoadOnLoopback)
+{
+    Road road(driveRule(false) + volumeRule("V00001", "0x100") + MOUNT_DONE, "", false);
+    mountRoad(road);
+}
+
+TEST(OrdersE2E, MountRoadBetweenNamespaces)
+{
+    if (!NetnsTopology::haveRoot()) {
+        GTEST_SKIP() << "network namespaces need root";
+    }
+    Road road(driveRule(false) + volumeRule("V00001", "0x100") + MOUNT_DONE, "", true);
+    mountRoad(road);
+}
+
+// The demount road: the unmount by serial, the move into the target
+// category, the initial response with no serial, then the demount-complete
+// message with the volume as the lookup found it.
+TEST(OrdersE2E, DemountRoadOnLoopback)
+{
+    Road road(driveRule(true) + volumeRule("V00001", "0x100") +
+                  "on report\\[CartridgeGroup\\.\n  success text[\"0x200\" \"1000\" \"false\"]\nend\n"
+                  "on ^unmount\n  accept\n  delay 200\n  success\nend\n",
+              "", false);
+    const Frame frame = orderFrame(0x02, 0x80, "V00001", 0x200, 0x01000006u);
+    road.send(frame);
+    std::vector<Frame> got = road.host->collect(1, 10s);
+    ASSERT_EQ(got.size(), 1u) << road.trace();
+    EXPECT_EQ(got[0], initialResponse(frame, 1, 0x00, "")) << LmTestHost::hex(got[0]);
+
+    const std::vector<std::string> statements = road.server->statements();
+    ASSERT_EQ(statements.size(), 7u) << road.trace();
+    EXPECT_EQ(afterTask(statements[2]), DRIVE_SHOW);
+    EXPECT_EQ(afterTask(statements[3]), volumeShow("V00001"));
+    EXPECT_EQ(statements[4].rfind("unmount task[\"0x1000006\"] volname[\"V00001\"] report[", 0), 0u) << statements[4];
+    EXPECT_EQ(afterTask(statements[5]),
+              "report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
+              "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" "
+              "\"0x200\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];");
+    EXPECT_EQ(afterTask(statements[6]),
+              "match[regex(\"^V00001\" cartridge.\"cartridgepcl\")] set[cartridge.\"cartridgegroupname\" \"0x200\"];");
+
+    got = road.host->collect(1, 30s);
+    ASSERT_EQ(got.size(), 1u) << road.trace();
+    EXPECT_EQ(got[0], completion(0x21, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
+}
+
+// Errors, a blocked mount the server cancels and a refused mount: each
+// completion carries the code of its server answer. Each poll of the idle
+// walk reads one waiting answer, so the answers come in list order and all
+// completions go out in the first walk.
+TEST(OrdersE2E, ServerAnswersMapToCompletionCodes)
+{
+    struct Case {
+        std::uint8_t order;
+        std::string volser;
+        std::string end;
+        std::uint32_t messageId;
+        std::uint8_t era;
+        std::optional<std::uint8_t> code;
+    };
+    const Case cases[] = {
+        {0x01, "VERR01", "delay 50\n  error loctext[\"no message id\"]", 0x01000011u, 0x00, 0x21},
+        {0x01, "VGON01", "delay 50\n  error loctext[\"VRZ1015E drive not available\"]", 0x01000012u, 0x00, 0x64},
+        {0x01, "VREF01", "", 0x01000013u, 0x40, std::nullopt},
+        {0x01, "VBLK01", "delay 300\n  cancelled", 0x01000014u, 0x00, 0x23},
+        {0x02, "V00001", "delay 600\n  error loctext[\"VRZ1401E volume not found\"]", 0x01000015u, 0x00, 0x43},
+    };
+    std::string script = driveRule(true) + volumeRule("V00001", "0x100");
+    for (const Case& c : cases) {
+        if (c.order == 0x01) {
+            script += volumeRule(c.volser, "0x100") + "on volname\\[\"" + c.volser + "\"\\]\n  " +
+                      (c.code ? "accept\n  " + c.end : std::string("unacceptable")) + "\nend\n";
+        } else {
+            script += "on ^unmount\n  accept\n  " + c.end + "\nend\n";
+        }
+    }
+    Road road(script, "blockmounts = false\n", false);
+
+    std::uint32_t id = 0;
+    std::map<std::uint32_t, std::uint8_t> expected;
+    for (const Case& c : cases) {
+        const Frame frame = orderFrame(c.order, 0x80, c.volser, 0, c.messageId);
+        road.send(frame);
+        std::vector<Frame> got = road.host->collect(1, 10s);
+        ASSERT_EQ(got.size(), 1u) << c.volser << road.trace();
+        EXPECT_EQ(got[0], initialResponse(frame, ++id, c.era, c.order == 0x01 ? c.volser : "")) << c.volser;
+        if (c.code) {
+            expected[c.messageId] = *c.code;
+        }
+    }
+
+    // All of them are due in the first idle walk; a surplus message would
+    // be sent in the same walk, right behind them.
+    std::vector<Frame> got = road.host->collect(expected.size(), 40s);
+    for (Frame& extra : road.host->collect(1, 500ms)) {
+        got.push_back(std::move(extra));
+    }
+    std::map<std::uint32_t, std::uint8_t> codes;
+    for (const Frame& f : got) {
+        ASSERT_EQ(f.size(), 62u) << LmTestHost::hex(f);
+        codes[(std::uint32_t(f[40]) << 24) | (std::uint32_t(f[41]) << 16) | (std::uint32_t(f[42]) << 8) | f[43]] = f[46];
+    }
+    EXPECT_EQ(codes, expected) << road.trace();
+}
+
+} // namespace
