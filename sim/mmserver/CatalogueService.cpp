@@ -42,6 +42,8 @@ std::optional<std::vector<Answer>> CatalogueService::handle(const Statement& sta
 {
     using Handler = Final (CatalogueService::*)(const Request&);
     static const std::pair<const char*, Handler> table[] = {
+        {"show", &CatalogueService::show},
+        {"showex", &CatalogueService::showex},
         {"cpscan", &CatalogueService::audit},
         {"attribute", &CatalogueService::attribute},
         {"create", &CatalogueService::create},
@@ -54,13 +56,11 @@ std::optional<std::vector<Answer>> CatalogueService::handle(const Statement& sta
         {"unmount", &CatalogueService::unmount},
         {"cancel", &CatalogueService::cancel},
     };
-    bool show = statement.verb() == "show";
-    bool refresh = statement.verb() == "showex";
     Handler handler = nullptr;
     for (const auto& [name, h] : table)
         if (statement.verb() == name)
             handler = h;
-    if (handler == nullptr && !show && !refresh)
+    if (handler == nullptr)
         return std::nullopt;
 
     SteadyTime now = clock_();
@@ -75,7 +75,7 @@ std::optional<std::vector<Answer>> CatalogueService::handle(const Statement& sta
     reply.at(now, acceptedResponse(*taskId));
     Request r{statement, now, *taskId, reply};
     try {
-        Final answer = handler != nullptr ? (this->*handler)(r) : this->show(r, refresh);
+        Final answer = (this->*handler)(r);
         if (answer)
             reply.at(now, std::move(*answer));
     } catch (const Refused& e) {

@@ -87,7 +87,11 @@ private:
     // its answers into the reply itself.
     using Final = std::optional<std::string>;
 
-    Final show(const Request& r, bool refresh);
+    Final show(const Request& r) { return report(r, false); }
+    Final showex(const Request& r) { return report(r, true); }
+    // Reads the objects a request selects; `refresh` has the drives report
+    // their element and sense data anew.
+    Final report(const Request& r, bool refresh);
     Final audit(const Request& r);
     Final attribute(const Request& r);
     Final create(const Request& r);

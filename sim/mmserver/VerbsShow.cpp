@@ -22,7 +22,7 @@ std::string reportMode(const Clause* clause)
 
 }  // namespace
 
-CatalogueService::Final CatalogueService::show(const Request& r, bool refresh)
+CatalogueService::Final CatalogueService::report(const Request& r, bool refresh)
 {
     std::vector<ReportItem> report = parseReport(r.required("report"));
     std::string mode = reportMode(r.clause("reportmode"));
@@ -42,7 +42,6 @@ CatalogueService::Final CatalogueService::show(const Request& r, bool refresh)
 
     if (mode == "number")
         return successResponse(r.taskId, textClause({std::to_string(rows.size())}));
-    // showex has the drives report their element and sense data anew.
     if (refresh && std::find(q.projection.begin(), q.projection.end(), Drive) != q.projection.end())
         for (const Row& row : rows)
             if (row[Drive] != nullptr) {
