@@ -34,7 +34,7 @@ const std::vector<std::vector<const char*>>& requiredAttributes()
         r[Application] = {"ApplicationName"};
         r[Ai] = {"AiName", "ApplicationName"};
         r[Task] = {"ClientTaskId"};
-        r[Mount] = {"DriveName", "VolumeName"};
+        r[Mount] = {"DriveName"};
         r[DriveCartridgeAccess] = {"DriveName", "CartridgePCL"};
         return r;
     }();
@@ -232,13 +232,16 @@ private:
     void checkPlaces()
     {
         for (const auto& mount : cat_.objects(Mount)) {
-            Object* volume = cat_.find(Volume, "VolumeName", cat_.text(*mount, "VolumeName"));
-            std::string pcl = cat_.text(*volume, "CartridgePCL");
-            if (cat_.text(*mount, "CartridgePCL").empty())
+            std::string pcl = cat_.text(*mount, "CartridgePCL");
+            if (const Object* volume = cat_.find(Volume, "VolumeName", cat_.text(*mount, "VolumeName"))) {
+                std::string onVolume = cat_.text(*volume, "CartridgePCL");
+                if (!pcl.empty() && pcl != onVolume)
+                    fail(lineOf(*mount), cat_.describe(*volume) + " is on cartridge " + onVolume + ", not on " + pcl);
+                pcl = onVolume;
                 cat_.set(*mount, "CartridgePCL", pcl);
-            else if (cat_.text(*mount, "CartridgePCL") != pcl)
-                fail(lineOf(*mount), "volume " + cat_.text(*volume, "VolumeName") + " is on cartridge " + pcl +
-                                         ", not on " + cat_.text(*mount, "CartridgePCL"));
+            } else if (pcl.empty()) {
+                fail(lineOf(*mount), "Mount without VolumeName or CartridgePCL");
+            }
             Object* drive = cat_.find(Drive, "DriveName", cat_.text(*mount, "DriveName"));
             std::string loaded = cat_.text(*drive, "CartridgePCL");
             if (loaded.empty())

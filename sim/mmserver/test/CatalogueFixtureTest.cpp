@@ -104,9 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cartridge CartridgePCL=P2 LibraryName=L1\nVolume VolumeName=V2 CartridgePCL=P2\n"
                    "Drive DriveName=D2 LibraryName=L1 CartridgePCL=P1\nMount DriveName=D2 VolumeName=V2\n",
                    "bad.cat:10: Drive D2 holds cartridge P1, not P2"},
+        BadFixture{"MountOfNothing", "Mount DriveName=D1\n", "bad.cat:7: Mount without VolumeName or CartridgePCL"},
+        BadFixture{"MountOfAnotherCartridge",
+                   "Cartridge CartridgePCL=P2 LibraryName=L1\nVolume VolumeName=V2 CartridgePCL=P2\n"
+                   "Mount DriveName=D1 VolumeName=V2 CartridgePCL=P1\n",
+                   "bad.cat:9: Volume V2 is on cartridge P2, not on P1"},
         BadFixture{"BadSetting", "server MountTime=soon\n", "bad.cat:7: milliseconds expected for MountTime, not \"soon\""},
         BadFixture{"UnknownSetting", "server Speed=1\n", "bad.cat:7: unknown server setting Speed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueFixture, ACartridgeMountedWithoutVolume)
+{
+    Catalogue cat;
+    loadFixture(cat, std::string(base) + "Mount DriveName=D1 CartridgePCL=P1\n", "m.cat");
+    EXPECT_EQ(cat.text(*cat.find(Drive, "DriveName", "D1"), "CartridgePCL"), "P1");
+    EXPECT_EQ(cat.text(*cat.find(Mount, "DriveName", "D1"), "LibraryName"), "L1");
+}
 
 TEST(CatalogueFixture, ContinuationBeforeAnyLine)
 {
