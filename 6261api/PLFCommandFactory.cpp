@@ -4,6 +4,7 @@
 #include "PLFCommand.h"
 #include "PLFDemount02.h"
 #include "PLFMount01.h"
+#include "PLFReadSubsystemData18.h"
 #include "PLFSetDeviceCategory0C.h"
 #include "PLFSetVolumeCategory03.h"
 
@@ -17,6 +18,7 @@ const std::vector<PLFCommandFactory::Order>& PLFCommandFactory::orders()
         {0x03, create<PLFSetVolumeCategory03>},
         {0x0A, create<PLFAudit0A>},
         {0x0C, create<PLFSetDeviceCategory0C>},
+        {0x18, create<PLFReadSubsystemData18>},
     };
     return table;
 }
