@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -118,6 +119,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     if (pipe2(report, O_CLOEXEC) < 0)
         throw std::system_error(errno, std::generic_category(), "pipe2");
 
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) {
         int e = errno;
@@ -127,6 +129,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     }
     if (pid_ == 0) {
         close(report[0]);
+        // A test that dies without running destructors (an abort, a
+        // sanitizer report) must not leave its servers behind: they would
+        // keep the test runner's output pipe open and stall it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) < 0 || getppid() != parent)
+            _exit(127);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
