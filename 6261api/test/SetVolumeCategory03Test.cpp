@@ -110,6 +110,36 @@ TEST_F(SetVolumeCategory03Test, SerialsThatCannotBeQuotedAreUnknownVolumes)
     }
 }
 
+// A frame that ends inside its order block leaves the missing bytes 0: a
+// shorter serial, a category of 0 or one that keeps only its high byte.
+TEST_F(SetVolumeCategory03Test, AFrameCutInsideTheBlockReadsZerosBeyondItsEnd)
+{
+    struct Case {
+        std::size_t length;
+        std::uint8_t era;
+        Frame echo;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {40, 0x66, Frame(6, 0), {volumeLookup("")}},
+        {44, 0x66, {0xD1, 0xC1, 0xF0, 0, 0, 0}, {volumeLookup("JA0")}},
+        {47, 0x00, ja0001(), {volumeLookup("JA0001")}},
+        {48, 0x00, ja0001(), moveIntoNewGroup("0xff00")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start(ja0001Rule("0x100")));
+        const std::uint32_t id = nextMessageId();
+        const Frame whole = request(0x03, 0x00, "JA0001", 0xFF10, 0x0100);
+        const Frame cut(whole.begin(), whole.begin() + static_cast<long>(c.length));
+        PLFRequest31 order(cut.data(), static_cast<unsigned>(cut.size()), HOST, 40000);
+        EXPECT_EQ(order.execute(), 0);
+        const std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u) << c.length;
+        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(id, c.era, 0, c.echo))) << c.length;
+        expectRequests(c.requests, std::to_string(c.length));
+    }
+}
+
 TEST(SetVolumeCategory03, MoveFailuresTurnIntoEraCodes)
 {
     struct Case {
