@@ -10,6 +10,7 @@
 #include "MmServer.h"
 #include "PLFRequest31.h"
 #include "ZULDInterface.h"
+#include "zuldInternal.h"
 
 #include <algorithm>
 #include <fstream>
@@ -23,6 +24,7 @@ class OrderFixture : public LmHostFixture {
 protected:
     void TearDown() override
     {
+        setApiSleepHook(nullptr);
         ZULDInterface::releaseAll();
         EmulatorConfig::current() = EmulatorConfig();
         LmHostFixture::TearDown();

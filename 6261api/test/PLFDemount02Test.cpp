@@ -92,15 +92,17 @@ TEST_F(PLFDemount02Test, DemountByVolumeAndByDrive)
         std::vector<std::string> requests;
         std::uint16_t category;
         std::string reported;
+        std::uint32_t messageId;
     };
     const Case cases[] = {
         {"by volume", "V00001", {DRIVE_SHOW_1_1, byName("V00001"), volumeUnmountStart("0x3000005", "V00001")}, 0x0100,
-         "V00001"},
-        {"by drive", "      ", {DRIVE_SHOW_1_1, byPcl("ABC123"), driveUnmount("0x3000005", "DRV1")}, 0x0300, "VOLX"},
+         "V00001", 0x03000005u},
+        {"by drive", "      ", {DRIVE_SHOW_1_1, byPcl("ABC123"), driveUnmount("0x3000015", "DRV1")}, 0x0300, "VOLX",
+         0x03000015u},
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(LOADED + V00001_RULE + ABC123_RULE + UNMOUNT_DONE));
-        const Frame frame = plfFrame(order(0x02, 0x80, c.volser), 3, 1, 0, 0x03000005u);
+        const Frame frame = plfFrame(order(0x02, 0x80, c.volser), 3, 1, 0, c.messageId);
         const std::uint32_t id = nextId(3);
         execute(frame);
         std::vector<Frame> got = answers();
@@ -129,10 +131,12 @@ TEST_F(PLFDemount02Test, EndOfTheServerTaskGivesTheCompletionCode)
         {"not found", "error loctext[\"VRZ1401E no such volume\"]", 0x43},
         {"unknown error", "error loctext[\"no id\"]", 0x40},
     };
+    // Every case its own task id: the task-id keeper outlives the cases.
+    std::uint32_t messageId = 0x03000020u;
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(
             start(LOADED + V00001_RULE + "on ^unmount\n  accept\n  delay 50\n  " + c.end + "\nend\n", "blockmounts=false\n"));
-        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, 0x03000006u);
+        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, ++messageId);
         const std::uint32_t id = nextId(3);
         execute(frame);
         ASSERT_EQ(answers().size(), 1u) << c.name;

@@ -2,7 +2,6 @@
 
 #include "OrderFixture.h"
 #include "TaskIdKeeper.h"
-#include "zuldInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +160,13 @@ TEST_F(PLFMount01Test, EndOfTheServerTaskGivesTheCompletionCode)
         {"unknown error, blocking", "error loctext[\"no id\"]", "", 0x40},
         {"unknown error, immediate", "error loctext[\"no id\"]", "blockmounts=false\n", 0x21},
     };
+    // Every case its own task id: the task-id keeper outlives the cases.
+    std::uint32_t messageId = 0x01000020u;
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE + "on ^mount\n  accept\n  delay 50\n  " +
                                           c.end + "\nend\n",
                                       c.settings));
-        const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, 0x01000020u);
+        const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, ++messageId);
         const std::uint32_t id = nextId(1);
         execute(frame);
         ASSERT_EQ(answers().size(), 1u) << c.name;
@@ -250,7 +251,6 @@ TEST_F(PLFMount01Test, LostServerAnswersERA0x62)
     const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, 0x01000031u);
     const std::uint32_t id = nextId(1);
     execute(frame);
-    setApiSleepHook(nullptr);
     std::vector<Frame> got = answers();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], initialResponse(frame, id, 0x62, 0, ""));

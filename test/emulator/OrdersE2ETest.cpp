@@ -276,6 +276,7 @@ void mountRoad(Road& road)
     ASSERT_EQ(got.size(), 1u) << road.trace();
     EXPECT_EQ(got[0], completion(0x20, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
     EXPECT_EQ(road.server->statements().size(), 5u);
+    EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
 }
 
 TEST(OrdersE2E, MountRoadOnLoopback)
@@ -323,6 +324,7 @@ TEST(OrdersE2E, DemountRoadOnLoopback)
     got = road.host->collect(1, 30s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
     EXPECT_EQ(got[0], completion(0x21, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
+    EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
 }
 
 // Errors, a blocked mount the server cancels and a refused mount: each
@@ -382,6 +384,7 @@ TEST(OrdersE2E, ServerAnswersMapToCompletionCodes)
         codes[(std::uint32_t(f[40]) << 24) | (std::uint32_t(f[41]) << 16) | (std::uint32_t(f[42]) << 8) | f[43]] = f[46];
     }
     EXPECT_EQ(codes, expected) << road.trace();
+    EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
 }
 
 } // namespace
