@@ -80,7 +80,9 @@ int findPosition(ZULDHandle h, const char* group, std::uint32_t seqNo, seqNoItem
 }
 
 // The cartridges of the group that moved in the same millisecond as the
-// position with a greater PCL, and those that moved later.
+// position with a greater PCL, and those that moved in a later millisecond:
+// from the next one on, which a cartridge moved exactly one millisecond
+// after the position would otherwise fall between.
 int pageMatch(const char* group, const seqNoItem& position, std::string* match) {
   std::string tml2;
   if (!isQuotable(position.pcl) || !isQuotable(position.tml) ||
@@ -90,7 +92,7 @@ int pageMatch(const char* group, const seqNoItem& position, std::string* match) 
   const std::string moved = "Cartridge.\"CartridgeTimeMovedLast\" \"";
   *match = "and(" + groupMatch("Cartridge", group) + "or(and(strgt(Cartridge.\"CartridgePCL\" \"" +
            position.pcl + "\")strge(" + moved + position.tml + "\")strlt(" + moved + tml2 +
-           "\"))strgt(" + moved + tml2 + "\")))";
+           "\"))strge(" + moved + tml2 + "\")))";
   return ZULD_OK;
 }
 
