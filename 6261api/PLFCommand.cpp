@@ -50,10 +50,22 @@ int PLFCommand::postExecute(zuldDrive*, zuldVolume*, int, int)
     return 0;
 }
 
-byte PLFCommand::getOrder() const { return command[ORDER]; }
-byte PLFCommand::getFlags() const { return command[FLAGS]; }
-byte PLFCommand::getFormat() const { return command[FORMAT]; }
-PLFRequest31* PLFCommand::getRequest() const { return plfRequest; }
+byte PLFCommand::getOrder() const
+{
+    return command[ORDER];
+}
+byte PLFCommand::getFlags() const
+{
+    return command[FLAGS];
+}
+byte PLFCommand::getFormat() const
+{
+    return command[FORMAT];
+}
+PLFRequest31* PLFCommand::getRequest() const
+{
+    return plfRequest;
+}
 
 bool PLFCommand::messageRequired() const
 {
@@ -88,9 +100,18 @@ std::uint16_t PLFCommand::getBlockUnsigned16(std::size_t at) const
     return static_cast<std::uint16_t>(LmFrame::readBigEndian(command + at, 2));
 }
 
-std::uint16_t PLFCommand::getTargetCategory() const { return getBlockUnsigned16(TARGET_CATEGORY); }
-std::uint16_t PLFCommand::getSourceCategory() const { return getBlockUnsigned16(SOURCE_CATEGORY); }
-std::uint16_t PLFCommand::getAltSourceCategory() const { return getBlockUnsigned16(ALT_SOURCE_CATEGORY); }
+std::uint16_t PLFCommand::getTargetCategory() const
+{
+    return getBlockUnsigned16(TARGET_CATEGORY);
+}
+std::uint16_t PLFCommand::getSourceCategory() const
+{
+    return getBlockUnsigned16(SOURCE_CATEGORY);
+}
+std::uint16_t PLFCommand::getAltSourceCategory() const
+{
+    return getBlockUnsigned16(ALT_SOURCE_CATEGORY);
+}
 
 std::string PLFCommand::getTaskId() const
 {

@@ -13,12 +13,8 @@
 const std::vector<PLFCommandFactory::Order>& PLFCommandFactory::orders()
 {
     static const std::vector<Order> table = {
-        {0x01, create<PLFMount01>},
-        {0x02, create<PLFDemount02>},
-        {0x03, create<PLFSetVolumeCategory03>},
-        {0x0A, create<PLFAudit0A>},
-        {0x0C, create<PLFSetDeviceCategory0C>},
-        {0x18, create<PLFReadSubsystemData18>},
+        {0x01, create<PLFMount01>}, {0x02, create<PLFDemount02>},           {0x03, create<PLFSetVolumeCategory03>},
+        {0x0A, create<PLFAudit0A>}, {0x0C, create<PLFSetDeviceCategory0C>}, {0x18, create<PLFReadSubsystemData18>},
     };
     return table;
 }

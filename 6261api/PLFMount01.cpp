@@ -1,10 +1,10 @@
 #include "PLFMount01.h"
 
 #include "CategoryMove.h"
+#include "EmulatorConfig.h"
 #include "InitialResponse41.h"
 #include "MountCompleteResponse20.h"
 #include "PLFRequest31.h"
-#include "EmulatorConfig.h"
 #include "TaskIdKeeper.h"
 #include "Trace.h"
 #include "ZULDInterface.h"
@@ -76,8 +76,8 @@ int PLFMount01::execute()
     trace->write("Mount using drive %s", drive.name);
 
     zuldVolume volume;
-    const byte era = isAnyVolume() ? findCategoryVolume(handle, volume, response)
-                                   : findNamedVolume(handle, volume, response);
+    const byte era =
+        isAnyVolume() ? findCategoryVolume(handle, volume, response) : findNamedVolume(handle, volume, response);
     if (era != InitialResponse41::ERA_ACCEPTED) {
         return answer(response, era);
     }
@@ -98,14 +98,14 @@ int PLFMount01::execute()
                      zuldGetLastErrorString(handle));
         answer(response, InitialResponse41::ERA_SERVER_REFUSED);
         zuld.disconnect();
-        trace->write("Stop-Mount(%d): %d - %d - %d", request.getOrigin(), request.getDestination(),
-                     request.getDrive(),
-                 static_cast<int>(driveIndex));
+        trace->write("Stop-Mount(%d): %d - %d - %d", request.getOrigin(), request.getDestination(), request.getDrive(),
+                     static_cast<int>(driveIndex));
         return 0;
     }
     if (result == ZULD_OK && wait) {
         // A mount waited for has ended already; the wait list finds it so.
-        TaskIdKeeper().addTaskId(taskId, TaskIdKeeper::kMount, volume.name, drive.name, CompletionResponse::TASK_SUCCESS);
+        TaskIdKeeper().addTaskId(taskId, TaskIdKeeper::kMount, volume.name, drive.name,
+                                 CompletionResponse::TASK_SUCCESS);
     }
     if (required) {
         zuld.addWaitRequest(plfRequest, taskId, driveIndex != 0 ? &drive : nullptr, &volume);
@@ -187,8 +187,8 @@ int PLFMount01::postExecute(zuldDrive*, zuldVolume* volume, int status, int retu
     MountCompleteResponse20 complete;
     complete.fillFor(*plfRequest);
     complete.setVolume(volume);
-    Trace::getInstance()->write("Mount::postExecute(0x%x): %d - %d", static_cast<unsigned int>(plfRequest->getMessageId()),
-                                status, returnCode);
+    Trace::getInstance()->write("Mount::postExecute(0x%x): %d - %d",
+                                static_cast<unsigned int>(plfRequest->getMessageId()), status, returnCode);
     // Only a mount the server would not queue for a drive reports 0x21;
     // codes 3 and 4 count as plain failures.
     const byte otherwise = blockMounts() || returnCode == ZULD_COMMUNICATION_FAILURE || returnCode == 4

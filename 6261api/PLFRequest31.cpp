@@ -36,12 +36,39 @@ int PLFRequest31::postExecute(zuldDrive* drive, zuldVolume* volume, int status, 
     return order != nullptr ? order->postExecute(drive, volume, status, returnCode) : 0;
 }
 
-byte PLFRequest31::getTailFormat() const { return data[TAIL_FORMAT]; }
-byte PLFRequest31::getTailOpt1() const { return data[TAIL_OPT1]; }
-byte PLFRequest31::getTailOpt2() const { return data[TAIL_OPT2]; }
-byte PLFRequest31::getTailOpt3() const { return data[TAIL_OPT3]; }
-const byte* PLFRequest31::getPathGroupId() const { return data + PATH_GROUP_ID; }
-byte PLFRequest31::getChannelAdapter() const { return data[CHANNEL_ADAPTER]; }
-const byte* PLFRequest31::getPLFCommand() const { return data + PLF_COMMAND; }
-const byte* PLFRequest31::getLastTailFormat() const { return data + LAST_TAIL_FORMAT; }
-const byte* PLFRequest31::getChannelAddress() const { return data + CHANNEL_ADDRESS; }
+byte PLFRequest31::getTailFormat() const
+{
+    return data[TAIL_FORMAT];
+}
+byte PLFRequest31::getTailOpt1() const
+{
+    return data[TAIL_OPT1];
+}
+byte PLFRequest31::getTailOpt2() const
+{
+    return data[TAIL_OPT2];
+}
+byte PLFRequest31::getTailOpt3() const
+{
+    return data[TAIL_OPT3];
+}
+const byte* PLFRequest31::getPathGroupId() const
+{
+    return data + PATH_GROUP_ID;
+}
+byte PLFRequest31::getChannelAdapter() const
+{
+    return data[CHANNEL_ADAPTER];
+}
+const byte* PLFRequest31::getPLFCommand() const
+{
+    return data + PLF_COMMAND;
+}
+const byte* PLFRequest31::getLastTailFormat() const
+{
+    return data + LAST_TAIL_FORMAT;
+}
+const byte* PLFRequest31::getChannelAddress() const
+{
+    return data + CHANNEL_ADDRESS;
+}

@@ -24,9 +24,8 @@ TEST(CategoryMove, TargetsAboveFF00AreRefusedButEjectAndError)
         std::uint16_t category;
         bool allowed;
     };
-    const Case cases[] = {{0x0000, true},  {0x0100, true},  {0xFF00, true},  {0xFF01, false},
-                          {0xFF0F, false}, {0xFF10, true},  {0xFF11, false}, {0xFFFE, false},
-                          {0xFFFF, true}};
+    const Case cases[] = {{0x0000, true}, {0x0100, true},  {0xFF00, true},  {0xFF01, false}, {0xFF0F, false},
+                          {0xFF10, true}, {0xFF11, false}, {0xFFFE, false}, {0xFFFF, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(CategoryMove::isAllowedTarget(c.category), c.allowed) << std::hex << c.category;
     }
@@ -40,8 +39,8 @@ TEST(CategoryMove, GroupNamesReadWithBaseDetection)
         std::uint16_t category;
     };
     const Case cases[] = {
-        {"0x100", 0x100, 0x0100}, {"256", 256, 0x0100},        {"0400", 0400, 0x0100}, {"scratch", 0, 0},
-        {"", 0, 0},               {"0x1ff10", 0x1ff10, 0xFF10}, {"12abc", 12, 12},      {"0X1A", 0x1A, 0x1A},
+        {"0x100", 0x100, 0x0100},     {"256", 256, 0x0100}, {"0400", 0400, 0x0100}, {"scratch", 0, 0}, {"", 0, 0},
+        {"0x1ff10", 0x1ff10, 0xFF10}, {"12abc", 12, 12},    {"0X1A", 0x1A, 0x1A},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CategoryMove::groupNumber(c.group), c.number) << c.group;

@@ -67,18 +67,26 @@ TEST(Completion, EachSetterWritesItsOwnBytes)
         {"path group id", [&](MountCompleteResponse20& m) { m.setPathGroupID(pathGroup); }, 24,
          Bytes(pathGroup, pathGroup + 11)},
         {"channel adapter", [](MountCompleteResponse20& m) { m.setChannelAdapter(0x5A); }, 35, {0x5A}},
-        {"mount message id", [](MountCompleteResponse20& m) { m.setMountMessageId(0x81020304u); }, 40,
+        {"mount message id",
+         [](MountCompleteResponse20& m) { m.setMountMessageId(0x81020304u); },
+         40,
          {0x81, 0x02, 0x03, 0x04}},
         {"message flags", [](MountCompleteResponse20& m) { m.setMessageFlags(0x11); }, 44, {0x11}},
         {"additional completion info", [](MountCompleteResponse20& m) { m.setAddCompletionInfo(0x12); }, 45, {0x12}},
         {"completion code", [](MountCompleteResponse20& m) { m.setCompletionCode(0x64); }, 46, {0x64}},
         {"operation flags", [](MountCompleteResponse20& m) { m.setOperationFlags(0x13); }, 47, {0x13}},
         {"volser category", [](MountCompleteResponse20& m) { m.setVolserCategory(0x0100); }, 48, {0x01, 0x00}},
-        {"operation volser", [](MountCompleteResponse20& m) { m.setOperationVolser("V00001"); }, 50,
+        {"operation volser",
+         [](MountCompleteResponse20& m) { m.setOperationVolser("V00001"); },
+         50,
          {0xE5, 0xF0, 0xF0, 0xF0, 0xF0, 0xF1}},
-        {"short visible volser", [](MountCompleteResponse20& m) { m.setVisibleVolser("AB"); }, 56,
+        {"short visible volser",
+         [](MountCompleteResponse20& m) { m.setVisibleVolser("AB"); },
+         56,
          {0xC1, 0xC2, 0, 0, 0, 0}},
-        {"long visible volser", [](MountCompleteResponse20& m) { m.setVisibleVolser("VOLUME123"); }, 56,
+        {"long visible volser",
+         [](MountCompleteResponse20& m) { m.setVisibleVolser("VOLUME123"); },
+         56,
          {0xE5, 0xD6, 0xD3, 0xE4, 0xD4, 0xC5}},
     };
     for (const Case& c : cases) {
@@ -158,11 +166,10 @@ TEST(Completion, CompletionCodeFollowsStatusThenReturnCode)
         byte expected;
     };
     const Case cases[] = {
-        {5, 24, 0x21, 0x00}, {7, 24, 0x21, 0x23}, {7, 0, 0x40, 0x23}, {6, 7, 0x21, 0x23},
-        {6, 10, 0x21, 0x43}, {6, 17, 0x21, 0x49}, {6, 19, 0x21, 0x40}, {6, 20, 0x21, 0x43},
-        {6, 21, 0x21, 0x62}, {6, 22, 0x21, 0x62}, {6, 23, 0x21, 0x62}, {6, 24, 0x21, 0x64},
-        {6, 25, 0x21, 0x66}, {6, 8, 0x21, 0x21}, {6, 8, 0x40, 0x40}, {6, 0, 0x40, 0x40},
-        {0, 24, 0x40, 0x64}, {3, 10, 0x40, 0x43},
+        {5, 24, 0x21, 0x00}, {7, 24, 0x21, 0x23}, {7, 0, 0x40, 0x23},  {6, 7, 0x21, 0x23},  {6, 10, 0x21, 0x43},
+        {6, 17, 0x21, 0x49}, {6, 19, 0x21, 0x40}, {6, 20, 0x21, 0x43}, {6, 21, 0x21, 0x62}, {6, 22, 0x21, 0x62},
+        {6, 23, 0x21, 0x62}, {6, 24, 0x21, 0x64}, {6, 25, 0x21, 0x66}, {6, 8, 0x21, 0x21},  {6, 8, 0x40, 0x40},
+        {6, 0, 0x40, 0x40},  {0, 24, 0x40, 0x64}, {3, 10, 0x40, 0x43},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CompletionResponse::completionCode(c.status, c.returnCode, c.otherwise), c.expected)

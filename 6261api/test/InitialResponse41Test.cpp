@@ -51,7 +51,9 @@ TEST(InitialResponse41, EachSetterWritesItsOwnBytes)
         {"volser", [](InitialResponse41& r) { r.setVolser("V00001"); }, 42, {0xE5, 0xF0, 0xF0, 0xF0, 0xF0, 0xF1}},
         {"volser with NULs", [](InitialResponse41& r) { r.setVolser("\x20\0\0\0\0"); }, 42, {0x40, 0, 0, 0, 0, 0}},
         {"volser NUL inside", [](InitialResponse41& r) { r.setVolser("A\0B\0C"); }, 42, {0xC1, 0, 0xC2, 0, 0xC3, 0}},
-        {"volser of at signs", [](InitialResponse41& r) { r.setVolser("@@@@@@"); }, 42,
+        {"volser of at signs",
+         [](InitialResponse41& r) { r.setVolser("@@@@@@"); },
+         42,
          {0x7C, 0x7C, 0x7C, 0x7C, 0x7C, 0x7C}},
     };
     for (const Case& c : cases) {

@@ -82,8 +82,9 @@ protected:
     // The bytes of a frame from offset `from`, `n` of them.
     static Frame slice(const Frame& f, std::size_t from, std::size_t n)
     {
-        return from + n <= f.size() ? Frame(f.begin() + static_cast<long>(from), f.begin() + static_cast<long>(from + n))
-                                    : Frame();
+        return from + n <= f.size()
+                   ? Frame(f.begin() + static_cast<long>(from), f.begin() + static_cast<long>(from + n))
+                   : Frame();
     }
 
     TempDir dir;

@@ -173,8 +173,8 @@ public:
     // Script rules that answer a drive lookup and a volume lookup.
     static std::string driveRule(const std::string& name, const std::string& pcl, bool loaded)
     {
-        return "on report\\[Drive\\.\n  success text[\"" + name + "\" \"IBM\" \"03592E08\" \"SN1\" \"LIB1\" \"DG1\" \"" +
-               pcl + "\" \"" + (loaded ? "loaded" : "empty") +
+        return "on report\\[Drive\\.\n  success text[\"" + name +
+               "\" \"IBM\" \"03592E08\" \"SN1\" \"LIB1\" \"DG1\" \"" + pcl + "\" \"" + (loaded ? "loaded" : "empty") +
                "\" \"false\" \"false\" \"3\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\"]\nend\n";
     }
     static std::string volumeRecord(const std::string& name, const std::string& pcl, const std::string& group)

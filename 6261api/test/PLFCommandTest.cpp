@@ -31,7 +31,7 @@ struct Carrier {
 TEST(PLFCommand, BlockFieldsAreReadAtTheirBytes)
 {
     const std::array<byte, 18> block = {0x01, 0x80, 0x07, 0xE5, 0xF0, 0xF0, 0xF0, 0xF0, 0xF1,
-                                        0xFF, 0x10, 0x01, 0x00, 0x02, 0x01, 0, 0, 0};
+                                        0xFF, 0x10, 0x01, 0x00, 0x02, 0x01, 0,    0,    0};
     Carrier carrier(1);
     PLFCommand c(block.data(), static_cast<unsigned>(block.size()), &carrier.request);
     EXPECT_EQ(c.getOrder(), 0x01);
@@ -76,7 +76,10 @@ TEST(PLFCommand, TaskIdIsTheUnsignedMessageIdInHex)
         const char* taskId;
     };
     const Case cases[] = {
-        {0x01000005u, "0x1000005"}, {0, "0x0"}, {0x81000001u, "0x81000001"}, {0xFFFFFFFFu, "0xffffffff"},
+        {0x01000005u, "0x1000005"},
+        {0, "0x0"},
+        {0x81000001u, "0x81000001"},
+        {0xFFFFFFFFu, "0xffffffff"},
     };
     const std::array<byte, 18> block{};
     for (const Case& c : cases) {
@@ -108,8 +111,12 @@ TEST(PLFCommandFactory, OrderCodeChoosesTheClass)
         const std::type_info* type;
     };
     const Case cases[] = {
-        {0x01, &typeid(PLFMount01)}, {0x02, &typeid(PLFDemount02)}, {0x00, nullptr},
-        {0x04, nullptr},             {0x19, nullptr},               {0xFF, nullptr},
+        {0x01, &typeid(PLFMount01)},
+        {0x02, &typeid(PLFDemount02)},
+        {0x00, nullptr},
+        {0x04, nullptr},
+        {0x19, nullptr},
+        {0xFF, nullptr},
     };
     Carrier carrier(1);
     for (const Case& c : cases) {

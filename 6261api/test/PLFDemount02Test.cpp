@@ -54,8 +54,10 @@ std::string groupShow(const std::string& group)
 
 std::string moveStatement(const std::string& volume, const std::string& group)
 {
-    return "attribute task[#] match[regex(\"^" + volume + "\" cartridge.\"cartridgepcl\")] "
-           "set[cartridge.\"cartridgegroupname\" \"" + group + "\"];";
+    return "attribute task[#] match[regex(\"^" + volume +
+           "\" cartridge.\"cartridgepcl\")] "
+           "set[cartridge.\"cartridgegroupname\" \"" +
+           group + "\"];";
 }
 
 const std::string LOADED = OrderFixture::driveRule("DRV1", "ABC123", true);
@@ -95,9 +97,17 @@ TEST_F(PLFDemount02Test, DemountByVolumeAndByDrive)
         std::uint32_t messageId;
     };
     const Case cases[] = {
-        {"by volume", "V00001", {DRIVE_SHOW_1_1, byName("V00001"), volumeUnmountStart("0x3000005", "V00001")}, 0x0100,
-         "V00001", 0x03000005u},
-        {"by drive", "      ", {DRIVE_SHOW_1_1, byPcl("ABC123"), driveUnmount("0x3000015", "DRV1")}, 0x0300, "VOLX",
+        {"by volume",
+         "V00001",
+         {DRIVE_SHOW_1_1, byName("V00001"), volumeUnmountStart("0x3000005", "V00001")},
+         0x0100,
+         "V00001",
+         0x03000005u},
+        {"by drive",
+         "      ",
+         {DRIVE_SHOW_1_1, byPcl("ABC123"), driveUnmount("0x3000015", "DRV1")},
+         0x0300,
+         "VOLX",
          0x03000015u},
     };
     for (const Case& c : cases) {
@@ -134,8 +144,8 @@ TEST_F(PLFDemount02Test, EndOfTheServerTaskGivesTheCompletionCode)
     // Every case its own task id: the task-id keeper outlives the cases.
     std::uint32_t messageId = 0x03000020u;
     for (const Case& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(
-            start(LOADED + V00001_RULE + "on ^unmount\n  accept\n  delay 50\n  " + c.end + "\nend\n", "blockmounts=false\n"));
+        ASSERT_NO_FATAL_FAILURE(start(
+            LOADED + V00001_RULE + "on ^unmount\n  accept\n  delay 50\n  " + c.end + "\nend\n", "blockmounts=false\n"));
         const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, ++messageId);
         const std::uint32_t id = nextId(3);
         execute(frame);
@@ -184,7 +194,11 @@ TEST_F(PLFDemount02Test, RefusalsAnswerTheirERACode)
     const Case cases[] = {
         {"target 0xFF01", LOADED + V00001_RULE, 0xFF01, 0x27, 0x21, {}},
         {"no drive at the index", V00001_RULE, 0, 0x62, 0, {DRIVE_SHOW_1_1}},
-        {"drive holds no cartridge", OrderFixture::driveRule("DRV1", "", false) + V00001_RULE, 0, 0x68, 0,
+        {"drive holds no cartridge",
+         OrderFixture::driveRule("DRV1", "", false) + V00001_RULE,
+         0,
+         0x68,
+         0,
          {DRIVE_SHOW_1_1}},
     };
     for (const Case& c : cases) {
@@ -221,7 +235,8 @@ TEST_F(PLFDemount02Test, RefusedUnmountWithAndWithoutCompletionMessage)
         std::vector<Frame> got = answers();
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, ""));
-        std::vector<std::string> expected = {DRIVE_SHOW_1_1, byName("V00001"), volumeUnmountStart("0x3000009", "V00001")};
+        std::vector<std::string> expected = {DRIVE_SHOW_1_1, byName("V00001"),
+                                             volumeUnmountStart("0x3000009", "V00001")};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(sent(), expected) << int(c.flags);
         EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u);
@@ -239,8 +254,8 @@ TEST_F(PLFDemount02Test, UnknownVolumeIsStillUnmounted)
     std::vector<Frame> got = answers();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, ""));
-    EXPECT_EQ(sent(), (std::vector<std::string>{DRIVE_SHOW_1_1, byName("V00002"),
-                                                volumeUnmountStart("0x300000a", "V00002")}));
+    EXPECT_EQ(sent(),
+              (std::vector<std::string>{DRIVE_SHOW_1_1, byName("V00002"), volumeUnmountStart("0x300000a", "V00002")}));
     completePending();
     got = answers();
     ASSERT_EQ(got.size(), 1u);

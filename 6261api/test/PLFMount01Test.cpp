@@ -64,8 +64,10 @@ std::string groupShow(const std::string& group)
 
 std::string moveStatement(const std::string& volume, const std::string& group)
 {
-    return "attribute task[#] match[regex(\"^" + volume + "\" cartridge.\"cartridgepcl\")] "
-           "set[cartridge.\"cartridgegroupname\" \"" + group + "\"];";
+    return "attribute task[#] match[regex(\"^" + volume +
+           "\" cartridge.\"cartridgepcl\")] "
+           "set[cartridge.\"cartridgegroupname\" \"" +
+           group + "\"];";
 }
 
 std::string mountStatement(const std::string& task, const std::string& volume, const std::string& drive,
@@ -84,7 +86,8 @@ const std::string MOUNT_DONE_RULE = "on ^mount\n  accept\n  delay 100\n  success
 
 std::string cartridgeRecord(const std::string& pcl)
 {
-    return "text[\"" + pcl + "\" \"LTO\" \"LIB1\" \"0x200\" \"APP\" \"\" \"\" \"allocated\" \"1\" \"1\" \"false\" \"\" \"\" "
+    return "text[\"" + pcl +
+           "\" \"LTO\" \"LIB1\" \"0x200\" \"APP\" \"\" \"\" \"allocated\" \"1\" \"1\" \"false\" \"\" \"\" "
            "\"\" \"\" \"\" \"\"]";
 }
 
@@ -163,8 +166,8 @@ TEST_F(PLFMount01Test, EndOfTheServerTaskGivesTheCompletionCode)
     // Every case its own task id: the task-id keeper outlives the cases.
     std::uint32_t messageId = 0x01000020u;
     for (const Case& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE + "on ^mount\n  accept\n  delay 50\n  " +
-                                          c.end + "\nend\n",
+        ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE +
+                                          "on ^mount\n  accept\n  delay 50\n  " + c.end + "\nend\n",
                                       c.settings));
         const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, ++messageId);
         const std::uint32_t id = nextId(1);
@@ -301,8 +304,8 @@ TEST_F(PLFMount01Test, TargetCategoryMovesTheVolume)
         bool groupExists;
         std::string group;
     };
-    const Case cases[] = {{0x200, true, "0x200"}, {0xFF10, false, "0xff10"}, {0xFFFF, false, "0xffff"},
-                          {0xFF00, false, "0xff00"}};
+    const Case cases[] = {
+        {0x200, true, "0x200"}, {0xFF10, false, "0xff10"}, {0xFFFF, false, "0xffff"}, {0xFF00, false, "0xff00"}};
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE + (c.groupExists ? GROUP_RULE : "")));
         const Frame frame = plfFrame(order(0x01, 0x00, "V00001", c.target), 1, 1, 0, 0x01000050u);
@@ -316,8 +319,9 @@ TEST_F(PLFMount01Test, TargetCategoryMovesTheVolume)
         if (!c.groupExists) {
             expected.push_back("create task[#] type[CartridgeGroup] set[\"CartridgeGroupName\" \"" + c.group +
                                "\"] set[\"CartridgeGroupPriority\" \"1000\"];");
-            expected.push_back("create task[\"6261lmcga\"] type[CartridgeGroupApplication] set[\"CartridgeGroupName\" \"" +
-                               c.group + "\" ] set[\"ApplicationName\" \"6261LM\"];");
+            expected.push_back(
+                "create task[\"6261lmcga\"] type[CartridgeGroupApplication] set[\"CartridgeGroupName\" \"" + c.group +
+                "\" ] set[\"ApplicationName\" \"6261LM\"];");
         }
         expected.push_back(moveStatement("V00001", c.group));
         EXPECT_EQ(normalizedRequests(), expected) << c.group;
@@ -330,9 +334,9 @@ TEST_F(PLFMount01Test, CategoryMountTakesTheFirstFreeVolume)
 {
     const std::string drive = driveRule("DRV1", "", false);
     const std::string empty100 = "on \"CartridgeGroupName\" \"0x100\"\\)\n  success\nend\n";
-    const std::string full200 = "on \"CartridgeGroupName\" \"0x200\"\\)\n  success " + volumeRecord("VA1", "PA1", "0x200") +
-                                " " + volumeRecord("VA2", "PA\"2", "0x200") + " " +
-                                volumeRecord("VA3", "PA3", "0x200") + " " + volumeRecord("VA4", "PA4", "0x200") +
+    const std::string full200 = "on \"CartridgeGroupName\" \"0x200\"\\)\n  success " +
+                                volumeRecord("VA1", "PA1", "0x200") + " " + volumeRecord("VA2", "PA\"2", "0x200") +
+                                " " + volumeRecord("VA3", "PA3", "0x200") + " " + volumeRecord("VA4", "PA4", "0x200") +
                                 "\nend\n";
     const std::string busyPA1 = "on \"CartridgePCL\" \"PA1\"\n  success " + cartridgeRecord("PA1") + "\nend\n";
     const std::string busyPA3 = "on \"CartridgePCL\" \"PA3\"\n  success " + cartridgeRecord("PA3") + "\nend\n";
@@ -348,10 +352,18 @@ TEST_F(PLFMount01Test, CategoryMountTakesTheFirstFreeVolume)
     };
     const Case cases[] = {
         {"empty category, no alternate", drive + empty100, 0, 0x67, "", {driveShow(1), categoryShow("0x100")}},
-        {"empty category, the alternate holds volumes", drive + empty100 + full200 + busyPA1, 0x200, 0x00, "VA3",
+        {"empty category, the alternate holds volumes",
+         drive + empty100 + full200 + busyPA1,
+         0x200,
+         0x00,
+         "VA3",
          {driveShow(1), categoryShow("0x100"), categoryShow("0x200"), busyShow("PA1"), busyShow("PA3"),
           mountStatement("0x1000060", "VA3", "DRV1")}},
-        {"every cartridge busy", drive + empty100 + full200 + busyPA1 + busyPA3 + busyPA4, 0x200, 0x67, "",
+        {"every cartridge busy",
+         drive + empty100 + full200 + busyPA1 + busyPA3 + busyPA4,
+         0x200,
+         0x67,
+         "",
          {driveShow(1), categoryShow("0x100"), categoryShow("0x200"), busyShow("PA1"), busyShow("PA3"),
           busyShow("PA4")}},
         {"search fails", drive + failing100, 0x200, 0x66, "", {driveShow(1), categoryShow("0x100")}},

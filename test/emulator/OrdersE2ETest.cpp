@@ -88,8 +88,8 @@ Frame initialResponse(const Frame& request, std::uint32_t id, std::uint8_t era, 
     return f;
 }
 
-Frame completion(std::uint8_t type, const Frame& request, std::uint32_t id, std::uint8_t code,
-                 std::uint16_t category, const std::string& volser)
+Frame completion(std::uint8_t type, const Frame& request, std::uint32_t id, std::uint8_t code, std::uint16_t category,
+                 const std::string& volser)
 {
     Frame f(62, 0);
     f[1] = 60;
@@ -214,8 +214,8 @@ public:
         daemonOptions.stdoutPath = dir.file("stdout.txt");
         daemonOptions.stderrPath = dir.file("stderr.txt");
         daemonOptions.workDir = dir.path();
-        daemon = std::make_unique<ChildProcess>(std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")},
-                                                daemonOptions);
+        daemon = std::make_unique<ChildProcess>(
+            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, daemonOptions);
         if (!server->waitForStatements(2, 10s)) {
             throw std::runtime_error("zuld6261 did not connect: " + trace());
         }
@@ -268,9 +268,10 @@ void mountRoad(Road& road)
     EXPECT_EQ(statements[1], hello("6261ADM", "6261ADM-1"));
     EXPECT_EQ(afterTask(statements[2]), DRIVE_SHOW);
     EXPECT_EQ(afterTask(statements[3]), volumeShow("V00001"));
-    EXPECT_EQ(statements[4], "mount task[\"0x81000005\"] volname[\"V00001\"] report[MountLogical.\"MountLogicalHandle\"] "
-                             "drive[\"DRV1\"] when[\"blocking\"] where[\"" +
-                                 road.hostAddress() + "\"];");
+    EXPECT_EQ(statements[4],
+              "mount task[\"0x81000005\"] volname[\"V00001\"] report[MountLogical.\"MountLogicalHandle\"] "
+              "drive[\"DRV1\"] when[\"blocking\"] where[\"" +
+                  road.hostAddress() + "\"];");
 
     got = road.host->collect(1, 30s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
@@ -381,7 +382,8 @@ TEST(OrdersE2E, ServerAnswersMapToCompletionCodes)
     std::map<std::uint32_t, std::uint8_t> codes;
     for (const Frame& f : got) {
         ASSERT_EQ(f.size(), 62u) << LmTestHost::hex(f);
-        codes[(std::uint32_t(f[40]) << 24) | (std::uint32_t(f[41]) << 16) | (std::uint32_t(f[42]) << 8) | f[43]] = f[46];
+        codes[(std::uint32_t(f[40]) << 24) | (std::uint32_t(f[41]) << 16) | (std::uint32_t(f[42]) << 8) | f[43]] =
+            f[46];
     }
     EXPECT_EQ(codes, expected) << road.trace();
     EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
