@@ -29,6 +29,10 @@ constexpr DriveClass driveClasses[] = {
 
 constexpr std::size_t SERIAL_PREFIX = 2;
 constexpr std::size_t SERIAL_SUFFIX = 5;
+static_assert(SERIAL_PREFIX + 1 + SERIAL_SUFFIX == ReadConfigResponse83::SS_SN_SIZE, "two, a hyphen, five");
+// Position p of the serial text holds the character that stands
+// SERIAL_FROM_END[p] from the end of the serial number (0: the hyphen).
+constexpr std::size_t SERIAL_FROM_END[ReadConfigResponse83::SS_SN_SIZE] = {7, 6, 0, 5, 4, 3, 2, 1};
 
 } // namespace
 
@@ -57,15 +61,11 @@ std::string ReadConfigRequest82::serialText(const char* serialNumber)
     std::string text(ReadConfigResponse83::SS_SN_SIZE, '\0');
     text[SERIAL_PREFIX] = '-';
     const std::size_t length = serialNumber == nullptr ? 0 : std::strlen(serialNumber);
-    // Position p of the text holds the character that stands `fromEnd[p]`
-    // from the end of the serial number.
-    const std::size_t fromEnd[] = {7, 6, 0, 5, 4, 3, 2, 1};
     for (std::size_t p = 0; p < text.size(); ++p) {
-        if (fromEnd[p] != 0 && fromEnd[p] <= length) {
-            text[p] = serialNumber[length - fromEnd[p]];
+        if (SERIAL_FROM_END[p] != 0 && SERIAL_FROM_END[p] <= length) {
+            text[p] = serialNumber[length - SERIAL_FROM_END[p]];
         }
     }
-    static_assert(SERIAL_PREFIX + 1 + SERIAL_SUFFIX == ReadConfigResponse83::SS_SN_SIZE, "xx-xxxxx");
     return text;
 }
 

@@ -106,7 +106,8 @@ TEST(ReadConfigResponse83, SubsystemRecordFieldByField)
         ReadConfigResponse83 untouched;
         untouched.execute();
         Bytes expected = ExpectedFrame::of(untouched);
-        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<long>(RECORDS + RECORD_SIZE * c.record));
+        const std::size_t at = RECORDS + RECORD_SIZE * c.record;
+        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<long>(at));
         EXPECT_EQ(ExpectedFrame::of(r), expected) << c.name;
     }
 }

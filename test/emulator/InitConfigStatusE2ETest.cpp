@@ -88,7 +88,8 @@ std::string catalogue()
     for (int k = 1; k <= DRIVES; ++k) {
         char line[160];
         std::snprintf(line, sizeof line,
-                      "Drive DriveName=DRV%02d LibraryName=LIB1 Manufacturer=IBM Model=%s SerialNumber=00000%02dA%04d\n",
+                      "Drive DriveName=DRV%02d LibraryName=LIB1 Manufacturer=IBM Model=%s "
+                      "SerialNumber=00000%02dA%04d\n",
                       k, KINDS[k % 4].server, k, k);
         text += line;
     }
@@ -279,6 +280,8 @@ TEST_F(InitConfigStatusE2E, InitReadConfigurationMountAndAskByMessageId)
     putNumber(unknown, 32, 2, 0x012C);
     EXPECT_EQ(got[0], unknown) << "an order the emulator never saw did not succeed";
     EXPECT_NE(trace().find("MessageId 0x1000099 not known: answered as failed"), std::string::npos);
+    EXPECT_TRUE(daemon->running());
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "");
 }
 
 } // namespace
