@@ -17,6 +17,8 @@ add_library(mmserver_catalogue STATIC
   ${MMSERVER_CATALOGUE_DIR}/VerbsMove.cpp
   ${MMSERVER_CATALOGUE_DIR}/VerbsObjects.cpp
   ${MMSERVER_CATALOGUE_DIR}/VerbsShow.cpp
+  ${MMSERVER_CATALOGUE_DIR}/VerbsStatistics.cpp
+  ${MMSERVER_CATALOGUE_DIR}/VerbsStatus.cpp
   ${MMSERVER_CATALOGUE_DIR}/VerbsVolume.cpp
 )
 target_include_directories(mmserver_catalogue PUBLIC ${MMSERVER_CATALOGUE_DIR})

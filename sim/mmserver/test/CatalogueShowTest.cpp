@@ -146,7 +146,7 @@ TEST(Show, StatementsThatAreNotTheCataloguesPassOn)
     ServiceUnderTest s(fixture);
     EXPECT_EQ(s.ask(R"(hello client["a"] instance["b"] password[""] language["mmp"] ;)"),
               std::vector<std::string>{"(not served)"});
-    EXPECT_EQ(s.ask(R"(system task["T"] command["ReportStats"];)"), std::vector<std::string>{"(not served)"});
+    EXPECT_EQ(s.ask(R"(ping task["T"];)"), std::vector<std::string>{"(not served)"});
     EXPECT_EQ(s.ask(R"(show report[Drive."DriveName"];)"), std::vector<std::string>{"response unacceptable;"});
 }
 
