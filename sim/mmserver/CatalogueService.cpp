@@ -8,17 +8,16 @@ namespace catalogue {
 
 std::vector<Answer> CatalogueService::Reply::answers(SteadyTime now) const
 {
-    std::vector<Item> items = items_;
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.when < b.when; });
+    std::vector<std::pair<SteadyTime, std::string>> items = items_;
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Answer> out;
     SteadyTime at = now;
-    for (const Item& item : items) {
-        if (item.when > at) {
-            out.push_back(Answer::delay(std::chrono::ceil<std::chrono::milliseconds>(item.when - at)));
-            at = item.when;
+    for (const auto& [when, text] : items) {
+        if (when > at) {
+            out.push_back(Answer::delay(std::chrono::ceil<std::chrono::milliseconds>(when - at)));
+            at = when;
         }
-        out.push_back(Answer::send(item.text, item.connection));
+        out.push_back(Answer::send(text));
     }
     return out;
 }
