@@ -283,4 +283,22 @@ TEST_F(PLFDemount02Test, SerialThatCannotBeQuotedIsNeverSent)
     }
 }
 
+// A drive's PCL goes into a match only when it cannot end the quoted value:
+// the volume counts as not found, the drive is unmounted all the same.
+TEST_F(PLFDemount02Test, DrivePclThatCannotBeQuotedIsNotLookedUp)
+{
+    ASSERT_NO_FATAL_FAILURE(start(OrderFixture::driveRule("DRV1", "AB\\\"123", true) + UNMOUNT_DONE));
+    const Frame frame = plfFrame(order(0x02, 0x80, "      "), 3, 1, 0, 0x0300000Cu);
+    const std::uint32_t id = nextId(3);
+    execute(frame);
+    std::vector<Frame> got = answers();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, ""));
+    EXPECT_EQ(sent(), (std::vector<std::string>{DRIVE_SHOW_1_1, driveUnmount("0x300000c", "DRV1")}));
+    completePending();
+    got = answers();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], completion(0x21, frame, id + 1, 0x00, 0xFF00, "@@@@@@"));
+}
+
 } // namespace
