@@ -97,8 +97,9 @@ protected:
         options.script = "on client\\[\"6261LM\"\\]\n  accept\n" + finals + "end\n" + moreRules;
         server = std::make_unique<MmServer>(options);
         std::ostringstream out;
+        const std::string host = server->host();
         const std::string port = std::to_string(server->port());
-        std::vector<const char*> argv = {"zuld6261", "-h", server->host().c_str(), "-P", port.c_str()};
+        std::vector<const char*> argv = {"zuld6261", "-h", host.c_str(), "-P", port.c_str()};
         settings.parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, nullptr);
         zuld = std::make_unique<ZULDInterface>(settings);
         ASSERT_TRUE(zuld->isConnected());
