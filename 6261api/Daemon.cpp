@@ -1,6 +1,7 @@
 #include "Daemon.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@ void daemonize()
     if (setsid() < 0) {
         return;
     }
+    // What was printed before still goes where it was meant to.
+    std::fflush(nullptr);
     // Opened aside and duplicated onto 0-2, so the standard descriptors are
     // never left closed and the spare one does not leak into children.
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);

@@ -11,6 +11,8 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
@@ -149,6 +151,28 @@ TEST_F(StartupE2E, EveryKeyOfTheFileIsTakenAndPasswordsStaySecret)
         }
     }
     EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "");
+
+    // Nothing the daemon holds open beyond the standard three would reach a
+    // program it started.
+    const std::string fdDir = "/proc/" + std::to_string(daemon->pid()) + "/fd";
+    DIR* fds = opendir(fdDir.c_str());
+    ASSERT_NE(fds, nullptr);
+    int checked = 0;
+    for (struct dirent* e; (e = readdir(fds)) != nullptr;) {
+        if (e->d_name[0] == '.' || std::stoi(e->d_name) <= 2) {
+            continue;
+        }
+        const std::string info =
+            readWholeFile("/proc/" + std::to_string(daemon->pid()) + "/fdinfo/" + e->d_name);
+        const std::size_t at = info.find("flags:");
+        ASSERT_NE(at, std::string::npos) << info;
+        const unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);
+        EXPECT_NE(flags & O_CLOEXEC, 0u) << "descriptor " << e->d_name;
+        ++checked;
+    }
+    closedir(fds);
+    // The listener and the two server connections at least.
+    EXPECT_GE(checked, 3);
 }
 
 TEST_F(StartupE2E, NoServerEndsWithAFailureStatusAfterTheWait)
@@ -162,6 +186,19 @@ TEST_F(StartupE2E, NoServerEndsWithAFailureStatusAfterTheWait)
     EXPECT_EQ(*status, 2);
     EXPECT_NE(readWholeFile(dir.file("trace.log")).find("Error: cannot connect to Zuld server"), std::string::npos);
     EXPECT_FALSE(connectsTo(lmPort));
+}
+
+TEST_F(StartupE2E, TraceIsNotWrittenThroughASymlink)
+{
+    writeFile(dir.file("victim"), "");
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("trace.log").c_str()), 0);
+    auto daemon = start({"-h", "127.0.0.1", "-P", "1", "-lf", dir.file("trace.log"), "-hf", dir.file("lmclients.txt"),
+                         "-cf", dir.file("absent.cfg")});
+    const std::optional<int> status = daemon->wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 2);
+    EXPECT_EQ(readWholeFile(dir.file("victim")), "");
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "Error 2: cannot open config file: No such file or directory\n");
 }
 
 TEST_F(StartupE2E, TakenLmPortEndsWithAFailureStatus)
