@@ -230,6 +230,26 @@ TEST_F(PRSD5E2E, PositionsNotInTheCache) {
   EXPECT_EQ(gone, 0x705u);
 }
 
+// Positions as read back from the group are checked before they are used:
+// an impossible time or a PCL that cannot be quoted makes no page request,
+// and a name that is no position's is removed.
+TEST_F(PRSD5E2E, PositionsTheClientCannotHaveStored) {
+  start(catalogue(
+      "+ORVSEQ00000105=\"C01/2024-13-01 00:00:00.000/99999999999\" "
+      "+ORVSEQ00000205=\"C0\\\"1/2024-02-28 23:59:59.999/99999999999\" "
+      "+ORVSEQ0000010Z=junk"));
+  ASSERT_EQ(zuldInitPRSD5(h, "G1", kInstance, kMask, kLifetime), 1);
+  EXPECT_EQ(positions().count("ORVSEQ0000010Z"), 0u);
+  const std::size_t mark = server->statements().size();
+  for (unsigned number : {0x105u, 0x205u}) {
+    unsigned seqNo = number;
+    unsigned n = 3;
+    EXPECT_EQ(zuldGetPRSD5(h, "G1", &seqNo, carts, &n), 2) << number;
+    EXPECT_EQ(seqNo, number);
+  }
+  EXPECT_EQ(statementsFrom(mark).size(), 0u);
+}
+
 // Reads what the other end of a pipe sends, at most 10 seconds.
 bool readAll(int fd, void* data, std::size_t size) {
   auto* bytes = static_cast<char*>(data);
