@@ -4,8 +4,8 @@
 #include <string>
 
 // One step of the server's reaction to a statement. The steps of one
-// statement run in order; a delay holds back the steps after it without
-// holding up other statements or connections.
+// statement run in order; a delay holds back the steps after it, whichever
+// connection they go to, without holding up other statements or connections.
 struct Answer {
     enum class Kind {
         Send,   // write `text` as it is
@@ -17,15 +17,22 @@ struct Answer {
     Kind kind = Kind::Send;
     std::string text;
     std::chrono::milliseconds duration{0};
+    // The number of the connection the step goes to; 0 is the one the
+    // statement came on. A task that another client's statement ends gets
+    // its answer on its own client's connection.
+    int connection = 0;
 
-    static Answer send(std::string text) { return {Kind::Send, std::move(text), {}}; }
+    static Answer send(std::string text, int connection = 0)
+    {
+        return {Kind::Send, std::move(text), {}, connection};
+    }
     static Answer delay(std::chrono::milliseconds d) { return {Kind::Delay, {}, d}; }
     static Answer greet() { return {Kind::Greet, {}, {}}; }
     static Answer close() { return {Kind::Close, {}, {}}; }
 
     bool operator==(const Answer& o) const
     {
-        return kind == o.kind && text == o.text && duration == o.duration;
+        return kind == o.kind && text == o.text && duration == o.duration && connection == o.connection;
     }
 };
 

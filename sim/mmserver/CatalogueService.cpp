@@ -8,16 +8,17 @@ namespace catalogue {
 
 std::vector<Answer> CatalogueService::Reply::answers(SteadyTime now) const
 {
-    std::vector<std::pair<SteadyTime, std::string>> items = items_;
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Item> items = items_;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.when < b.when; });
     std::vector<Answer> out;
     SteadyTime at = now;
-    for (const auto& [when, text] : items) {
-        if (when > at) {
-            out.push_back(Answer::delay(std::chrono::ceil<std::chrono::milliseconds>(when - at)));
-            at = when;
+    for (const Item& item : items) {
+        if (item.when > at) {
+            out.push_back(Answer::delay(std::chrono::ceil<std::chrono::milliseconds>(item.when - at)));
+            at = item.when;
         }
-        out.push_back(Answer::send(text));
+        out.push_back(Answer::send(item.text, item.connection));
     }
     return out;
 }

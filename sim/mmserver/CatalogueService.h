@@ -5,11 +5,10 @@
 // outcome is settled when they get their drive, so the catalogue changes at
 // once and the final goes out when the time is up; the task shows in the
 // catalogue until then. A blocking mount that finds no drive and no unmount
-// under way waits as a blocked task; its final rides on the answers of the
-// statement that frees a drive for it or cancels it. The server does not
-// tell handlers which connection a statement came on, so such a final
-// reaches the mount's client only when that statement came on the same
-// connection, as it does for one client handle.
+// under way waits as a blocked task; its final comes with the answers of the
+// statement that frees a drive for it or cancels it, addressed to the
+// connection the mount came on, since that statement may come from another
+// client.
 #pragma once
 
 #include "Catalogue.h"
@@ -42,14 +41,23 @@ public:
     std::optional<std::vector<Answer>> handle(const Statement& statement) override;
 
 private:
-    // A request's answers, each at the time it is due.
+    // A request's answers, each at the time it is due, on the request's
+    // connection unless another is named.
     class Reply {
     public:
-        void at(SteadyTime when, std::string text) { items_.emplace_back(when, std::move(text)); }
+        void at(SteadyTime when, std::string text, int connection = 0)
+        {
+            items_.push_back({when, std::move(text), connection});
+        }
         std::vector<Answer> answers(SteadyTime now) const;
 
     private:
-        std::vector<std::pair<SteadyTime, std::string>> items_;
+        struct Item {
+            SteadyTime when;
+            std::string text;
+            int connection;
+        };
+        std::vector<Item> items_;
     };
 
     struct Request {
@@ -71,6 +79,7 @@ private:
         Kind kind = Kind::Mount;
         std::string serverTaskId;
         std::string clientTaskId;
+        int connection = 0;       // the client's: another statement may bring the final
         bool blocked = false;     // waits for a drive; the times below are not set
         SteadyTime dispatchAt{};  // when it gets its drive
         SteadyTime dueAt{};       // when its final goes out

@@ -277,7 +277,7 @@ void Server::readFrom(Connection& c)
 
 void Server::process(Connection& c, const std::string& framed)
 {
-    Statement statement = Statement::parse(framed);
+    Statement statement = Statement::parse(framed, c.number());
     ++c.statements;
     log_.record(c.number(), statement.text());
 
@@ -307,7 +307,7 @@ void Server::process(Connection& c, const std::string& framed)
 
     for (RequestHandler* handler : handlers_) {
         if (auto answers = handler->handle(statement)) {
-            c.queue().schedule(resolveGreeting(*answers, statement), Clock::now());
+            deliver(c, resolveGreeting(*answers, statement));
             return;
         }
     }
@@ -328,6 +328,39 @@ std::vector<Answer> Server::resolveGreeting(const std::vector<Answer>& answers, 
         resolved.push_back(Answer::send(welcome ? welcomeStatement() : unwelcomeStatement()));
     }
     return resolved;
+}
+
+void Server::deliver(const Connection& origin, const std::vector<Answer>& answers)
+{
+    auto target = [&](const Answer& a) { return a.connection == 0 ? origin.number() : a.connection; };
+    std::vector<int> targets;
+    for (const auto& answer : answers)
+        if (answer.kind != Answer::Kind::Delay &&
+            std::find(targets.begin(), targets.end(), target(answer)) == targets.end())
+            targets.push_back(target(answer));
+
+    Clock::time_point now = Clock::now();
+    for (int number : targets) {
+        // Every connection gets all the delays, so that each step keeps its
+        // time wherever it goes.
+        std::vector<Answer> steps;
+        for (const auto& answer : answers)
+            if (answer.kind == Answer::Kind::Delay || target(answer) == number)
+                steps.push_back(answer);
+        auto to = std::find_if(connections_.begin(), connections_.end(), [&](const auto& c) {
+            return c->number() == number && !c->closed && !c->closeWhenWritten;
+        });
+        if (to != connections_.end()) {
+            (*to)->queue().schedule(steps, now);
+            continue;
+        }
+        for (const auto& step : steps)
+            if (step.kind == Answer::Kind::Send)
+                std::fprintf(stderr,
+                             "mmserver: connection %d has closed; dropped the answer to a statement "
+                             "of connection %d: %s\n",
+                             number, origin.number(), shown(step.text).c_str());
+    }
 }
 
 void Server::service(Connection& c, Clock::time_point now)

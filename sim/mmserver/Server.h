@@ -47,6 +47,8 @@ private:
     void readFrom(Connection& c);
     void process(Connection& c, const std::string& framed);
     std::vector<Answer> resolveGreeting(const std::vector<Answer>& answers, const Statement& hello) const;
+    // Puts each step into the queue of the connection it is addressed to.
+    void deliver(const Connection& origin, const std::vector<Answer>& answers);
     void service(Connection& c, Clock::time_point now);
     int pollTimeout(Clock::time_point now) const;
     void closeConnection(Connection& c, const char* why);

@@ -74,9 +74,10 @@ std::size_t wordEnd(std::string_view s, std::size_t pos)
 
 }  // namespace
 
-Statement Statement::parse(std::string_view framed)
+Statement Statement::parse(std::string_view framed, int connection)
 {
     Statement st;
+    st.connection_ = connection;
     std::string_view s = trim(framed);
     st.text_ = std::string(s);
     if (s.empty() || s.back() != ';') {

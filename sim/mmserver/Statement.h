@@ -17,8 +17,14 @@ struct Clause {
 // still match its text.
 class Statement {
 public:
-    // `framed` is one statement as cut by StatementFramer, ";" included.
-    static Statement parse(std::string_view framed);
+    // `framed` is one statement as cut by StatementFramer, ";" included;
+    // `connection` is the number of the connection it came on.
+    static Statement parse(std::string_view framed, int connection = 0);
+
+    // The connection the statement came on, so that a handler can address
+    // answers due later to that client (see Answer::connection); 0 when it
+    // came on none.
+    int connection() const { return connection_; }
 
     // The statement trimmed of surrounding white space, ";" included.
     const std::string& text() const { return text_; }
@@ -40,6 +46,7 @@ public:
     static std::vector<std::string> quotedValues(std::string_view content);
 
 private:
+    int connection_ = 0;
     std::string text_;
     std::string error_;
     std::string verb_;

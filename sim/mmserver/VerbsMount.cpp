@@ -106,6 +106,7 @@ CatalogueService::Final CatalogueService::mount(const Request& r)
     Pending p;
     p.kind = Pending::Kind::Mount;
     p.clientTaskId = r.taskId;
+    p.connection = r.statement.connection();
     if (const Clause* c = r.clause("report"))
         p.report = parseReport(c->content);
     p.requestedDrive = r.quoted("drive").value_or("");
@@ -205,7 +206,7 @@ void CatalogueService::dispatchBlocked(Reply& reply, SteadyTime now)
         } catch (const Refused& e) {
             final = errorResponse(p.clientTaskId, errorText(e.message, e.what()));
         }
-        reply.at(p.dueAt, std::move(final));
+        reply.at(p.dueAt, std::move(final), p.connection);
     }
     advance(now);
 }
@@ -358,7 +359,7 @@ CatalogueService::Final CatalogueService::cancel(const Request& r)
         if (p != pending_.end() && !p->blocked)
             continue;
         if (p != pending_.end()) {
-            r.reply.at(r.now, cancelledResponse(p->clientTaskId));
+            r.reply.at(r.now, cancelledResponse(p->clientTaskId), p->connection);
             pending_.erase(p);
         }
         removeTask(id);

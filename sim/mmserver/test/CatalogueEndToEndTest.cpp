@@ -1,6 +1,7 @@
 // The mmserver binary with --catalogue, spoken to over loopback with the
 // statements the client API sends.
 
+#include "FileWait.h"
 #include "MmServer.h"
 #include "TestClient.h"
 
@@ -84,6 +85,70 @@ TEST(CatalogueEndToEnd, ALateFinalOnTheSameConnection)
                 "match[streq(Drive.\"DriveName\" \"DRV1\")];\n");
     EXPECT_EQ(other->statement(), "response task[\"G\"] accepted;");
     EXPECT_EQ(other->statement(), "response task[\"G\"] success text[\"JA0001\" \"1\"];");
+}
+
+// DRV2 holds JA0003 in the demo fixture, so this mount waits for it.
+const char* const waitingMount =
+    "mount task[\"M\"] volname[\"JA0001\"] report[MountLogical.\"MountLogicalHandle\"] "
+    "drive[\"DRV2\"] when[\"blocking\"] where[\"127.0.0.1\"];\n";
+
+// A real server answers each task on the connection of the client that
+// sent it, also when another client's statement ends the task.
+TEST(CatalogueEndToEnd, AWaitingMountsFinalGoesToItsOwnConnection)
+{
+    struct Case {
+        const char* name;
+        std::string request;  // from the other client
+        const char* task;
+        std::string final;  // the head of the mount's final
+    };
+    const Case cases[] = {
+        {"FreedByAnUnmount", "unmount task[\"U\"] volname[\"JA0003\"];\n", "U",
+         "response task[\"M\"] success text[\""},
+        {"Cancelled", "cancel task[\"X\"] match[streq(Task.\"ClientTaskId\" \"M\")];\n", "X",
+         "response task[\"M\"] cancelled;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MmServer server(withCatalogue(demoFixture()));
+        auto mounter = greeted(server);
+        mounter->send(waitingMount);
+        EXPECT_EQ(mounter->statement(), "response task[\"M\"] accepted;");
+        auto other = greeted(server);
+        other->send(c.request);
+        EXPECT_EQ(other->statement(), "response task[\"" + std::string(c.task) + "\"] accepted;");
+        EXPECT_EQ(other->statement(), "response task[\"" + std::string(c.task) + "\"] success;");
+        auto final = mounter->statement();
+        ASSERT_TRUE(final);
+        EXPECT_EQ(final->rfind(c.final, 0), 0u) << *final;
+        // Had the final gone to the other client too, it would come before
+        // the answers to a request sent after the final arrived.
+        other->send("show task[\"S\"] reportmode[number] report[Task.\"TaskId\"];\n");
+        EXPECT_EQ(other->statement(), "response task[\"S\"] accepted;");
+        EXPECT_EQ(other->statement(), "response task[\"S\"] success text[\"0\"];");
+    }
+}
+
+TEST(CatalogueEndToEnd, AFinalForAConnectionThatHasClosedIsDroppedWithANote)
+{
+    MmServer server(withCatalogue(demoFixture()));
+    {
+        auto mounter = greeted(server);
+        mounter->send(waitingMount);
+        EXPECT_EQ(mounter->statement(), "response task[\"M\"] accepted;");
+    }
+    ASSERT_TRUE(waitForCondition(
+        server.dir().path(),
+        [&] { return server.errorOutput().find("connection 1 closed by the client") != std::string::npos; },
+        std::chrono::seconds(10)));
+    auto other = greeted(server);
+    other->send("unmount task[\"U\"] volname[\"JA0003\"];\n");
+    EXPECT_EQ(other->statement(), "response task[\"U\"] accepted;");
+    EXPECT_EQ(other->statement(), "response task[\"U\"] success;");
+    EXPECT_NE(server.errorOutput().find("connection 1 has closed; dropped the answer to a statement of "
+                                        "connection 2: response task[\"M\"] success text["),
+              std::string::npos)
+        << server.errorOutput();
 }
 
 TEST(CatalogueEndToEnd, ScriptRulesComeBeforeTheCatalogueAndOtherVerbsPassOn)

@@ -140,23 +140,23 @@ TEST(Mount, Refusals)
     EXPECT_EQ(s.data(R"(show task["T"] reportmode[number] report[Task."TaskId"];)"), R"(text["2"])");
 }
 
-TEST(Mount, ABlockedMountsFinalRidesOnTheUnmountThatFreesItsDrive)
+TEST(Mount, ABlockedMountsFinalGoesToItsConnectionWithTheUnmountThatFreesItsDrive)
 {
     ServiceUnderTest s(fixture);
     s.ask(mountVolume("A", "V1"));
     s.ask(mountVolume("B", "V2"));
     s.wait(milliseconds(1000));
-    EXPECT_EQ(s.ask(mountVolume("C", "V3")), std::vector<std::string>{acceptedFor("C")});
+    EXPECT_EQ(s.ask(mountVolume("C", "V3"), 1), std::vector<std::string>{acceptedFor("C")});
     const char* state = R"(Task."TaskState" Task."UserHelpState")";
     EXPECT_EQ(taskOf(s, "C", state), R"(text["blocked" "mountpending"])");
 
-    auto answers = s.ask(unmountVolume("U", "V1"));
+    auto answers = s.ask(unmountVolume("U", "V1"), 2);
     ASSERT_EQ(answers.size(), 5u);
     EXPECT_EQ(answers[0], acceptedFor("U"));
     EXPECT_EQ(answers[1], "+500 ms");
     EXPECT_EQ(answers[2], successWith("", "U"));
     EXPECT_EQ(answers[3], "+1000 ms");
-    EXPECT_TRUE(startsWith(answers[4], R"(response task["C"] success text[")")) << answers[4];
+    EXPECT_TRUE(startsWith(answers[4], R"(to 1: response task["C"] success text[")")) << answers[4];
     s.wait(milliseconds(499));
     EXPECT_EQ(taskOf(s, "C", state), R"(text["blocked" "mountpending"])");
     s.wait(milliseconds(1));
@@ -166,18 +166,19 @@ TEST(Mount, ABlockedMountsFinalRidesOnTheUnmountThatFreesItsDrive)
     EXPECT_EQ(s.show(R"(Drive."DriveName")", R"(streq(Drive."CartridgePCL" "P3"))"), R"(text["D1"])");
 }
 
-TEST(Cancel, ABlockedMountIsCancelledOnTheCancelsAnswers)
+TEST(Cancel, ABlockedMountsCancelledGoesToItsConnectionWithTheCancelsAnswers)
 {
     ServiceUnderTest s(fixture);
     s.ask(mountVolume("A", "V1"));
     s.ask(mountVolume("B", "V2"));
-    s.ask(mountVolume("C", "V3"));
+    s.ask(mountVolume("C", "V3"), 1);
     std::string id = taskOf(s, "C", R"(Task."TaskId")");
     ASSERT_TRUE(startsWith(id, "text[\"")) << id;
     id = id.substr(6, id.size() - 8);
     auto answers = s.ask("cancel task[\"X\"] match[and(streq(Task.\"TaskId\" \"" + id +
-                         "\") streq(Task.\"TaskState\" \"blocked\"))];");
-    EXPECT_EQ(answers, (std::vector<std::string>{acceptedFor("X"), R"(response task["C"] cancelled;)",
+                         "\") streq(Task.\"TaskState\" \"blocked\"))];",
+                         2);
+    EXPECT_EQ(answers, (std::vector<std::string>{acceptedFor("X"), R"(to 1: response task["C"] cancelled;)",
                                                  successWith("", "X")}));
     EXPECT_EQ(taskOf(s, "C", R"(Task."TaskId")"), "");
     // A freed drive no longer serves the cancelled mount.

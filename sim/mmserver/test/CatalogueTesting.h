@@ -21,17 +21,20 @@ public:
         loadFixture(cat_, fixture, "test.cat");
     }
 
-    // The answers to one statement: each sent text, with "+N ms" for a
-    // delay before the next.
-    std::vector<std::string> ask(const std::string& statement)
+    // The answers to one statement that came on `connection`: each sent
+    // text, "to N: " before it when it goes to another connection, with
+    // "+N ms" for a delay before the next.
+    std::vector<std::string> ask(const std::string& statement, int connection = 0)
     {
         std::vector<std::string> out;
-        auto answers = service_.handle(Statement::parse(statement));
+        auto answers = service_.handle(Statement::parse(statement, connection));
         if (!answers)
             return {"(not served)"};
         for (const Answer& a : *answers) {
             if (a.kind == Answer::Kind::Delay)
                 out.push_back("+" + std::to_string(a.duration.count()) + " ms");
+            else if (a.connection != 0 && a.connection != connection)
+                out.push_back("to " + std::to_string(a.connection) + ": " + trimmed(a.text));
             else
                 out.push_back(trimmed(a.text));
         }
