@@ -25,16 +25,18 @@ extern "C" {
 /* The same type zuldcapi.h declares with the handle's fields. */
 typedef struct zuldHandle* ZULDHandle;
 
-/* What zuldAudit looks at in the library. */
+/* What zuldAudit looks at in the library; for 4 to 8 the argument after
+ * what names the element: a drive, a slot group, a slot (6 and 7) or a
+ * cartridge PCL. */
 enum zuldAuditWhat {
   ZULD_AUDIT_ALL = 1,
   ZULD_AUDIT_LIBRARY = 2,
   ZULD_AUDIT_DRIVES = 3,
-  ZULD_AUDIT_DRIVE = 4,     /* the drive named by spec */
-  ZULD_AUDIT_SLOTGROUP = 5, /* the slot group named by spec */
-  ZULD_AUDIT_SLOT = 6,      /* the slot named by spec */
-  ZULD_AUDIT_FROMSLOT = 7,  /* from the slot named by spec on */
-  ZULD_AUDIT_CARTRIDGE = 8, /* the cartridge whose PCL is spec */
+  ZULD_AUDIT_DRIVE = 4,
+  ZULD_AUDIT_SLOTGROUP = 5,
+  ZULD_AUDIT_SLOT = 6,
+  ZULD_AUDIT_FROMSLOT = 7, /* from that slot on */
+  ZULD_AUDIT_CARTRIDGE = 8,
   ZULD_AUDIT_DELTA = 9
 };
 
