@@ -27,17 +27,40 @@ bool mountTextsQuotable(const char* object, const char* drive, const char* where
          isQuotableOrAbsent(taskId);
 }
 
-void finishPlacement(Request& request, const char* drive, const char* where, int blocking) {
+using RecoveryWait = bool (*)(ZULDHandle, const char*);
+
+// What a mount names its object by, and how it waits for the cartridge to
+// get back to a slot after a device error.
+struct MountTarget {
+  void (*select)(Request&, const char*);
+  RecoveryWait recover;
+};
+
+void selectVolume(Request& request, const char* name) {
+  request.clause("volname", name).append(" report[MountLogical.\"MountLogicalHandle\"]");
+}
+
+void selectCartridge(Request& request, const char* pcl) {
+  request.append(" match[")
+      .append(cartridgePrefixMatch(pcl).c_str())
+      .append("] type[PARTITION] report[MountPhysical.\"DriveName\"]");
+}
+
+const MountTarget kVolume{selectVolume, waitForErrorRecovery};
+const MountTarget kCartridge{selectCartridge, waitForCartridgeSlot};
+
+int sendMount(const MountTarget& target, ZULDHandle h, const char* object, const char* drive,
+              char* buf, std::size_t* buflen, const char* where, int blocking, int wait,
+              const char* taskId, zuldFailure* f, int accessMode) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (!mountTextsQuotable(object, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
+  Request request("mount", taskId);
+  if (accessMode != 0) request.clause("accessmode", "readonly");
+  target.select(request, object);
   if (drive != nullptr) request.clause("drive", drive);
   request.clause("when", blocking != 0 ? "blocking" : "immediate");
   if (where != nullptr) request.clause("where", where);
   request.finish();
-}
-
-using RecoveryWait = bool (*)(ZULDHandle, const char*);
-
-int runMount(ZULDHandle h, Request& request, const char* object, const char* drive, char* buf,
-             std::size_t* buflen, int wait, zuldFailure* f, RecoveryWait recover) {
   if (wait == 0) {
     const int rc = request.sendAndWaitAccepted(h);
     if (rc == ZULD_OK) {
@@ -52,7 +75,7 @@ int runMount(ZULDHandle h, Request& request, const char* object, const char* dri
     return rc;
   }
   copyFailure(h, request.taskId(), f);
-  if (rc == kDeviceError) recover(h, object);
+  if (rc == kDeviceError) target.recover(h, object);
   return rc;
 }
 
@@ -67,13 +90,26 @@ bool waitForSlotOf(ZULDHandle h, const std::string& match) {
   return false;
 }
 
-int mountVolume(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                std::size_t* buflen, const char* where, int blocking, int wait, const char* taskId,
-                zuldFailure* f, int accessMode) {
+using MountKernel = int (*)(ZULDHandle, const char*, const char*, char*, std::size_t*, const char*,
+                            int, int, const char*, zuldFailure*, int);
+
+// The public mounts start the caller's failure details afresh; the kernels
+// leave them as they find them.
+int mountAfresh(MountKernel kernel, ZULDHandle h, const char* object, const char* drive, char* buf,
+                std::size_t* buflen, const char* where, int blocking, int wait,
+                const char* taskId, zuldFailure* f, int accessMode) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!mountTextsQuotable(name, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
+  if (!mountTextsQuotable(object, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
+  if (f != nullptr) std::memset(f, 0, sizeof *f);
+  return kernel(h, object, drive, buf, buflen, where, blocking, wait, taskId, f, accessMode);
+}
+
+// A caller who wants the failure details is told the slot the volume was in
+// before the mount moved it.
+int mountVolumeFromSlot(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
+                        std::size_t* buflen, const char* where, int blocking, int wait,
+                        const char* taskId, zuldFailure* f, int accessMode) {
   if (f != nullptr) {
-    std::memset(f, 0, sizeof *f);
     Request lookup("show");
     lookup.append(" report[Slot.\"SlotName\"] match[streq(Volume.\"VolumeName\" \"")
         .appendQuotable(name)
@@ -86,42 +122,6 @@ int mountVolume(ZULDHandle h, const char* name, const char* drive, char* handleB
   }
   return zuldMountVolumeKernel(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
                                accessMode);
-}
-
-int mountVolumeDirect(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                      std::size_t* buflen, const char* where, int blocking, int wait,
-                      const char* taskId, zuldFailure* f, int accessMode) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!mountTextsQuotable(name, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
-  if (f != nullptr) std::memset(f, 0, sizeof *f);
-  return zuldMountVolumeKernel(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
-                               accessMode);
-}
-
-int mountVolumeHandle(ZULDHandle h, const char* name, const char* accessHandle, const char* where,
-                      int blocking, int wait, const char* taskId, zuldFailure* f, int accessMode) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!isQuotable(accessHandle) || !mountTextsQuotable(name, nullptr, where, taskId)) {
-    return ZULD_INVALID_PARAMETER;
-  }
-  resetRetries(h);
-  zuldDriveManager dm{};
-  const int rc = lookupDriveManager(h, accessHandle, where, &dm);
-  if (rc != ZULD_OK) return rc;
-  char mountHandle[kPrivateHandleSize];
-  std::size_t len = sizeof mountHandle;
-  return mountVolume(h, name, dm.drive, mountHandle, &len, where, blocking, wait, taskId, f,
-                     accessMode);
-}
-
-int mountCartridgeDirect(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf,
-                         std::size_t* buflen, const char* where, int blocking, int wait,
-                         const char* taskId, zuldFailure* f, int accessMode) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!mountTextsQuotable(pcl, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
-  if (f != nullptr) std::memset(f, 0, sizeof *f);
-  return zuldMountCartridge_(h, pcl, drive, driveBuf, buflen, where, blocking, wait, taskId, f,
-                             accessMode);
 }
 
 // The task's text into the caller's buffer of *len bytes; the copy fills
@@ -139,27 +139,15 @@ void copyTaskText(const std::string& text, char* buf, std::size_t* len) {
 int zuldMountVolumeKernel(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
                           std::size_t* buflen, const char* where, int blocking, int wait,
                           const char* taskId, zuldFailure* f, int accessMode) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!mountTextsQuotable(name, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
-  Request request("mount", taskId);
-  if (accessMode != 0) request.clause("accessmode", "readonly");
-  request.clause("volname", name).append(" report[MountLogical.\"MountLogicalHandle\"]");
-  finishPlacement(request, drive, where, blocking);
-  return runMount(h, request, name, drive, handleBuf, buflen, wait, f, waitForErrorRecovery);
+  return sendMount(kVolume, h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
+                   accessMode);
 }
 
 int zuldMountCartridge_(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf,
                         std::size_t* buflen, const char* where, int blocking, int wait,
                         const char* taskId, zuldFailure* f, int accessMode) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!mountTextsQuotable(pcl, drive, where, taskId)) return ZULD_INVALID_PARAMETER;
-  Request request("mount", taskId);
-  if (accessMode != 0) request.clause("accessmode", "readonly");
-  request.append(" match[")
-      .append(cartridgePrefixMatch(pcl).c_str())
-      .append("] type[PARTITION] report[MountPhysical.\"DriveName\"]");
-  finishPlacement(request, drive, where, blocking);
-  return runMount(h, request, pcl, drive, driveBuf, buflen, wait, f, waitForCartridgeSlot);
+  return sendMount(kCartridge, h, pcl, drive, driveBuf, buflen, where, blocking, wait, taskId, f,
+                   accessMode);
 }
 
 bool waitForErrorRecovery(ZULDHandle h, const char* vol) {
@@ -175,55 +163,68 @@ bool waitForCartridgeSlot(ZULDHandle h, const char* pcl) {
 extern "C" int zuldMountVolume(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
                                size_t* buflen, const char* where, int blocking, int wait,
                                const char* taskId, zuldFailure* f) {
-  return mountVolume(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f, 0);
+  return zuldMountVolumeAcc(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f, 0);
 }
 
 extern "C" int zuldMountVolumeAcc(ZULDHandle h, const char* name, const char* drive,
                                   char* handleBuf, size_t* buflen, const char* where, int blocking,
                                   int wait, const char* taskId, zuldFailure* f, int accessMode) {
-  return mountVolume(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
-                     accessMode);
+  return mountAfresh(mountVolumeFromSlot, h, name, drive, handleBuf, buflen, where, blocking, wait,
+                     taskId, f, accessMode);
 }
 
 extern "C" int zuldMountVolumeDirect(ZULDHandle h, const char* name, const char* drive,
                                      char* handleBuf, size_t* buflen, const char* where,
                                      int blocking, int wait, const char* taskId, zuldFailure* f) {
-  return mountVolumeDirect(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f, 0);
+  return zuldMountVolumeDirectAcc(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId,
+                                  f, 0);
 }
 
 extern "C" int zuldMountVolumeDirectAcc(ZULDHandle h, const char* name, const char* drive,
                                         char* handleBuf, size_t* buflen, const char* where,
                                         int blocking, int wait, const char* taskId, zuldFailure* f,
                                         int accessMode) {
-  return mountVolumeDirect(h, name, drive, handleBuf, buflen, where, blocking, wait, taskId, f,
-                           accessMode);
+  return mountAfresh(zuldMountVolumeKernel, h, name, drive, handleBuf, buflen, where, blocking,
+                     wait, taskId, f, accessMode);
 }
 
 extern "C" int zuldMountVolumeHandle(ZULDHandle h, const char* name, const char* accessHandle,
                                      const char* where, int blocking, int wait, const char* taskId,
                                      zuldFailure* f) {
-  return mountVolumeHandle(h, name, accessHandle, where, blocking, wait, taskId, f, 0);
+  return zuldMountVolumeHandleAcc(h, name, accessHandle, where, blocking, wait, taskId, f, 0);
 }
 
 extern "C" int zuldMountVolumeHandleAcc(ZULDHandle h, const char* name, const char* accessHandle,
                                         const char* where, int blocking, int wait,
                                         const char* taskId, zuldFailure* f, int accessMode) {
-  return mountVolumeHandle(h, name, accessHandle, where, blocking, wait, taskId, f, accessMode);
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (!isQuotable(accessHandle) || !mountTextsQuotable(name, nullptr, where, taskId)) {
+    return ZULD_INVALID_PARAMETER;
+  }
+  resetRetries(h);
+  zuldDriveManager dm{};
+  const int rc = lookupDriveManager(h, accessHandle, where, &dm);
+  if (rc != ZULD_OK) return rc;
+  char mountHandle[kPrivateHandleSize];
+  std::size_t len = sizeof mountHandle;
+  return mountAfresh(mountVolumeFromSlot, h, name, dm.drive, mountHandle, &len, where, blocking,
+                     wait, taskId, f, accessMode);
 }
 
 extern "C" int zuldMountCartridgeDirect(ZULDHandle h, const char* pcl, const char* drive,
                                         char* driveBuf, size_t* buflen, const char* where,
                                         int blocking, int wait, const char* taskId,
                                         zuldFailure* f) {
-  return mountCartridgeDirect(h, pcl, drive, driveBuf, buflen, where, blocking, wait, taskId, f, 0);
+  return zuldMountCartridgeDirectAcc(h, pcl, drive, driveBuf, buflen, where, blocking, wait, taskId,
+                                     f, 0);
 }
 
 extern "C" int zuldMountCartridgeDirectAcc(ZULDHandle h, const char* pcl, const char* drive,
                                            char* driveBuf, size_t* buflen, const char* where,
                                            int blocking, int wait, const char* taskId,
                                            zuldFailure* f, int accessMode) {
-  return mountCartridgeDirect(h, pcl, drive, driveBuf, buflen, where, blocking, wait, taskId, f,
-                              accessMode);
+  return mountAfresh(zuldMountCartridge_, h, pcl, drive, driveBuf, buflen, where, blocking, wait,
+                     taskId, f, accessMode);
 }
 
 extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation,
