@@ -32,31 +32,14 @@ int cancelOrUnmount(ZULDHandle h, const zuldTask& task, const char* driveToUnmou
   return zuldUnmountDrive(h, driveToUnmount, 1, nullptr, nullptr);
 }
 
-}  // namespace
-
-extern "C" int zuldCancelMount(ZULDHandle h, const char* taskId) {
+int findClientTask(ZULDHandle h, const char* taskId, zuldTask* task) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!isQuotable(taskId)) return ZULD_INVALID_PARAMETER;
-  zuldTask task{};
-  const int rc = lookupTaskOfClient(h, taskId, &task);
-  if (rc != ZULD_OK) return rc;
-  return cancelOrUnmount(h, task, task.drive);
+  return lookupTaskOfClient(h, taskId, task);
 }
 
-extern "C" int zuldCancelBlockedMount(ZULDHandle h, const char* taskId) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!isQuotable(taskId)) return ZULD_INVALID_PARAMETER;
-  zuldTask task{};
-  const int rc = lookupTaskOfClient(h, taskId, &task);
-  if (rc != ZULD_OK) return rc;
-  Request request("cancel");
-  buildCancel(request, task.taskid, true);
-  return request.sendAndWait(h);
-}
-
-extern "C" int zuldCancelMountVD(ZULDHandle h, const char* volume, const char* drive) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!isQuotable(volume) || !isQuotable(drive)) return ZULD_INVALID_PARAMETER;
+// The server knows a mount by its drive and cartridge, not by the volume.
+int cancelOnDrive(ZULDHandle h, const char* volume, const char* drive) {
   zuldVolume vol{};
   int rc = lookupVolume(h, volume, &vol);
   if (rc != ZULD_OK) return rc;
@@ -66,17 +49,35 @@ extern "C" int zuldCancelMountVD(ZULDHandle h, const char* volume, const char* d
   return cancelOrUnmount(h, task, drive);
 }
 
+}  // namespace
+
+extern "C" int zuldCancelMount(ZULDHandle h, const char* taskId) {
+  zuldTask task{};
+  const int rc = findClientTask(h, taskId, &task);
+  if (rc != ZULD_OK) return rc;
+  return cancelOrUnmount(h, task, task.drive);
+}
+
+extern "C" int zuldCancelBlockedMount(ZULDHandle h, const char* taskId) {
+  zuldTask task{};
+  const int rc = findClientTask(h, taskId, &task);
+  if (rc != ZULD_OK) return rc;
+  Request request("cancel");
+  buildCancel(request, task.taskid, true);
+  return request.sendAndWait(h);
+}
+
+extern "C" int zuldCancelMountVD(ZULDHandle h, const char* volume, const char* drive) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (!isQuotable(volume) || !isQuotable(drive)) return ZULD_INVALID_PARAMETER;
+  return cancelOnDrive(h, volume, drive);
+}
+
 extern "C" int zuldCancelMountVH(ZULDHandle h, const char* volume, const char* access) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!isQuotable(volume) || !isQuotable(access)) return ZULD_INVALID_PARAMETER;
   zuldDriveManager dm{};
-  int rc = lookupDriveManager(h, access, nullptr, &dm);
+  const int rc = lookupDriveManager(h, access, nullptr, &dm);
   if (rc != ZULD_OK) return rc;
-  zuldVolume vol{};
-  rc = lookupVolume(h, volume, &vol);
-  if (rc != ZULD_OK) return rc;
-  zuldTask task{};
-  rc = lookupTaskOfDriveAndCartridge(h, dm.drive, vol.pcl, &task);
-  if (rc != ZULD_OK) return rc;
-  return cancelOrUnmount(h, task, dm.drive);
+  return cancelOnDrive(h, volume, dm.drive);
 }
