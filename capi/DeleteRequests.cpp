@@ -23,6 +23,30 @@ int sendErase(ZULDHandle h, const char* type, const std::string& match) {
   return getFinalResponse(h, request.taskId());
 }
 
+// What a scratch counts, erases and, with eject, deletes after the erase.
+struct ScratchTarget {
+  int (*count)(ZULDHandle, long*, const char*);
+  const char* erase;
+  const char* ejectErase;
+  int (*remove)(ZULDHandle, const char*, int);
+};
+
+const ScratchTarget kVolumeScratch{zuldGetNumVolumes, "volume", "ejectvolume", zuldDeleteVolume};
+const ScratchTarget kCartridgeScratch{zuldGetNumCartridges, "cartridge", "ejectcartridge",
+                                      zuldDeleteCartridge};
+
+// An erase of more than one object is refused before it is sent.
+int scratch(ZULDHandle h, const ScratchTarget& target, const char* object,
+            const std::string& match, int eject) {
+  long n = 0;
+  const int rc = target.count(h, &n, match.c_str());
+  if (rc != ZULD_OK) return rc;
+  if (n > 1) return ZULD_ERASE_NOT_UNIQUE;
+  const int erased = sendErase(h, eject != 0 ? target.ejectErase : target.erase, match);
+  if (erased != ZULD_OK || eject == 0) return erased;
+  return target.remove(h, object, 1);
+}
+
 }  // namespace
 
 extern "C" int zuldDeleteVolume(ZULDHandle h, const char* volume, int delcart) {
@@ -70,33 +94,11 @@ extern "C" int zuldDeleteCartridge(ZULDHandle h, const char* cartPCL, int deallo
 extern "C" int zuldScratchVolume(ZULDHandle h, const char* volume, int eject) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!isQuotable(volume)) return ZULD_INVALID_PARAMETER;
-  const std::string match = volumeNameMatch(volume);
-  long n = 0;
-  int rc = zuldGetNumVolumes(h, &n, match.c_str());
-  if (rc != ZULD_OK) return rc;
-  if (n > 1) return ZULD_ERASE_NOT_UNIQUE;
-  rc = sendErase(h, eject != 0 ? "ejectvolume" : "volume", match);
-  if (rc != ZULD_OK) return rc;
-  if (eject != 0) {
-    rc = zuldDeleteVolume(h, volume, 1);
-    if (rc != ZULD_OK) return rc;
-  }
-  return ZULD_OK;
+  return scratch(h, kVolumeScratch, volume, volumeNameMatch(volume), eject);
 }
 
 extern "C" int zuldScratchCartridge(ZULDHandle h, const char* pcl, int eject) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (!isQuotable(pcl)) return ZULD_INVALID_PARAMETER;
-  const std::string match = cartridgePrefixMatch(pcl);
-  long n = 0;
-  int rc = zuldGetNumCartridges(h, &n, match.c_str());
-  if (rc != ZULD_OK) return rc;
-  if (n > 1) return ZULD_ERASE_NOT_UNIQUE;
-  rc = sendErase(h, eject != 0 ? "ejectcartridge" : "cartridge", match);
-  if (rc != ZULD_OK) return rc;
-  if (eject != 0) {
-    rc = zuldDeleteCartridge(h, pcl, 1);
-    if (rc != ZULD_OK) return rc;
-  }
-  return ZULD_OK;
+  return scratch(h, kCartridgeScratch, pcl, cartridgePrefixMatch(pcl), eject);
 }
