@@ -56,8 +56,7 @@ struct MediaAttribute {
 };
 
 constexpr MediaAttribute mediaAttributeTable[] = {
-    {'A', 0x20}, {'W', 0x21}, {'J', 0x22}, {'R', 0x23}, {'B', 0x24},
-    {'X', 0x25}, {'C', 0x26}, {'K', 0x27}, {'Y', 0x28},
+    {'A', 0x20}, {'W', 0x21}, {'J', 0x22}, {'R', 0x23}, {'B', 0x24}, {'X', 0x25}, {'C', 0x26}, {'K', 0x27}, {'Y', 0x28},
 };
 constexpr std::uint16_t UNKNOWN_MEDIA_ATTRIBUTES = 0x2F;
 // The media type's second letter stands 8th in a PCL.
@@ -116,8 +115,7 @@ std::uint16_t PLFReadSubsystemData18::mediaAttributes(const char* pcl)
     return UNKNOWN_MEDIA_ATTRIBUTES;
 }
 
-byte PLFReadSubsystemData18::deviceClass(const char* driveType, const char* configuredType,
-                                         const char* configuredModel)
+byte PLFReadSubsystemData18::deviceClass(const char* driveType, const char* configuredType, const char* configuredModel)
 {
     const char* type = configuredType;
     const char* model = configuredModel;
@@ -155,9 +153,9 @@ int PLFReadSubsystemData18::execute()
         int (PLFReadSubsystemData18::*run)();
     };
     static const Handler handlers[] = {
-        {1, &PLFReadSubsystemData18::getVolumeInformation},   {2, &PLFReadSubsystemData18::getLibraryInformation},
-        {3, &PLFReadSubsystemData18::getLibraryStatistics},   {4, &PLFReadSubsystemData18::getLibraryInventory},
-        {5, &PLFReadSubsystemData18::getCategoryInventory},   {6, &PLFReadSubsystemData18::getDeviceData},
+        {1, &PLFReadSubsystemData18::getVolumeInformation},  {2, &PLFReadSubsystemData18::getLibraryInformation},
+        {3, &PLFReadSubsystemData18::getLibraryStatistics},  {4, &PLFReadSubsystemData18::getLibraryInventory},
+        {5, &PLFReadSubsystemData18::getCategoryInventory},  {6, &PLFReadSubsystemData18::getDeviceData},
         {7, &PLFReadSubsystemData18::getExpandedVolumeData}, {8, &PLFReadSubsystemData18::getVolumeCountInformation},
     };
     const byte infoType = getInfoType();
@@ -190,8 +188,8 @@ long PLFReadSubsystemData18::countVolumes(ZULDHandle handle, const char* match)
     long total = 0;
     const int result = zuldGetNumVolumes(handle, &total, match);
     if (result != ZULD_OK) {
-        Trace::getInstance()->write("Error (%d) reading number of volumes: %d - %s ", result,
-                                    zuldGetLastError(handle), zuldGetLastErrorString(handle));
+        Trace::getInstance()->write("Error (%d) reading number of volumes: %d - %s ", result, zuldGetLastError(handle),
+                                    zuldGetLastErrorString(handle));
         return 0;
     }
     return total;
@@ -242,8 +240,8 @@ int PLFReadSubsystemData18::getVolumeInformation()
     int result = ZULD_NOT_FOUND;
     int pclResult = ZULD_NOT_FOUND;
     if (isQuotable(volser.c_str()) && isQuotable(client)) {
-        const std::string match = "and(streq(Volume.\"VolumeName\" \"" + volser +
-                                  "\")streq(Volume.\"ApplicationName\" \"" + client + "\"))";
+        const std::string match =
+            "and(streq(Volume.\"VolumeName\" \"" + volser + "\")streq(Volume.\"ApplicationName\" \"" + client + "\"))";
         result = zuldGetSingleAttribute(handle, match.c_str(), "Cartridge", "CartridgeGroupName", group, sizeof group);
         pclResult = zuldGetSingleAttribute(handle, match.c_str(), "Cartridge", "CartridgePCL", pcl, sizeof pcl);
     }
@@ -275,8 +273,7 @@ int PLFReadSubsystemData18::getLibraryInformation()
 {
     Trace* trace = Trace::getInstance();
     const PLFRequest31& request = *plfRequest;
-    trace->write("Start-Library Data(%d): %d - %d", request.getOrigin(), request.getDestination(),
-                 request.getDrive());
+    trace->write("Start-Library Data(%d): %d - %d", request.getOrigin(), request.getDestination(), request.getDrive());
     LibraryInformationResponse02 response;
     response.setOperationalState(LibraryInformationResponse02::OPERATIONAL);
     send(response);
@@ -362,8 +359,7 @@ int PLFReadSubsystemData18::getDeviceData()
 {
     Trace* trace = Trace::getInstance();
     const PLFRequest31& request = *plfRequest;
-    trace->write("Start-Device Data(%d): %d - %d", request.getOrigin(), request.getDestination(),
-                 request.getDrive());
+    trace->write("Start-Device Data(%d): %d - %d", request.getOrigin(), request.getDestination(), request.getDrive());
     byte status = DeviceDataResponse06::STATUS_BASE;
     const unsigned int driveNumber = getDriveIndex();
     trace->write("Device Data(%d): %d - %d - %d", request.getOrigin(), request.getDestination(), request.getDrive(),
@@ -416,8 +412,8 @@ int PLFReadSubsystemData18::getDeviceData()
     response.setAssignedCategory(0);
     response.setDeviceStatus(status);
     response.setDeviceClass(deviceClass(drive.type, getDriveType(), getDriveModel()));
-    trace->write("End-Device Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), drive.name);
+    trace->write("End-Device Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(), request.getDrive(),
+                 drive.name);
     send(response);
     return 0;
 }

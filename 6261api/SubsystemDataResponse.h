@@ -48,8 +48,7 @@ public:
     static std::uint32_t countField(long long count);
 
 protected:
-    SubsystemDataResponse(byte type, byte drive, std::uint16_t dataHeaderWord, byte infoType,
-                          unsigned short numBytes);
+    SubsystemDataResponse(byte type, byte drive, std::uint16_t dataHeaderWord, byte infoType, unsigned short numBytes);
 
     // Exactly VOLSER_SIZE ASCII bytes, NULs included, as EBCDIC; null
     // leaves the field 0.

@@ -45,12 +45,13 @@ std::string groupMatch(const std::string& op, const std::string& group)
 
 std::string driveShow(const std::string& verb, unsigned index)
 {
-    return verb + " task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-                  "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-                  "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-                  "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" "
-                  "Drive.\"UserAttribute5\" Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" "
-                  "Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[" +
+    return verb +
+           " task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
+           "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
+           "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
+           "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" "
+           "Drive.\"UserAttribute5\" Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" "
+           "Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[" +
            std::to_string(index) + ".." + std::to_string(index) + "] order[strlohi(Drive.\"DriveName\")];";
 }
 
@@ -79,9 +80,10 @@ std::string catalogueText(const std::vector<Volume>& volumes)
             groups.push_back(v.group);
             text += "CartridgeGroup CartridgeGroupName=" + v.group + "\n";
         }
-        text += "Cartridge CartridgePCL=" + v.pcl + " CartridgeTypeName=JA LibraryName=LIB1 CartridgeGroupName=" +
-                v.group + " ApplicationName=" + v.application + "\nVolume VolumeName=" + v.name +
-                " CartridgePCL=" + v.pcl + " ApplicationName=" + v.application + "\n";
+        text += "Cartridge CartridgePCL=" + v.pcl +
+                " CartridgeTypeName=JA LibraryName=LIB1 CartridgeGroupName=" + v.group +
+                " ApplicationName=" + v.application + "\nVolume VolumeName=" + v.name + " CartridgePCL=" + v.pcl +
+                " ApplicationName=" + v.application + "\n";
     }
     return text;
 }
@@ -231,9 +233,9 @@ TEST_F(ReadSubsystemData18Test, LibraryInventoryOf250VolumesInThreeFrames)
         const std::uint32_t id = nextId(ORIGIN);
         EXPECT_EQ(run(frame), inventory(frame, id, s.count, s.first, s.last)) << s.first;
     }
-    EXPECT_EQ(normalizedRequests(), (std::vector<std::string>{volumeCount(), volumeShow(1, 100), volumeCount(),
-                                                              volumeShow(101, 200), volumeCount(),
-                                                              volumeShow(201, 300)}));
+    EXPECT_EQ(normalizedRequests(),
+              (std::vector<std::string>{volumeCount(), volumeShow(1, 100), volumeCount(), volumeShow(101, 200),
+                                        volumeCount(), volumeShow(201, 300)}));
 }
 
 // Which serial fields continue an inventory: anything but an empty field,
@@ -373,8 +375,7 @@ TEST_F(ReadSubsystemData18Test, CategoryInventory)
         }
         EXPECT_EQ(run(frame), f.bytes) << c.name;
         const std::vector<std::string> all = normalizedRequests();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.statements)
-            << c.name;
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.statements) << c.name;
     }
 }
 
@@ -394,8 +395,7 @@ TEST_F(ReadSubsystemData18Test, VolumeCount)
         {"category 0x100", "", 0x0100, groupMatch("streq", "0x100"), 150, ""},
         {"category 0", "", 0x0000, groupMatch("strne", "0x0"), 240, ""},
         {"empty category", "", 0x0300, groupMatch("streq", "0x300"), 0, "No volumes found"},
-        {"negative count", "on reportmode\n  success text[\"-5\"]\nend\n", 0x0100, groupMatch("streq", "0x100"), 0,
-         ""},
+        {"negative count", "on reportmode\n  success text[\"-5\"]\nend\n", 0x0100, groupMatch("streq", "0x100"), 0, ""},
         {"server error", "on reportmode\n  error loctext[\"broken\"]\nend\n", 0x0100, groupMatch("streq", "0x100"), 0,
          "Error (8) reading number of volumes: "},
     };
@@ -420,7 +420,7 @@ TEST_F(ReadSubsystemData18Test, VolumeCount)
 TEST_F(ReadSubsystemData18Test, VolumeData)
 {
     const std::vector<Volume> volumes = {
-        {"A00001", "A00001JA", "0x100", "6261LM"}, {"A00002", "A00002JW", "0x200", "6261LM"},
+        {"A00001", "A00001JA", "0x100", "6261LM"},  {"A00002", "A00002JW", "0x200", "6261LM"},
         {"A00003", "A00003JY", "0xff10", "6261LM"}, {"A00004", "A00004L8", "0x100", "6261LM"},
         {"A00005", "A00005", "scratch", "6261LM"},  {"B00001", "B00001JA", "0x100", "OTHER"},
     };
@@ -512,8 +512,8 @@ TEST_F(ReadSubsystemData18Test, ExpandedVolumeData)
 // serial mode; its class by its type.
 TEST_F(ReadSubsystemData18Test, DeviceData)
 {
-    const std::string volumeOnP1 = volumeRule("streq\\(Cartridge\\.\"CartridgePCL\" \"PCL001\"\\)",
-                                              volumeRecord("VOL001", "PCL001", "0x100"));
+    const std::string volumeOnP1 =
+        volumeRule("streq\\(Cartridge\\.\"CartridgePCL\" \"PCL001\"\\)", volumeRecord("VOL001", "PCL001", "0x100"));
     const std::string pclMatch = "streq(Cartridge.\"CartridgePCL\" \"PCL001\")";
     struct Case {
         const char* name;
@@ -526,33 +526,136 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
         std::uint8_t status, deviceClass;
     };
     const Case cases[] = {
-        {"empty drive, first by destination 0 drive 0", "", deviceRule("07252W21", "", false, false, false), 0, 0,
-         {driveShow("show", 1)}, "      ", 0, 0xD2, 0x22},
-        {"destination 0 drive 1 is the first too", "", deviceRule("7252w21", "", false, false, false), 0, 1,
-         {driveShow("show", 1)}, "      ", 0, 0xD2, 0x22},
-        {"drive 2 is the second", "", deviceRule("XYZ", "", false, false, false), 0, 2, {driveShow("show", 2)},
-         "      ", 0, 0xD2, 0x20},
-        {"destination 3 drive 2 is the fifth", "", deviceRule("07250Q1C", "", false, false, false), 3, 2,
-         {driveShow("show", 5)}, "      ", 0, 0xD2, 0x13},
-        {"loaded, volume found", "", deviceRule("07252S1C", "PCL001", true, false, false) + volumeOnP1, 1, 0,
-         {driveShow("show", 1), volumeShow(1, 1, pclMatch)}, "VOL001", 0x0100, 0xF2, 0x20},
-        {"loaded, volume unknown", "", deviceRule("07252S1C", "PCL001", true, false, false), 1, 0,
-         {driveShow("show", 1), volumeShow(1, 1, pclMatch)}, std::string(6, '\0'), 0, 0xF2, 0x20},
-        {"disabled", "", deviceRule("07252S1C", "", false, true, false), 1, 0, {driveShow("show", 1)}, "      ", 0,
-         0x92, 0x20},
-        {"broken", "", deviceRule("07252S1C", "", false, false, true), 1, 0, {driveShow("show", 1)}, "      ", 0, 0x92,
+        {"empty drive, first by destination 0 drive 0",
+         "",
+         deviceRule("07252W21", "", false, false, false),
+         0,
+         0,
+         {driveShow("show", 1)},
+         "      ",
+         0,
+         0xD2,
+         0x22},
+        {"destination 0 drive 1 is the first too",
+         "",
+         deviceRule("7252w21", "", false, false, false),
+         0,
+         1,
+         {driveShow("show", 1)},
+         "      ",
+         0,
+         0xD2,
+         0x22},
+        {"drive 2 is the second",
+         "",
+         deviceRule("XYZ", "", false, false, false),
+         0,
+         2,
+         {driveShow("show", 2)},
+         "      ",
+         0,
+         0xD2,
          0x20},
-        {"not loaded but holding a PCL, extended off", "", deviceRule("07252S1C", "PCL001", false, false, false) + volumeOnP1,
-         1, 0, {driveShow("show", 1)}, "      ", 0, 0xD2, 0x20},
-        {"not loaded but holding a PCL, extended on", "volserexmode=true\n",
-         deviceRule("07252S1C", "PCL001", false, false, false) + volumeOnP1, 1, 0,
-         {driveShow("showex", 1), volumeShow(1, 1, pclMatch)}, "VOL001", 0x0100, 0xD2, 0x20},
-        {"loaded, extended on", "volserexmode=true\n", deviceRule("07252S1C", "PCL001", true, false, false) + volumeOnP1,
-         1, 0, {driveShow("showex", 1), volumeShow(1, 1, pclMatch)}, "VOL001", 0x0100, 0xF2, 0x20},
-        {"no PCL, extended on", "volserexmode=true\n", deviceRule("07252S1C", "", true, false, false), 1, 0,
-         {driveShow("showex", 1)}, "      ", 0, 0xD2, 0x20},
-        {"unknown type by the configured 7250 R1C", "drivetype=7250\ndrivemodel=R1C\n",
-         deviceRule("03592E08", "", false, false, false), 1, 0, {driveShow("show", 1)}, "      ", 0, 0xD2, 0x14},
+        {"destination 3 drive 2 is the fifth",
+         "",
+         deviceRule("07250Q1C", "", false, false, false),
+         3,
+         2,
+         {driveShow("show", 5)},
+         "      ",
+         0,
+         0xD2,
+         0x13},
+        {"loaded, volume found",
+         "",
+         deviceRule("07252S1C", "PCL001", true, false, false) + volumeOnP1,
+         1,
+         0,
+         {driveShow("show", 1), volumeShow(1, 1, pclMatch)},
+         "VOL001",
+         0x0100,
+         0xF2,
+         0x20},
+        {"loaded, volume unknown",
+         "",
+         deviceRule("07252S1C", "PCL001", true, false, false),
+         1,
+         0,
+         {driveShow("show", 1), volumeShow(1, 1, pclMatch)},
+         std::string(6, '\0'),
+         0,
+         0xF2,
+         0x20},
+        {"disabled",
+         "",
+         deviceRule("07252S1C", "", false, true, false),
+         1,
+         0,
+         {driveShow("show", 1)},
+         "      ",
+         0,
+         0x92,
+         0x20},
+        {"broken",
+         "",
+         deviceRule("07252S1C", "", false, false, true),
+         1,
+         0,
+         {driveShow("show", 1)},
+         "      ",
+         0,
+         0x92,
+         0x20},
+        {"not loaded but holding a PCL, extended off",
+         "",
+         deviceRule("07252S1C", "PCL001", false, false, false) + volumeOnP1,
+         1,
+         0,
+         {driveShow("show", 1)},
+         "      ",
+         0,
+         0xD2,
+         0x20},
+        {"not loaded but holding a PCL, extended on",
+         "volserexmode=true\n",
+         deviceRule("07252S1C", "PCL001", false, false, false) + volumeOnP1,
+         1,
+         0,
+         {driveShow("showex", 1), volumeShow(1, 1, pclMatch)},
+         "VOL001",
+         0x0100,
+         0xD2,
+         0x20},
+        {"loaded, extended on",
+         "volserexmode=true\n",
+         deviceRule("07252S1C", "PCL001", true, false, false) + volumeOnP1,
+         1,
+         0,
+         {driveShow("showex", 1), volumeShow(1, 1, pclMatch)},
+         "VOL001",
+         0x0100,
+         0xF2,
+         0x20},
+        {"no PCL, extended on",
+         "volserexmode=true\n",
+         deviceRule("07252S1C", "", true, false, false),
+         1,
+         0,
+         {driveShow("showex", 1)},
+         "      ",
+         0,
+         0xD2,
+         0x20},
+        {"unknown type by the configured 7250 R1C",
+         "drivetype=7250\ndrivemodel=R1C\n",
+         deviceRule("03592E08", "", false, false, false),
+         1,
+         0,
+         {driveShow("show", 1)},
+         "      ",
+         0,
+         0xD2,
+         0x14},
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.script, c.settings));
@@ -586,23 +689,18 @@ TEST(ReadSubsystemData18, DeviceClass)
         std::uint8_t deviceClass;
     };
     const Case cases[] = {
-        {"07250P1C", "007252", "S1C", 0x11}, {"7250P1C", "007252", "S1C", 0x11},
-        {"07250Q1C", "007252", "S1C", 0x13}, {"7250q1c", "007252", "S1C", 0x13},
-        {"07250R1C", "007252", "S1C", 0x14}, {"7250R1C", "007252", "S1C", 0x14},
-        {"07252S1C", "007250", "P1C", 0x20}, {"7252S1C", "007250", "P1C", 0x20},
-        {"07252W21", "007252", "S1C", 0x22}, {"7252w21", "007252", "S1C", 0x22},
-        {"07252W22", "007252", "S1C", 0x24}, {"7252W22", "007252", "S1C", 0x24},
-        {"07252W23", "007252", "S1C", 0x26}, {"7252W23", "007252", "S1C", 0x26},
-        {"XYZ", "007252", "S1C", 0x20},      {"XYZ", "007252", "W21", 0x22},
-        {"XYZ", "007252", "W22", 0x24},      {"XYZ", "007252", "W23", 0x26},
-        {"XYZ", "007252", "P1C", 0x20},      {"XYZ", "007250", "P1C", 0x11},
-        {"XYZ", "007250", "Q1C", 0x13},      {"XYZ", "007250", "R1C", 0x14},
-        {"XYZ", "007250", "S1C", 0x20},      {"", "007250", "Q1C", 0x13},
+        {"07250P1C", "007252", "S1C", 0x11}, {"7250P1C", "007252", "S1C", 0x11},  {"07250Q1C", "007252", "S1C", 0x13},
+        {"7250q1c", "007252", "S1C", 0x13},  {"07250R1C", "007252", "S1C", 0x14}, {"7250R1C", "007252", "S1C", 0x14},
+        {"07252S1C", "007250", "P1C", 0x20}, {"7252S1C", "007250", "P1C", 0x20},  {"07252W21", "007252", "S1C", 0x22},
+        {"7252w21", "007252", "S1C", 0x22},  {"07252W22", "007252", "S1C", 0x24}, {"7252W22", "007252", "S1C", 0x24},
+        {"07252W23", "007252", "S1C", 0x26}, {"7252W23", "007252", "S1C", 0x26},  {"XYZ", "007252", "S1C", 0x20},
+        {"XYZ", "007252", "W21", 0x22},      {"XYZ", "007252", "W22", 0x24},      {"XYZ", "007252", "W23", 0x26},
+        {"XYZ", "007252", "P1C", 0x20},      {"XYZ", "007250", "P1C", 0x11},      {"XYZ", "007250", "Q1C", 0x13},
+        {"XYZ", "007250", "R1C", 0x14},      {"XYZ", "007250", "S1C", 0x20},      {"", "007250", "Q1C", 0x13},
         {nullptr, "007252", "W23", 0x26},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PLFReadSubsystemData18::deviceClass(c.driveType, c.configuredType, c.configuredModel),
-                  c.deviceClass)
+        EXPECT_EQ(PLFReadSubsystemData18::deviceClass(c.driveType, c.configuredType, c.configuredModel), c.deviceClass)
             << (c.driveType ? c.driveType : "null") << " " << c.configuredType << " " << c.configuredModel;
     }
 }
@@ -614,10 +712,10 @@ TEST(ReadSubsystemData18, MediaAttributes)
         std::uint16_t attributes;
     };
     const Case cases[] = {
-        {"ABC123JA", 0x20}, {"ABC123JW", 0x21}, {"ABC123JJ", 0x22}, {"ABC123JR", 0x23}, {"ABC123JB", 0x24},
-        {"ABC123JX", 0x25}, {"ABC123JC", 0x26}, {"ABC123JK", 0x27}, {"ABC123JY", 0x28}, {"ABC123JZ", 0x2F},
-        {"ABC123Ja", 0x2F}, {"ABC123L8", 0x2F}, {"ABC123JAXX", 0x20}, {"ABC123J", 0x2F}, {"", 0x2F},
-        {nullptr, 0x2F},
+        {"ABC123JA", 0x20},   {"ABC123JW", 0x21}, {"ABC123JJ", 0x22}, {"ABC123JR", 0x23},
+        {"ABC123JB", 0x24},   {"ABC123JX", 0x25}, {"ABC123JC", 0x26}, {"ABC123JK", 0x27},
+        {"ABC123JY", 0x28},   {"ABC123JZ", 0x2F}, {"ABC123Ja", 0x2F}, {"ABC123L8", 0x2F},
+        {"ABC123JAXX", 0x20}, {"ABC123J", 0x2F},  {"", 0x2F},         {nullptr, 0x2F},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PLFReadSubsystemData18::mediaAttributes(c.pcl), c.attributes) << (c.pcl ? c.pcl : "null");

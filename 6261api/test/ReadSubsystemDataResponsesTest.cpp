@@ -131,7 +131,9 @@ TEST_F(ResponseFrames, SettersWriteTheirFields)
              r.setCategory(0x0100);
              return sent(r);
          },
-         [](ExpectedFrame& f) { f.number(45, 2, 0x2F21).raw(47, {0xC1, 0xC2, 0xF1, 0xF2, 0x00, 0xE9}).number(53, 2, 0x0100); },
+         [](ExpectedFrame& f) {
+             f.number(45, 2, 0x2F21).raw(47, {0xC1, 0xC2, 0xF1, 0xF2, 0x00, 0xE9}).number(53, 2, 0x0100);
+         },
          88, 0x01, 0xFF, 0x0034, 1},
         {"01 path group id",
          [&] {
@@ -257,8 +259,8 @@ TEST_F(ResponseFrames, InventoryRecords)
             r->setVolume(outside, 0xFFFF, "XXXXXX", 0xFF, 0xFF);
         }
 
-        ExpectedFrame expected = c.categoryInventory ? prefix(1056, 0x05, 0x00, 0x03FE, 5)
-                                                     : prefix(1054, 0x04, 0x00, 0x03FC, 4);
+        ExpectedFrame expected =
+            c.categoryInventory ? prefix(1056, 0x05, 0x00, 0x03FE, 5) : prefix(1054, 0x04, 0x00, 0x03FC, 4);
         expected.number(45, 3, 2);
         expected.number(54, 2, 0x0100).ebcdic(56, "V00001").byteAt(62, 0x00).byteAt(63, 0x20);
         expected.number(64, 2, 0xFF10).ebcdic(66, "LONGER").byteAt(72, 0x01).byteAt(73, 0x10);

@@ -73,8 +73,7 @@ std::string catalogue()
         const std::string v = volumeName(i);
         const std::string group = categoryOf(i) == 0x0100 ? "0x100" : "0x200";
         text += "Cartridge CartridgePCL=P" + v + " CartridgeTypeName=JA LibraryName=LIB1 CartridgeGroupName=" + group +
-                " ApplicationName=6261LM\nVolume VolumeName=" + v + " CartridgePCL=P" + v +
-                " ApplicationName=6261LM\n";
+                " ApplicationName=6261LM\nVolume VolumeName=" + v + " CartridgePCL=P" + v + " ApplicationName=6261LM\n";
     }
     return text;
 }
@@ -134,7 +133,8 @@ Frame response(const Frame& req, std::uint32_t id, std::size_t numBytes, std::ui
 // first..last and the terminator when there are fewer than 100.
 Frame inventory(const Frame& req, std::uint32_t id, bool category, std::uint32_t count, int first, int last)
 {
-    Frame f = category ? response(req, id, 1056, 0x05, 0x00, 0x03FE, 5) : response(req, id, 1054, 0x04, 0x00, 0x03FC, 4);
+    Frame f =
+        category ? response(req, id, 1056, 0x05, 0x00, 0x03FE, 5) : response(req, id, 1054, 0x04, 0x00, 0x03FC, 4);
     put(f, 45, 3, 2);
     put(f, 48, 4, count);
     std::size_t at = 54;
@@ -450,7 +450,7 @@ std::vector<Step> twoHostsInterleaved()
         int first, last;
     };
     const Read reads[] = {
-        {0, false, 250, 1, 100}, {1, false, 250, 1, 100}, {0, true, 100, 101, 200},
+        {0, false, 250, 1, 100},  {1, false, 250, 1, 100}, {0, true, 100, 101, 200},
         {1, true, 100, 101, 200}, {1, true, 50, 201, 250}, {0, true, 50, 201, 250},
     };
     std::vector<Step> steps;
@@ -459,7 +459,9 @@ std::vector<Step> twoHostsInterleaved()
     for (const Read& r : reads) {
         const std::uint8_t origin = static_cast<std::uint8_t>(r.host + 1);
         const Frame req = request(origin, ++messageId, 4, r.continuation ? ebcdic("NEXT01") : Frame(6, 0x40));
-        steps.push_back({r.host == 0 ? "host A" : "host B", r.host, req,
+        steps.push_back({r.host == 0 ? "host A" : "host B",
+                         r.host,
+                         req,
                          inventory(req, ++ids[r.host], false, r.count, r.first, r.last),
                          {volumeCount(), volumeShow(r.first, r.first + 99)}});
     }
