@@ -23,6 +23,17 @@ Request& set(Request& r, const char* name, int value) {
   return r.append(" set[\"").append(name).append("\" \"").append(long{value}).append("\"]");
 }
 
+int createLink(ZULDHandle h, const char* type, const char* groupAttr, const char* group,
+               const char* appName, bool newline) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (group == nullptr || appName == nullptr) return ZULD_INVALID_PARAMETER;
+  Request r("create");
+  r.append(" type[").append(type).append("]");
+  set(r, groupAttr, group);
+  set(r, "ApplicationName", appName);
+  return r.finish(newline).sendAndWait(h);
+}
+
 }  // namespace
 
 extern "C" int zuldCreateCartridgeGroup(ZULDHandle h, const char* name, int scratch, int priority) {
@@ -67,23 +78,11 @@ extern "C" int zuldCreateAi(ZULDHandle h, const char* appName, const char* aiNam
 }
 
 extern "C" int zuldCreateDGA(ZULDHandle h, const char* dgName, const char* appName) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (dgName == nullptr || appName == nullptr) return ZULD_INVALID_PARAMETER;
-  Request r("create");
-  r.append(" type[DriveGroupApplication]");
-  set(r, "DriveGroupName", dgName);
-  set(r, "ApplicationName", appName);
-  return r.finish().sendAndWait(h);
+  return createLink(h, "DriveGroupApplication", "DriveGroupName", dgName, appName, true);
 }
 
 extern "C" int zuldCreateCGA(ZULDHandle h, const char* cgName, const char* appName) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (cgName == nullptr || appName == nullptr) return ZULD_INVALID_PARAMETER;
-  Request r("create");
-  r.append(" type[CartridgeGroupApplication]");
-  set(r, "CartridgeGroupName", cgName);
-  set(r, "ApplicationName", appName);
   // The one creator without a line feed; the server reads a statement up to
   // its ';', so nothing waits for the missing byte.
-  return r.finish(false).sendAndWait(h);
+  return createLink(h, "CartridgeGroupApplication", "CartridgeGroupName", cgName, appName, false);
 }

@@ -1,6 +1,23 @@
 #include "Request.h"
 #include "zuldCatalogue.h"
 
+namespace {
+
+// A link of a group to an application has no name of its own: both ends
+// select it.
+int deleteLink(ZULDHandle h, const char* type, const char* groupAttr, const char* group,
+               const char* appName) {
+  if (h == nullptr) return ZULD_INVALID_HANDLE;
+  if (group == nullptr || appName == nullptr) return ZULD_INVALID_PARAMETER;
+  Request r("delete");
+  r.append(" type[").append(type).append("] match[and(streq(").append(type);
+  r.append(".\"ApplicationName\" \"").appendQuotable(appName).append("\") streq(").append(type);
+  r.append(".\"").append(groupAttr).append("\" \"").appendQuotable(group).append("\"))]");
+  return r.finish().sendAndWait(h);
+}
+
+}  // namespace
+
 extern "C" int zuldDeleteApplication(ZULDHandle h, const char* appName) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (appName == nullptr) return ZULD_INVALID_PARAMETER;
@@ -25,28 +42,9 @@ extern "C" int zuldDeleteAi(ZULDHandle h, const char* appName, const char* aiNam
 }
 
 extern "C" int zuldDeleteDGA(ZULDHandle h, const char* dgName, const char* appName) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (dgName == nullptr || appName == nullptr) return ZULD_INVALID_PARAMETER;
-  Request r("delete");
-  r.append(
-       " type[DriveGroupApplication] match[and(streq(DriveGroupApplication.\"ApplicationName\" \"")
-      .appendQuotable(appName)
-      .append("\") streq(DriveGroupApplication.\"DriveGroupName\" \"")
-      .appendQuotable(dgName)
-      .append("\"))]");
-  return r.finish().sendAndWait(h);
+  return deleteLink(h, "DriveGroupApplication", "DriveGroupName", dgName, appName);
 }
 
 extern "C" int zuldDeleteCGA(ZULDHandle h, const char* cgName, const char* appName) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (cgName == nullptr || appName == nullptr) return ZULD_INVALID_PARAMETER;
-  Request r("delete");
-  r.append(
-       " type[CartridgeGroupApplication] match[and(streq(CartridgeGroupApplication."
-       "\"ApplicationName\" \"")
-      .appendQuotable(appName)
-      .append("\") streq(CartridgeGroupApplication.\"CartridgeGroupName\" \"")
-      .appendQuotable(cgName)
-      .append("\"))]");
-  return r.finish().sendAndWait(h);
+  return deleteLink(h, "CartridgeGroupApplication", "CartridgeGroupName", cgName, appName);
 }
