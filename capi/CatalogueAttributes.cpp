@@ -13,21 +13,32 @@ Request& reference(Request& r, const char* obj, const char* attr) {
   return r.append(obj).append(".\"").appendQuotable(attr).append("\"");
 }
 
-// The selection of the objects to read or change. A regular expression
-// comes before the reference it is applied to, every other operator after.
-Request& matchPart(Request& r, const char* matchop, const char* matchobj, const char* matchattr,
-                   const char* matchval, bool withIsattr) {
+// The match clause that selects the objects to read or change. A regular
+// expression comes before the reference it is applied to, every other
+// operator after.
+Request& matchClause(Request& r, const char* matchop, const char* matchobj, const char* matchattr,
+                     const char* matchval, bool withIsattr) {
+  r.append(" match[");
   if (isMatchop(matchop, "regex")) {
     r.append("regex(\"").appendQuotable(matchval).append("\" ");
-    return reference(r, matchobj, matchattr).append(")");
+    return reference(r, matchobj, matchattr).append(")]");
   }
   if (withIsattr && isMatchop(matchop, "isattr")) {
     r.append("isattr(");
-    return reference(r, matchobj, matchattr).append(")");
+    return reference(r, matchobj, matchattr).append(")]");
   }
   r.append(matchop).append("(");
-  reference(r, matchobj, matchattr).append(" \"").appendQuotable(matchval).append("\")");
+  reference(r, matchobj, matchattr).append(" \"").appendQuotable(matchval).append("\")]");
   return r;
+}
+
+// " match[match] part[obj."attr"]" for a match the caller wrote. The object
+// name stands bare, but one that could end the statement is refused all the
+// same.
+Request& onCallersMatch(Request& r, const char* match, const char* part, const char* obj,
+                        const char* attr) {
+  r.append(" match[").append(match).append("] ").append(part).append("[").appendQuotable(obj);
+  return r.append(".\"").appendQuotable(attr).append("\"]");
 }
 
 // Copies the first value of a successful answer; a value cut to the buffer
@@ -50,8 +61,7 @@ int getObjectAttribute(ZULDHandle h, const char* matchop, const char* matchobj,
   if (matchop == nullptr || matchobj == nullptr || matchattr == nullptr || matchval == nullptr)
     return ZULD_INVALID_ARGUMENT;
   Request r("show");
-  r.append(" match[");
-  matchPart(r, matchop, matchobj, matchattr, matchval, false).append("] report[");
+  matchClause(r, matchop, matchobj, matchattr, matchval, false).append(" report[");
   reference(r, matchobj, name).append("]").finish();
   return readFirstValue(h, r, buffer, buflen);
 }
@@ -65,8 +75,7 @@ int setObjectAttribute(ZULDHandle h, const char* matchop, const char* matchobj,
     return ZULD_INVALID_ARGUMENT;
   if (matchval == nullptr && !isMatchop(matchop, "isattr")) return ZULD_INVALID_ARGUMENT;
   Request r("attribute");
-  r.append(" match[");
-  matchPart(r, matchop, matchobj, matchattr, matchval, true).append("] set[");
+  matchClause(r, matchop, matchobj, matchattr, matchval, true).append(" set[");
   reference(r, matchobj, name).append(" \"").appendQuotable(value).append("\"]").finish();
   return r.sendAndWait(h);
 }
@@ -75,11 +84,7 @@ int unsetObjectAttribute(ZULDHandle h, const char* match, const char* obj, const
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   if (match == nullptr || obj == nullptr || attr == nullptr) return ZULD_INVALID_ARGUMENT;
   Request r("attribute");
-  r.append(" match[").append(match).append("] unset[");
-  // The object name stands bare, but one that could end the statement is
-  // refused all the same.
-  r.appendQuotable(obj);
-  r.append(".\"").appendQuotable(attr).append("\"]").finish();
+  onCallersMatch(r, match, "unset", obj, attr).finish();
   return r.sendAndWait(h);
 }
 
@@ -89,9 +94,7 @@ extern "C" int zuldGetSingleAttribute(ZULDHandle h, const char* match, const cha
   if (match == nullptr || obj == nullptr || attr == nullptr || buffer == nullptr)
     return ZULD_INVALID_ARGUMENT;
   Request r("show");
-  r.append(" match[").append(match).append("] report[");
-  r.appendQuotable(obj);
-  r.append(".\"").appendQuotable(attr).append("\"]").finish();
+  onCallersMatch(r, match, "report", obj, attr).finish();
   // The length is the caller's by value: a cut value is not reported back.
   std::size_t length = buflen;
   return readFirstValue(h, r, buffer, &length);
