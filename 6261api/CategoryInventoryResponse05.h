@@ -1,7 +1,7 @@
 // The answer to a read of one category's inventory (info type 5): the
 // inventory records of that category, the category, and the sequence
 // number of the last volume sent, from which the host asks for the next
-// part.
+// slice.
 #pragma once
 
 #include "InventoryDataResponse04.h"

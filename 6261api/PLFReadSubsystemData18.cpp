@@ -346,7 +346,7 @@ int PLFReadSubsystemData18::getCategoryInventory()
     const long n = readVolumes(handle, first, asked, match.c_str(), volumes);
     fillRecords(response, volumes, n, INVENTORY_ATTR_7252);
     response.setCategory(category);
-    // The host asks for the next part with the sequence number of the last
+    // The host asks for the next slice with the sequence number of the last
     // volume it got.
     response.setCategorySequence(static_cast<std::uint32_t>(first + n - 1));
     trace->write("End-Category Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(),

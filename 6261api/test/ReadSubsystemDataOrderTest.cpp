@@ -353,10 +353,10 @@ TEST_F(ReadSubsystemData18Test, CategoryInventory)
     const std::string m0 = groupMatch("strne", "0x0");
     const std::string m300 = groupMatch("streq", "0x300");
     const Case cases[] = {
-        {"first part", 0x0100, 0, {volumeCount(m100), volumeShow(1, 100, m100)}, 100, 1, 100, 100},
-        {"second part", 0x0100, 100, {volumeCount(m100), volumeShow(101, 150, m100)}, 50, 101, 150, 150},
+        {"first slice", 0x0100, 0, {volumeCount(m100), volumeShow(1, 100, m100)}, 100, 1, 100, 100},
+        {"second slice", 0x0100, 100, {volumeCount(m100), volumeShow(101, 150, m100)}, 50, 101, 150, 150},
         {"category 0", 0x0000, 0, {volumeCount(m0), volumeShow(1, 100, m0)}, 100, 1, 100, 100},
-        {"category 0, last part", 0x0000, 200, {volumeCount(m0), volumeShow(201, 240, m0)}, 40, 201, 240, 240},
+        {"category 0, last slice", 0x0000, 200, {volumeCount(m0), volumeShow(201, 240, m0)}, 40, 201, 240, 240},
         {"just behind the last volume", 0x0100, 150, {volumeCount(m100)}, 0, 1, 0, 150},
         {"far behind the last volume", 0x0100, 400, {volumeCount(m100)}, 0, 1, 0, 400},
         {"largest sequence number", 0x0100, 0xFFFFFFFFu, {volumeCount(m100)}, 0, 1, 0, 0xFFFFFFFFu},
