@@ -11,6 +11,20 @@ constexpr long kUniqueProbe = 2;
 
 std::string quoted(const char* value) { return std::string("\"") + value + "\""; }
 
+template <typename Record>
+using Getter = int (*)(ZULDHandle, long, long*, Record*, const char*, const char*);
+
+template <typename Record>
+int lookupUnique(ZULDHandle h, Getter<Record> get, const std::string& match, Record* record) {
+  Record found[kUniqueProbe] = {};
+  long n = kUniqueProbe;
+  const int rc = get(h, 1, &n, found, match.c_str(), nullptr);
+  if (rc != ZULD_OK) return rc;
+  if (n > 1) return ZULD_NOT_UNIQUE;
+  *record = found[0];
+  return ZULD_OK;
+}
+
 }  // namespace
 
 bool isQuotableOrAbsent(const char* text) { return text == nullptr || isQuotable(text); }
@@ -21,13 +35,7 @@ std::string volumeNameMatch(const char* volume) {
 
 int lookupCartridge(ZULDHandle h, const char* pcl, zuldCartridge* cart) {
   if (!isQuotable(pcl)) return ZULD_INVALID_PARAMETER;
-  zuldCartridge found[kUniqueProbe] = {};
-  long n = kUniqueProbe;
-  const int rc = zuldGetCartridges(h, 1, &n, found, cartridgePrefixMatch(pcl).c_str(), nullptr);
-  if (rc != ZULD_OK) return rc;
-  if (n > 1) return ZULD_NOT_UNIQUE;
-  *cart = found[0];
-  return ZULD_OK;
+  return lookupUnique(h, zuldGetCartridges, cartridgePrefixMatch(pcl), cart);
 }
 
 int lookupVolume(ZULDHandle h, const char* volume, zuldVolume* vol) {
@@ -57,14 +65,8 @@ int lookupDriveManager(ZULDHandle h, const char* access, const char* where, zuld
 
 int lookupTaskOfClient(ZULDHandle h, const char* clientTaskId, zuldTask* task) {
   if (!isQuotable(clientTaskId)) return ZULD_INVALID_PARAMETER;
-  const std::string match = "streq(Task.\"ClientTaskId\" " + quoted(clientTaskId) + ")";
-  zuldTask found[kUniqueProbe] = {};
-  long n = kUniqueProbe;
-  const int rc = zuldGetTasks(h, 1, &n, found, match.c_str(), nullptr);
-  if (rc != ZULD_OK) return rc;
-  if (n > 1) return ZULD_NOT_UNIQUE;
-  *task = found[0];
-  return ZULD_OK;
+  return lookupUnique(h, zuldGetTasks,
+                      "streq(Task.\"ClientTaskId\" " + quoted(clientTaskId) + ")", task);
 }
 
 int lookupTaskOfDriveAndCartridge(ZULDHandle h, const char* drive, const char* pcl,
