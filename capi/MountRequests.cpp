@@ -254,6 +254,5 @@ extern "C" int zuldGetTasks(ZULDHandle h, long start, long* nTasks, zuldTask* ta
 }
 
 extern "C" int zuldGetNumTasks(ZULDHandle h, long* nTasks, const char* match) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
   return getNumObjects(h, "Task.\"TaskId\"", nTasks, match, false);
 }
