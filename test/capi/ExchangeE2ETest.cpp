@@ -4,26 +4,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "MmServer.h"
 #include "Request.h"
 #include "TaskIdKeeper.h"
+#include "FileWait.h"
 #include "TempDir.h"
 #include "Trace.h"
 #include "zuldInternal.h"
 #include "zuldcapi.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ExchangeE2E : public ::testing::Test {
  protected:
@@ -235,7 +227,7 @@ TEST_F(ExchangeE2E, TraceRecordsTheExchangeButNeverThePassword) {
   ASSERT_EQ(connect(server, "s3cret-pw"), ZULD_OK);
   ASSERT_EQ(show(), ZULD_OK);
   zuldStopTrace();
-  const std::string trace = readFile(path);
+  const std::string trace = readWholeFile(path);
   Trace::getInstance()->start("");
   EXPECT_EQ(trace.find("s3cret-pw"), std::string::npos);
   EXPECT_NE(trace.find("[C-API] sending (app): hello client[\"app\"] instance[\"ai\"] password[\"\"]"),

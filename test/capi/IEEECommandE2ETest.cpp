@@ -2,23 +2,15 @@
 // it is, answered for the task its first task clause names.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "MountE2EFixture.h"
+#include "FileWait.h"
 #include "TempDir.h"
 #include "zuldcapi.h"
 
 namespace mounttest {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST_F(MountE2E, CallerBuiltRequestIsSentUnchangedAndAnsweredForItsTask) {
   const std::string longId(600, 'L');
@@ -78,9 +70,9 @@ TEST_F(MountE2E, CallerBuiltRequestWithoutTaskIdIsRefusedAndTraced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    const std::size_t before = readFile(trace).size();
+    const std::size_t before = readWholeFile(trace).size();
     EXPECT_EQ(zuldIEEECommand(h, c.command.c_str(), c.command.size()), ZULD_INVALID_PARAMETER);
-    const std::string added = readFile(trace).substr(before);
+    const std::string added = readWholeFile(trace).substr(before);
     const std::size_t at = added.find(c.line);
     EXPECT_NE(at, std::string::npos) << added;
     EXPECT_EQ(added.find("IEEE command", at + c.line.size()), std::string::npos)
