@@ -139,6 +139,13 @@ LmTestHost::Connection LmTestHost::open(const std::string& emulator) const
     sockaddr_in peer = inetAddress(emulator, port_);
     Connection c(socketInOwnNamespace());
     int fd = c.fd();
+    // Leaving the source port to connect lets it choose by the whole address
+    // pair; bind alone searches the port range past every port that earlier
+    // frames' connections still hold in TIME_WAIT.
+    int on = 1;
+    if (fd >= 0) {
+        setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+    }
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
         connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         throw std::system_error(errno, std::generic_category(),
