@@ -8,13 +8,20 @@
 // response and a few mounts, separately, to their completion.
 //
 // Mounts and demounts take turns in rounds over every drive of a small
-// catalogue: the stand-in's lookups grow with its catalogue, and a drive
-// per mount would measure the stand-in rather than the emulator.
+// catalogue: the stand-in's lookups grow with its catalogue (the case with
+// more drives shows how fast), and a drive per mount would measure the
+// stand-in rather than the emulator.
 //
 // The emulator and its server run in one network namespace and the host in
 // another, as a library and its host do; without root, or with
 // --topology=loopback, the emulator listens on 127.0.0.1 and the host on
 // 127.0.0.2. --topology=both runs every case both ways.
+//
+// The emulator rewrites and syncs its host table file for every frame; the
+// file lies in a temporary folder under TMPDIR, so TMPDIR=/dev/shm takes the
+// disk out of the figures.
+//
+//   EmulatorBench [--topology=netns|loopback|both] [Google Benchmark options]
 #include "ChildProcess.h"
 #include "EbcdicTables.h"
 #include "FileWait.h"
@@ -71,7 +78,7 @@ constexpr std::size_t VOLSER_SIZE = 6;
 constexpr int MAX_DESTINATION = 255;
 constexpr int MAX_DRIVE_INDEX = 510;
 
-constexpr int UNSUPPORTED_FRAMES = 5000;
+constexpr int UNSUPPORTED_FRAMES = 2000;
 constexpr int SMALL_LIBRARY = 16;
 constexpr int LARGE_LIBRARY = 128;
 static_assert(LARGE_LIBRARY <= MAX_DRIVE_INDEX, "every drive must be reachable by a drive index");
@@ -283,8 +290,6 @@ public:
     }
 
     std::uint32_t nextMessageId() { return messageId_++; }
-
-    bool running() const { return daemon_->running(); }
 
     std::string failureText() const
     {
@@ -528,7 +533,7 @@ void mountCompletions(benchmark::State& state, Topology topology)
     std::optional<NetnsTopology::Enter> in;
     road->enterHost(in);
     const Clock::time_point deadline = Clock::now() + CASE_BOUND;
-    Clock::time_point start = Clock::now();
+    Clock::time_point start;
     for (auto _ : state) {
         start = Clock::now();
         std::optional<std::string> failed;
@@ -596,6 +601,7 @@ bool chooseTopologies(int& argc, char** argv, std::vector<Topology>& chosen)
         }
     }
     argc = kept;
+    argv[argc] = nullptr;
     if (value == "netns" || value == "both") {
         chosen.push_back(Topology::Namespaces);
     }
