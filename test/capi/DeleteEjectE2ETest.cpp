@@ -46,11 +46,7 @@ TEST_F(MountE2E, DeleteScratchAndEjectRequestTexts) {
                                 answer(kGroupQuery, "text[\"OUT1\"]") +
                                 answer("reportmode", "text[\"1\"]");
   const Sent cartAbc123 = holds(cartridgeLookup("^ABC123"));
-  struct Case {
-    const char* what;
-    std::function<int(ZULDHandle)> call;
-    std::vector<Sent> sent;
-  } cases[] = {
+  const CallCase cases[] = {
       {"volume deletion",
        [](ZULDHandle h) { return zuldDeleteVolume(h, "VOL001", 0); },
        {kDeallocate001}},
@@ -102,12 +98,7 @@ TEST_F(MountE2E, DeleteScratchAndEjectRequestTexts) {
               "\"ordinary\")streq(SlotGroup.\"LibraryName\" \"LIB1\"))];\n"),
         cartAbc123, holds("move task", "toslotgroup[\"OUT1\"]")}},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    start(catalogue);
-    EXPECT_EQ(c.call(h), ZULD_OK);
-    expectSent(c.sent);
-  }
+  for (const CallCase& c : cases) expectCall(c.what, catalogue, c.call, ZULD_OK, c.sent);
 }
 
 TEST_F(MountE2E, DeleteScratchAndEjectOutcomes) {
@@ -215,12 +206,7 @@ TEST_F(MountE2E, DeleteScratchAndEjectOutcomes) {
        ZULD_INVALID_PARAMETER,
        {holds(cartridgeLookup("^ABC"))}},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    start(c.script);
-    EXPECT_EQ(c.call(h), c.result);
-    expectSent(c.sent);
-  }
+  for (const Case& c : cases) expectCall(c.what, c.script, c.call, c.result, c.sent);
 }
 
 TEST_F(MountE2E, EjectFailureDetailsComeFromTheMove) {

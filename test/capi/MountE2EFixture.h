@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -28,6 +29,13 @@ inline Sent exact(std::string text) { return {Sent::Exact, std::move(text), ""};
 inline Sent holds(std::string text, std::string also = "") {
   return {Sent::Holds, std::move(text), std::move(also)};
 }
+
+// A call of a request table and everything it must send.
+struct CallCase {
+  const char* what;
+  std::function<int(ZULDHandle)> call;
+  std::vector<Sent> sent;
+};
 
 inline std::string quoted(const std::vector<std::string>& values) {
   std::string s = "text[";
@@ -109,6 +117,17 @@ class MountE2E : public ::testing::Test {
       at += m.length(0);
     }
     EXPECT_EQ(raw.substr(at), "") << "sent more than expected";
+  }
+
+  // One case of a table: the call on a fresh server running script ends with
+  // status and sends exactly what is listed.
+  void expectCall(const char* what, const std::string& script,
+                  const std::function<int(ZULDHandle)>& call, int status,
+                  const std::vector<Sent>& sent) {
+    SCOPED_TRACE(what);
+    start(script);
+    EXPECT_EQ(call(h), status);
+    expectSent(sent);
   }
 
   // The statements sent after the hello.

@@ -143,12 +143,7 @@ TEST_F(MountE2E, RequestTexts) {
        },
        {holds(" report[Task.\"TaskId\"] match[streq(Task.\"TaskState\" \"blocked\")]")}},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    start(c.script);
-    EXPECT_EQ(c.call(h), ZULD_OK);
-    expectSent(c.sent);
-  }
+  for (const Case& c : cases) expectCall(c.what, c.script, c.call, ZULD_OK, c.sent);
 }
 
 TEST_F(MountE2E, WithoutWaitTheTaskIsFiledAndItsEndIsLearntByPolling) {

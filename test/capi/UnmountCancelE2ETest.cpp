@@ -47,11 +47,7 @@ TEST_F(MountE2E, UnmountAndCancelRequestTexts) {
       answer("DM\\.\"Handle\"", dmRecord("DRV7", "ACC1")) +
       answer("Volume\\.\"VolumeName\" \"VOL001\"", volumeRecord("VOL001", "ABC123")) +
       answer("Task\\.\"TaskID\"", taskRecord("S1", "DRV1", "ABC123"));
-  struct Case {
-    const char* what;
-    std::function<int(ZULDHandle)> call;
-    std::vector<Sent> sent;
-  } cases[] = {
+  const CallCase cases[] = {
       {"volume unmount",
        [](ZULDHandle h) {
          zuldDCA dca;
@@ -87,12 +83,7 @@ TEST_F(MountE2E, UnmountAndCancelRequestTexts) {
               "streq(Task.\"theTaskCartridgePCL\" \"ABC123\"))]"),
         exact(kCancelS1)}},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    start(lookups);
-    EXPECT_EQ(c.call(h), ZULD_OK);
-    expectSent(c.sent);
-  }
+  for (const CallCase& c : cases) expectCall(c.what, lookups, c.call, ZULD_OK, c.sent);
 }
 
 TEST_F(MountE2E, UnmountWithoutWaitIsFiled) {
@@ -209,13 +200,12 @@ TEST_F(MountE2E, CancelOutcomesWithoutFallback) {
        "success", [](ZULDHandle h) { return zuldCancelBlockedMount(h, "C1"); }, ZULD_NOT_UNIQUE,
        false},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    start(answer("Task\\.\"TaskID\"", c.tasks) + "on ^cancel\n  accept\n  " + c.cancel + "\nend\n");
-    EXPECT_EQ(c.call(h), c.result);
+  for (const Case& c : cases) {
     std::vector<Sent> sent = {holds(kClientC1)};
     if (c.cancelSent) sent.push_back(holds("cancel task"));
-    expectSent(sent);
+    const std::string script =
+        answer("Task\\.\"TaskID\"", c.tasks) + "on ^cancel\n  accept\n  " + c.cancel + "\nend\n";
+    expectCall(c.what, script, c.call, c.result, sent);
   }
 }
 
