@@ -65,8 +65,6 @@ extern "C" int zuldDeleteVolume(ZULDHandle h, const char* volume, int delcart) {
 
 extern "C" int zuldDeleteCartridge(ZULDHandle h, const char* cartPCL, int dealloc) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (!isQuotable(cartPCL)) return ZULD_INVALID_PARAMETER;
-  resetRetries(h);
   zuldCartridge cart{};
   const int rc = lookupCartridge(h, cartPCL, &cart);
   if (rc != ZULD_OK) return rc;

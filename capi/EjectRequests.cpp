@@ -31,18 +31,12 @@ int moveToFirstGroup(ZULDHandle h, const zuldCartridge& cart, const char* select
   return zuldMoveToSlotGroup(h, cart.pcl, group, f);
 }
 
-int findCartridge(ZULDHandle h, const char* cartPCL, zuldCartridge* cart) {
-  if (!isQuotable(cartPCL)) return ZULD_INVALID_PARAMETER;
-  resetRetries(h);
-  return lookupCartridge(h, cartPCL, cart);
-}
-
 }  // namespace
 
 extern "C" int zuldEject(ZULDHandle h, const char* cartPCL, zuldFailure* f) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   zuldCartridge cart{};
-  const int rc = findCartridge(h, cartPCL, &cart);
+  const int rc = lookupCartridge(h, cartPCL, &cart);
   if (rc != ZULD_OK) return rc;
   if (cart.library[0] == '\0') return ZULD_NOT_PLACED;
   return moveToFirstGroup(
@@ -53,7 +47,7 @@ extern "C" int zuldEject(ZULDHandle h, const char* cartPCL, zuldFailure* f) {
 extern "C" int zuldCancelEject(ZULDHandle h, const char* cartPCL) {
   if (h == nullptr) return ZULD_INVALID_HANDLE;
   zuldCartridge cart{};
-  const int rc = findCartridge(h, cartPCL, &cart);
+  const int rc = lookupCartridge(h, cartPCL, &cart);
   if (rc != ZULD_OK) return rc;
   return moveToFirstGroup(
       h, cart, "streq(SlotGroup.\"Direction\" \"none\")streq(SlotGroup.\"Type\" \"ordinary\")",

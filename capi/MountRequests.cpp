@@ -201,7 +201,6 @@ extern "C" int zuldMountVolumeHandleAcc(ZULDHandle h, const char* name, const ch
   if (!isQuotable(accessHandle) || !mountTextsQuotable(name, nullptr, where, taskId)) {
     return ZULD_INVALID_PARAMETER;
   }
-  resetRetries(h);
   zuldDriveManager dm{};
   const int rc = lookupDriveManager(h, accessHandle, where, &dm);
   if (rc != ZULD_OK) return rc;
