@@ -15,16 +15,11 @@ int PLFAudit0A::execute()
     const bool required = messageRequired();
     InitialResponse41 response;
     prepareInitialResponse(response);
-    if (!required) {
-        trace->write("Msg not required: 0x%x", getFlags());
-    }
+    traceMessageNotRequired();
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
-    int result = zuld.connect();
-    if (result != ZULD_OK) {
-        trace->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+    if (!connectServer(zuld)) {
         return answer(response, InitialResponse41::ERA_NOT_CONNECTED);
     }
 
@@ -32,7 +27,7 @@ int PLFAudit0A::execute()
     trace->write("Audit volume %s", volser.c_str());
     echoVolser(response);
     zuldVolume volume;
-    result = getVolumeByName(handle, volser.c_str(), volume);
+    const int result = getVolumeByName(handle, volser.c_str(), volume);
     if (result != ZULD_OK) {
         trace->write("Error (%d) getting volume %s: %d - %s ", result, volser.c_str(), zuldGetLastError(handle),
                      zuldGetLastErrorString(handle));

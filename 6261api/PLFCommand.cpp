@@ -1,7 +1,10 @@
 #include "PLFCommand.h"
 
+#include "CategoryMove.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
+#include "Trace.h"
+#include "ZULDInterface.h"
 #include "zuldCatalogue.h"
 #include "zuldInternal.h"
 
@@ -164,4 +167,51 @@ int PLFCommand::answer(InitialResponse41& response, byte era) const
     response.setERACode(era);
     plfRequest->sendAnswer(response);
     return 0;
+}
+
+void PLFCommand::traceMessageNotRequired() const
+{
+    if (!messageRequired()) {
+        Trace::getInstance()->write("Msg not required: 0x%x", getFlags());
+    }
+}
+
+bool PLFCommand::connectServer(ZULDInterface& zuld) const
+{
+    ZULDHandle handle = zuld.getHandle();
+    const int result = zuld.connect();
+    if (result != ZULD_OK) {
+        Trace::getInstance()->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
+                                    zuldGetLastErrorString(handle));
+        return false;
+    }
+    return true;
+}
+
+byte PLFCommand::checkTargetCategory(InitialResponse41& response) const
+{
+    if (!CategoryMove::isAllowedTarget(getTargetCategory())) {
+        response.setModifier(InitialResponse41::MODIFIER_TARGET_CATEGORY);
+        return InitialResponse41::ERA_CATEGORY_REFUSED;
+    }
+    return InitialResponse41::ERA_ACCEPTED;
+}
+
+byte PLFCommand::prepareDriveOrder(ZULDInterface& zuld, InitialResponse41& response, zuldDrive& drive) const
+{
+    if (!connectServer(zuld)) {
+        return InitialResponse41::ERA_NOT_CONNECTED;
+    }
+    const byte era = checkTargetCategory(response);
+    if (era != InitialResponse41::ERA_ACCEPTED) {
+        return era;
+    }
+    ZULDHandle handle = zuld.getHandle();
+    const int result = getDriveAt(handle, getDriveIndex(), drive);
+    if (result != ZULD_OK) {
+        Trace::getInstance()->write("Error (%d) reading number of drives: %d - %s ", result, zuldGetLastError(handle),
+                                    zuldGetLastErrorString(handle));
+        return InitialResponse41::ERA_NOT_CONNECTED;
+    }
+    return InitialResponse41::ERA_ACCEPTED;
 }

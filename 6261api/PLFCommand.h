@@ -13,6 +13,7 @@
 
 class InitialResponse41;
 class PLFRequest31;
+class ZULDInterface;
 
 class PLFCommand {
 public:
@@ -85,6 +86,19 @@ protected:
     // Puts the ERA code in, finishes and sends the response; 0, the result
     // of an order that has answered.
     int answer(InitialResponse41& response, byte era) const;
+
+    // The trace line of an order whose host wants no completion message.
+    void traceMessageNotRequired() const;
+    // Whether the server handle answers; a failure is traced.
+    bool connectServer(ZULDInterface& zuld) const;
+    // ERA_ACCEPTED, or ERA_CATEGORY_REFUSED with the modifier that blames
+    // the target category.
+    byte checkTargetCategory(InitialResponse41& response) const;
+    // What a drive order checks before it asks the server for anything:
+    // the connection, the target category and the order's drive
+    // (getDriveIndex), tracing a failure. ERA_ACCEPTED or
+    // the code to answer with.
+    byte prepareDriveOrder(ZULDInterface& zuld, InitialResponse41& response, zuldDrive& drive) const;
 
     std::uint16_t getBlockUnsigned16(std::size_t at) const;
 

@@ -22,31 +22,14 @@ int PLFDemount02::execute()
 
     trace->write("Start-Demount(%d): %d - %d - %d", request.getOrigin(), request.getDestination(), request.getDrive(),
                  driveIndex);
-    if (!required) {
-        trace->write("Msg not required: 0x%x", getFlags());
-    }
+    traceMessageNotRequired();
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
-    int result = zuld.connect();
-    if (result != ZULD_OK) {
-        trace->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
-        return answer(response, InitialResponse41::ERA_NOT_CONNECTED);
-    }
-
-    const std::uint16_t target = getTargetCategory();
-    if (!CategoryMove::isAllowedTarget(target)) {
-        response.setModifier(InitialResponse41::MODIFIER_TARGET_CATEGORY);
-        return answer(response, InitialResponse41::ERA_CATEGORY_REFUSED);
-    }
-
     zuldDrive drive;
-    result = getDriveAt(handle, getDriveIndex(), drive);
-    if (result != ZULD_OK) {
-        trace->write("Error (%d) reading number of drives: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
-        return answer(response, InitialResponse41::ERA_NOT_CONNECTED);
+    const byte refused = prepareDriveOrder(zuld, response, drive);
+    if (refused != InitialResponse41::ERA_ACCEPTED) {
+        return answer(response, refused);
     }
     if (drive.loaded == 0) {
         return answer(response, InitialResponse41::ERA_DRIVE_EMPTY);
@@ -57,6 +40,7 @@ int PLFDemount02::execute()
     // an unknown one does not stop the unmount.
     zuldVolume volume;
     int lookup;
+    int result;
     if (!isAnyVolume()) {
         const std::string volser = getVolserText();
         trace->write("Searching for volume %s", volser.c_str());
@@ -95,6 +79,7 @@ int PLFDemount02::execute()
     }
     zuld.disconnect();
 
+    const std::uint16_t target = getTargetCategory();
     if (target != 0 && found) {
         CategoryMove::moveVolume(zuld, volume.name, target);
     }

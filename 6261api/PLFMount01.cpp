@@ -47,31 +47,14 @@ int PLFMount01::execute()
 
     trace->write("Start-Mount(%d): %d - %d - %d", request.getOrigin(), request.getDestination(), request.getDrive(),
                  static_cast<int>(driveIndex));
-    if (!required) {
-        trace->write("Msg not required: 0x%x", getFlags());
-    }
+    traceMessageNotRequired();
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
-    int result = zuld.connect();
-    if (result != ZULD_OK) {
-        trace->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
-        return answer(response, InitialResponse41::ERA_NOT_CONNECTED);
-    }
-
-    const std::uint16_t target = getTargetCategory();
-    if (!CategoryMove::isAllowedTarget(target)) {
-        response.setModifier(InitialResponse41::MODIFIER_TARGET_CATEGORY);
-        return answer(response, InitialResponse41::ERA_CATEGORY_REFUSED);
-    }
-
     zuldDrive drive;
-    result = getDriveAt(handle, driveIndex, drive);
-    if (result != ZULD_OK) {
-        trace->write("Error (%d) reading number of drives: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
-        return answer(response, InitialResponse41::ERA_NOT_CONNECTED);
+    const byte refused = prepareDriveOrder(zuld, response, drive);
+    if (refused != InitialResponse41::ERA_ACCEPTED) {
+        return answer(response, refused);
     }
     trace->write("Mount using drive %s", drive.name);
 
@@ -90,8 +73,8 @@ int PLFMount01::execute()
                  "completion: %s, readonly cartridge mount: %s",
                  request.getIPHost(), volume.name, drive.name, taskId.c_str(), mountHost,
                  blocking ? "blocking" : "immediate", wait ? "yes" : "no", readonly ? "true" : "false");
-    result = zuldMountVolumeAcc(handle, volume.name, drive.name, nullptr, nullptr, mountHost, blocking, wait,
-                                taskId.c_str(), nullptr, readonly);
+    const int result = zuldMountVolumeAcc(handle, volume.name, drive.name, nullptr, nullptr, mountHost, blocking, wait,
+                                          taskId.c_str(), nullptr, readonly);
 
     if (result != ZULD_OK && required) {
         trace->write("Error (%d) mounting volume: %d - %s ", result, zuldGetLastError(handle),
@@ -112,6 +95,7 @@ int PLFMount01::execute()
     }
     zuld.disconnect();
 
+    const std::uint16_t target = getTargetCategory();
     if (target != 0) {
         CategoryMove::moveVolume(zuld, volume.name, target);
     }

@@ -25,11 +25,7 @@ int PLFSetDeviceCategory0C::execute()
     byte era = InitialResponse41::ERA_ACCEPTED;
 
     ZULDInterface zuld;
-    ZULDHandle handle = zuld.getHandle();
-    const int result = zuld.connect();
-    if (result != ZULD_OK) {
-        Trace::getInstance()->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
-                                    zuldGetLastErrorString(handle));
+    if (!connectServer(zuld)) {
         era = InitialResponse41::ERA_NOT_CONNECTED;
     }
     std::printf("Origin: %d, Dest: %d, Drive: %d - 0x%x:0x%x\n", request.getOrigin(), request.getDestination(),

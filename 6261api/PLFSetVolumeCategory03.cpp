@@ -61,10 +61,7 @@ byte PLFSetVolumeCategory03::setCategory(ZULDInterface& zuld, InitialResponse41&
     Trace* trace = Trace::getInstance();
     const PLFRequest31& request = *plfRequest;
     ZULDHandle handle = zuld.getHandle();
-    int result = zuld.connect();
-    if (result != ZULD_OK) {
-        trace->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+    if (!connectServer(zuld)) {
         return InitialResponse41::ERA_NOT_CONNECTED;
     }
 
@@ -75,7 +72,7 @@ byte PLFSetVolumeCategory03::setCategory(ZULDInterface& zuld, InitialResponse41&
                  request.getDestination(), request.getDrive(), volser.c_str(), source, target);
     echoVolser(response);
 
-    result = getVolumeByName(handle, volser.c_str(), volume);
+    int result = getVolumeByName(handle, volser.c_str(), volume);
     if (result != ZULD_OK) {
         trace->write("Error (%d) getting volume %s: %d - %s ", result, volser.c_str(), zuldGetLastError(handle),
                      zuldGetLastErrorString(handle));
@@ -88,9 +85,9 @@ byte PLFSetVolumeCategory03::setCategory(ZULDInterface& zuld, InitialResponse41&
         response.setModifier(InitialResponse41::MODIFIER_SOURCE_CATEGORY);
         return InitialResponse41::ERA_CATEGORY_REFUSED;
     }
-    if (!CategoryMove::isAllowedTarget(target)) {
-        response.setModifier(InitialResponse41::MODIFIER_TARGET_CATEGORY);
-        return InitialResponse41::ERA_CATEGORY_REFUSED;
+    const byte refused = checkTargetCategory(response);
+    if (refused != InitialResponse41::ERA_ACCEPTED) {
+        return refused;
     }
     zuld.disconnect();
     if (target == 0) {
