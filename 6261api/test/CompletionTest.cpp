@@ -3,6 +3,7 @@
 #include "MountCompleteResponse20.h"
 #include "PLFRequest31.h"
 
+#include "CompletionFrame.h"
 #include "HostManager.h"
 #include "TempDir.h"
 
@@ -15,26 +16,8 @@
 
 namespace {
 
-using Bytes = std::vector<byte>;
-
-Bytes frameOf(const LM6261Message& m)
-{
-    return Bytes(m.getDataBuffer(), m.getDataBuffer() + m.getNumBytes() + 2);
-}
-
-// The frame a fresh completion message of the given type sends.
-Bytes emptyCompletion(byte type)
-{
-    Bytes b(62, 0);
-    b[1] = 60;
-    b[14] = type;
-    b[15] = 0xFF;
-    b[37] = 0x1A;
-    b[38] = 0x10;
-    b[39] = type;
-    b[44] = 0x40;
-    return b;
-}
+using completion_frame::Bytes;
+using completion_frame::emptyCompletion;
 
 TEST(Completion, FreshMessagesAreSixtyTwoBytesWithTheirConstants)
 {
@@ -50,20 +33,14 @@ TEST(Completion, FreshMessagesAreSixtyTwoBytesWithTheirConstants)
     for (const Case& c : cases) {
         std::unique_ptr<CompletionResponse> m = c.make();
         m->execute();
-        EXPECT_EQ(frameOf(*m), emptyCompletion(c.type)) << c.name;
+        EXPECT_EQ(ExpectedFrame::of(*m), emptyCompletion(c.type)) << c.name;
     }
 }
 
 TEST(Completion, EachSetterWritesItsOwnBytes)
 {
     const byte pathGroup[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    struct Case {
-        const char* name;
-        std::function<void(MountCompleteResponse20&)> set;
-        std::size_t offset;
-        Bytes bytes;
-    };
-    const Case cases[] = {
+    const std::vector<completion_frame::SetterCase<MountCompleteResponse20>> cases = {
         {"path group id", [&](MountCompleteResponse20& m) { m.setPathGroupID(pathGroup); }, 24,
          Bytes(pathGroup, pathGroup + 11)},
         {"channel adapter", [](MountCompleteResponse20& m) { m.setChannelAdapter(0x5A); }, 35, {0x5A}},
@@ -89,14 +66,7 @@ TEST(Completion, EachSetterWritesItsOwnBytes)
          56,
          {0xE5, 0xD6, 0xD3, 0xE4, 0xD4, 0xC5}},
     };
-    for (const Case& c : cases) {
-        MountCompleteResponse20 m;
-        c.set(m);
-        m.execute();
-        Bytes expected = emptyCompletion(0x20);
-        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<long>(c.offset));
-        EXPECT_EQ(frameOf(m), expected) << c.name;
-    }
+    completion_frame::expectEachSetterWritesItsOwnBytes(cases, emptyCompletion(0x20));
 }
 
 TEST(Completion, DemountMessageIdGoesToBytes40To43)
@@ -107,7 +77,7 @@ TEST(Completion, DemountMessageIdGoesToBytes40To43)
     Bytes expected = emptyCompletion(0x21);
     expected[40] = 0x01;
     expected[43] = 0x0A;
-    EXPECT_EQ(frameOf(m), expected);
+    EXPECT_EQ(ExpectedFrame::of(m), expected);
 }
 
 TEST(Completion, VolumeFieldsComeFromTheVolumeRecord)
@@ -140,7 +110,7 @@ TEST(Completion, VolumeFieldsComeFromTheVolumeRecord)
         std::copy(c.category.begin(), c.category.end(), expected.begin() + 48);
         std::copy(c.serial.begin(), c.serial.end(), expected.begin() + 50);
         std::copy(c.serial.begin(), c.serial.end(), expected.begin() + 56);
-        EXPECT_EQ(frameOf(m), expected) << c.name << " in group " << c.group;
+        EXPECT_EQ(ExpectedFrame::of(m), expected) << c.name << " in group " << c.group;
     }
 }
 
@@ -154,7 +124,7 @@ TEST(Completion, WithoutAVolumeTheSerialsAreAtSignsAndTheCategoryFF00)
     for (std::size_t i = 50; i < 62; ++i) {
         expected[i] = 0x7C;
     }
-    EXPECT_EQ(frameOf(m), expected);
+    EXPECT_EQ(ExpectedFrame::of(m), expected);
 }
 
 TEST(Completion, CompletionCodeFollowsStatusThenReturnCode)
@@ -210,7 +180,7 @@ TEST(Completion, FillForTakesTheHeaderFromTheRequest)
     expected[19] = static_cast<byte>(next);
     expected[35] = 0x77;
     std::copy(id.begin(), id.end(), expected.begin() + 40);
-    EXPECT_EQ(frameOf(m), expected);
+    EXPECT_EQ(ExpectedFrame::of(m), expected);
 }
 
 } // namespace

@@ -1,84 +1,28 @@
 #include "EjectCompleteResponse23.h"
 
+#include "CompletionFrame.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<byte>;
-
-Bytes frameOf(const LM6261Message& m)
-{
-    return Bytes(m.getDataBuffer(), m.getDataBuffer() + m.getNumBytes() + 2);
-}
-
-// What a fresh eject-complete message sends.
-Bytes emptyEjectComplete()
-{
-    Bytes b(62, 0);
-    b[1] = 60;
-    b[14] = 0x23;
-    b[15] = 0xFF;
-    b[36] = 0x00;
-    b[37] = 0x1A;
-    b[38] = 0x10;
-    b[39] = 0x23;
-    b[44] = 0x40;
-    return b;
-}
+using Case = completion_frame::SetterCase<EjectCompleteResponse23>;
 
 TEST(EjectCompleteResponse23, FreshMessageIsSixtyTwoBytesWithItsConstants)
 {
     EjectCompleteResponse23 m;
     m.execute();
-    EXPECT_EQ(frameOf(m), emptyEjectComplete());
+    EXPECT_EQ(ExpectedFrame::of(m), completion_frame::emptyCompletion(0x23));
 }
 
 TEST(EjectCompleteResponse23, EachSetterWritesItsOwnBytes)
 {
-    const byte pathGroup[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    zuldVolume volume;
-    std::memset(&volume, 0, sizeof volume);
-    std::strcpy(volume.name, "JA0001X");
-    std::strcpy(volume.group, "0x100");
-    const Bytes ja0001 = {0xD1, 0xC1, 0xF0, 0xF0, 0xF0, 0xF1};
-    Bytes fromVolume = {0x01, 0x00};
-    fromVolume.insert(fromVolume.end(), ja0001.begin(), ja0001.end());
-    fromVolume.insert(fromVolume.end(), ja0001.begin(), ja0001.end());
-    struct Case {
-        const char* name;
-        std::function<void(EjectCompleteResponse23&)> set;
-        std::size_t offset;
-        Bytes bytes;
-    };
-    const Case cases[] = {
-        {"path group id", [&](EjectCompleteResponse23& m) { m.setPathGroupID(pathGroup); }, 24,
-         Bytes(pathGroup, pathGroup + 11)},
-        {"channel adapter", [](EjectCompleteResponse23& m) { m.setChannelAdapter(0x5A); }, 35, {0x5A}},
-        {"PLF message id", [](EjectCompleteResponse23& m) { m.setPLFMessageId(0x81020304u); }, 40,
-         {0x81, 0x02, 0x03, 0x04}},
-        {"message flags", [](EjectCompleteResponse23& m) { m.setMessageFlags(0x11); }, 44, {0x11}},
-        {"additional completion info", [](EjectCompleteResponse23& m) { m.setAddCompletionInfo(0x12); }, 45,
-         {0x12}},
-        {"completion code", [](EjectCompleteResponse23& m) { m.setCompletionCode(0x66); }, 46, {0x66}},
-        {"operation flags", [](EjectCompleteResponse23& m) { m.setOperationFlags(0x13); }, 47, {0x13}},
-        {"volser category", [](EjectCompleteResponse23& m) { m.setVolserCategory(0xFF10); }, 48, {0xFF, 0x10}},
-        {"operation volser", [](EjectCompleteResponse23& m) { m.setOperationVolser("JA0001"); }, 50, ja0001},
-        {"short visible volser", [](EjectCompleteResponse23& m) { m.setVisibleVolser("AB"); }, 56,
-         {0xC1, 0xC2, 0, 0, 0, 0}},
-        {"volume record", [&](EjectCompleteResponse23& m) { m.setVolume(&volume); }, 48, fromVolume},
-    };
-    for (const Case& c : cases) {
-        EjectCompleteResponse23 m;
-        c.set(m);
-        m.execute();
-        Bytes expected = emptyEjectComplete();
-        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<long>(c.offset));
-        EXPECT_EQ(frameOf(m), expected) << c.name;
-    }
+    std::vector<Case> cases = completion_frame::inheritedSetterCases<EjectCompleteResponse23>();
+    cases.push_back({"PLF message id", [](EjectCompleteResponse23& m) { m.setPLFMessageId(0x81020304u); }, 40,
+                     {0x81, 0x02, 0x03, 0x04}});
+    completion_frame::expectEachSetterWritesItsOwnBytes(cases, completion_frame::emptyCompletion(0x23));
 }
 
 } // namespace
