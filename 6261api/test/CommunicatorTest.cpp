@@ -30,22 +30,6 @@ using namespace std::chrono_literals;
 constexpr const char* EMULATOR = "127.0.0.1";
 constexpr const char* HOST = "127.0.0.2";
 
-int freePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, EMULATOR, &a.sin_addr);
-    socklen_t n = sizeof a;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 // The emulator side listens on 127.0.0.1 and the test host on 127.0.0.2, both
 // at one LM port, as they would on two machines.
 class CommunicatorTest : public ::testing::Test {
@@ -56,7 +40,7 @@ protected:
         HostManager::setFileName(dir.file("lmclients.txt").c_str());
         Communicator::setListenAddress(EMULATOR);
         for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
-            port = freePort();
+            port = LmTestHost::freePort(EMULATOR);
             if (!Communicator::setPort(port) || communicator.createServerSocket("lm") != 1) {
                 continue;
             }

@@ -12,16 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 class LmHostFixture : public ::testing::Test {
@@ -37,7 +33,7 @@ protected:
         HostManager::setFileName(dir.file("lmclients.txt").c_str());
         for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
             try {
-                host = std::make_unique<LmTestHost>(HOST, freePort());
+                host = std::make_unique<LmTestHost>(HOST, LmTestHost::freePort(HOST));
             } catch (const std::system_error&) {
             }
         }
@@ -89,21 +85,4 @@ protected:
 
     TempDir dir;
     std::unique_ptr<LmTestHost> host;
-
-private:
-    static int freePort()
-    {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, HOST, &a.sin_addr);
-        socklen_t n = sizeof a;
-        int port = -1;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-            port = ntohs(a.sin_port);
-        }
-        close(fd);
-        return port;
-    }
 };

@@ -3,6 +3,7 @@
 #include "Communicator.h"
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
+#include "LmTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +51,9 @@ const LM6261MessageFactory factory({{0x01, "counting", LM6261MessageFactory::cre
 
 int freeLoopbackPort()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
-    getsockname(fd, reinterpret_cast<struct sockaddr*>(&addr), &length);
-    close(fd);
-    return ntohs(addr.sin_port);
+    const int port = LmTestHost::freePort("127.0.0.1");
+    EXPECT_GT(port, 0);
+    return port;
 }
 
 // Connects to the emulator's port and sends bytes; the connection then

@@ -12,19 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -158,22 +154,6 @@ std::string volumeRule(const std::string& name, const std::string& group)
            "\" \"" + group + "\" \"APP\" \"\" \"\" \"0\" \"\" \"\" \"\" \"\" \"\"]\nend\n";
 }
 
-int freePort(const char* address)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &a.sin_addr);
-    socklen_t n = sizeof a;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 // One emulator with its server and one host: on loopback (the emulator on
 // 127.0.0.1, the host on 127.0.0.2, both at one free LM port), or each in a
 // network namespace of its own at the real LM port.
@@ -196,7 +176,7 @@ public:
             emulator = "127.0.0.1";
             for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
                 try {
-                    host = std::make_unique<LmTestHost>("127.0.0.2", freePort("127.0.0.2"));
+                    host = std::make_unique<LmTestHost>("127.0.0.2", LmTestHost::freePort("127.0.0.2"));
                 } catch (const std::system_error&) {
                 }
             }

@@ -13,20 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
 #include <regex>
 #include <string>
-#include <sys/socket.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -173,22 +169,6 @@ std::string hello(const std::string& client, const std::string& instance)
            "\"] password[\"\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];";
 }
 
-int freePort(const char* address)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &a.sin_addr);
-    socklen_t n = sizeof a;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 // The emulator with its server and two hosts: on loopback (the emulator
 // on 127.0.0.1, the hosts on 127.0.0.2 and 127.0.0.3, all at one free LM
 // port), or each in a network namespace of its own at the real LM port.
@@ -216,7 +196,7 @@ public:
             for (int attempt = 0; attempt < 20 && hosts.size() < HOSTS; ++attempt) {
                 hosts.clear();
                 try {
-                    const int port = freePort("127.0.0.2");
+                    const int port = LmTestHost::freePort("127.0.0.2");
                     hosts.push_back(std::make_unique<LmTestHost>("127.0.0.2", port));
                     hosts.push_back(std::make_unique<LmTestHost>("127.0.0.3", port));
                 } catch (const std::system_error&) {

@@ -3,6 +3,7 @@
 // start that cannot reach the media-manager server.
 #include "ChildProcess.h"
 #include "FileWait.h"
+#include "LmTestHost.h"
 #include "MmServer.h"
 #include "TempDir.h"
 
@@ -33,16 +34,9 @@ void writeFile(const std::string& path, const std::string& text)
 
 int freeLoopbackPort()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
-    getsockname(fd, reinterpret_cast<struct sockaddr*>(&addr), &length);
-    close(fd);
-    return ntohs(addr.sin_port);
+    const int port = LmTestHost::freePort("127.0.0.1");
+    EXPECT_GT(port, 0);
+    return port;
 }
 
 bool connectsTo(int port)

@@ -226,6 +226,20 @@ LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::u
     return f;
 }
 
+int LmTestHost::freePort(const std::string& address)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = inetAddress(address, 0);
+    socklen_t n = sizeof a;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+        port = ntohs(a.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
 std::string LmTestHost::hex(const Frame& bytes)
 {
     std::string text;

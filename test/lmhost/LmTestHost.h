@@ -59,6 +59,9 @@ public:
     static Frame frame(std::uint8_t type, const Frame& body = {}, std::uint8_t origin = 0,
                        std::uint8_t destination = 0, std::uint32_t messageId = 0, std::uint8_t drive = 0,
                        std::uint8_t requestPage = 0);
+    // A port nothing listened on at address a moment ago, for the emulator
+    // and a host that share one LM port; -1 when none could be bound.
+    static int freePort(const std::string& address);
     static std::string hex(const Frame& bytes);
     // False on anything but pairs of hexadecimal digits (blanks allowed).
     static bool parseHex(const std::string& text, Frame& bytes);
