@@ -29,10 +29,14 @@ TEST(AuditCompleteResponse22, FreshMessageIsSixtyTwoBytesWithItsConstants)
 TEST(AuditCompleteResponse22, EachSetterWritesItsOwnBytes)
 {
     std::vector<Case> cases = completion_frame::inheritedSetterCases<AuditCompleteResponse22>();
-    cases.push_back({"audit message id", [](AuditCompleteResponse22& m) { m.setAuditMessageId(0x81020304u); }, 40,
+    cases.push_back({"audit message id",
+                     [](AuditCompleteResponse22& m) { m.setAuditMessageId(0x81020304u); },
+                     40,
                      {0x81, 0x02, 0x03, 0x04}});
-    cases.push_back({"audit message id 0 clears byte 40", [](AuditCompleteResponse22& m) { m.setAuditMessageId(0); },
-                     40, {0x00, 0x00, 0x00, 0x00}});
+    cases.push_back({"audit message id 0 clears byte 40",
+                     [](AuditCompleteResponse22& m) { m.setAuditMessageId(0); },
+                     40,
+                     {0x00, 0x00, 0x00, 0x00}});
     completion_frame::expectEachSetterWritesItsOwnBytes(cases, emptyAuditComplete());
 }
 

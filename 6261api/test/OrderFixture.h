@@ -8,11 +8,11 @@
 
 #include "EmulatorConfig.h"
 #include "MmServer.h"
+#include "OrderAnswers.h"
 #include "PLFRequest31.h"
 #include "ZULDInterface.h"
 #include "zuldInternal.h"
 
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-class OrderFixture : public LmHostFixture {
+class OrderFixture : public LmHostFixture, public OrderAnswers {
 protected:
     void TearDown() override
     {
@@ -84,52 +84,6 @@ protected:
     // The next message id the emulator hands the host of that origin.
     static std::uint32_t nextId(std::uint8_t origin) { return HostManager().getLastMessageId(origin) + 1; }
 
-    // The 48 bytes of an initial response to the request frame.
-    static Frame initialResponse(const Frame& request, std::uint32_t id, std::uint8_t era, std::uint8_t modifier,
-                                 const std::string& volser)
-    {
-        Frame f(48, 0);
-        f[1] = 46;
-        f[2] = 0xFE;
-        f[3] = request[3];
-        f[4] = request[4];
-        f[14] = 0x41;
-        f[15] = request[15];
-        putId(f, 16, id);
-        std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 20);
-        f[35] = request[35];
-        f[36] = era;
-        f[37] = modifier;
-        putVolser(f, 42, volser);
-        return f;
-    }
-
-    // The 62 bytes of a mount- or demount-complete message for the request.
-    static Frame completion(std::uint8_t type, const Frame& request, std::uint32_t id, std::uint8_t code,
-                            std::uint16_t category, const std::string& volser)
-    {
-        Frame f(62, 0);
-        f[1] = 60;
-        f[2] = 0xFE;
-        f[3] = request[3];
-        f[4] = request[4];
-        f[14] = type;
-        f[15] = request[15];
-        putId(f, 16, id);
-        f[35] = request[35];
-        f[37] = 0x1A;
-        f[38] = 0x10;
-        f[39] = type;
-        std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 40);
-        f[44] = 0x40;
-        f[46] = code;
-        f[48] = static_cast<std::uint8_t>(category >> 8);
-        f[49] = static_cast<std::uint8_t>(category);
-        putVolser(f, 50, volser);
-        putVolser(f, 56, volser);
-        return f;
-    }
-
     // Polls the wait list as the idle daemon does, until it is empty or
     // five walks have passed (each waits at most a second per entry).
     static void completePending()
@@ -189,20 +143,4 @@ public:
 
 protected:
     std::unique_ptr<MmServer> server;
-
-private:
-    static void putId(Frame& f, std::size_t at, std::uint32_t id)
-    {
-        for (int i = 0; i < 4; ++i) {
-            f[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(id >> (24 - 8 * i));
-        }
-    }
-    // At most six ASCII characters in EBCDIC, NULs after a shorter text.
-    static void putVolser(Frame& f, std::size_t at, const std::string& volser)
-    {
-        for (std::size_t i = 0; i < 6 && i < volser.size(); ++i) {
-            f[at + i] = static_cast<std::uint8_t>(volser[i]);
-        }
-        LM6261Message::convertToEbcdic(f.data() + at, static_cast<int>(std::min<std::size_t>(volser.size(), 6)));
-    }
 };

@@ -20,7 +20,9 @@ TEST(EjectCompleteResponse23, FreshMessageIsSixtyTwoBytesWithItsConstants)
 TEST(EjectCompleteResponse23, EachSetterWritesItsOwnBytes)
 {
     std::vector<Case> cases = completion_frame::inheritedSetterCases<EjectCompleteResponse23>();
-    cases.push_back({"PLF message id", [](EjectCompleteResponse23& m) { m.setPLFMessageId(0x81020304u); }, 40,
+    cases.push_back({"PLF message id",
+                     [](EjectCompleteResponse23& m) { m.setPLFMessageId(0x81020304u); },
+                     40,
                      {0x81, 0x02, 0x03, 0x04}});
     completion_frame::expectEachSetterWritesItsOwnBytes(cases, completion_frame::emptyCompletion(0x23));
 }

@@ -8,6 +8,7 @@
 #include "LmTestHost.h"
 #include "MmServer.h"
 #include "NetnsTopology.h"
+#include "OrderAnswers.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -51,62 +52,6 @@ Frame orderFrame(std::uint8_t code, std::uint8_t flags, const std::string& volse
     block[9] = static_cast<std::uint8_t>(target >> 8);
     block[10] = static_cast<std::uint8_t>(target);
     return LmTestHost::frame(0x31, body, 1, 1, messageId, 0);
-}
-
-void putId(Frame& f, std::size_t at, std::uint32_t id)
-{
-    for (std::size_t i = 0; i < 4; ++i) {
-        f[at + i] = static_cast<std::uint8_t>(id >> (24 - 8 * i));
-    }
-}
-
-void putVolser(Frame& f, std::size_t at, const std::string& volser)
-{
-    for (std::size_t i = 0; i < 6 && i < volser.size(); ++i) {
-        f[at + i] = ebcdic(volser[i]);
-    }
-}
-
-Frame initialResponse(const Frame& request, std::uint32_t id, std::uint8_t era, const std::string& volser)
-{
-    Frame f(48, 0);
-    f[1] = 46;
-    f[2] = 0xFE;
-    f[3] = request[3];
-    f[4] = request[4];
-    f[14] = 0x41;
-    f[15] = request[15];
-    putId(f, 16, id);
-    std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 20);
-    f[35] = CHANNEL_ADAPTER;
-    f[36] = era;
-    putVolser(f, 42, volser);
-    return f;
-}
-
-Frame completion(std::uint8_t type, const Frame& request, std::uint32_t id, std::uint8_t code, std::uint16_t category,
-                 const std::string& volser)
-{
-    Frame f(62, 0);
-    f[1] = 60;
-    f[2] = 0xFE;
-    f[3] = request[3];
-    f[4] = request[4];
-    f[14] = type;
-    f[15] = request[15];
-    putId(f, 16, id);
-    f[35] = CHANNEL_ADAPTER;
-    f[37] = 0x1A;
-    f[38] = 0x10;
-    f[39] = type;
-    std::copy(request.begin() + 16, request.begin() + 20, f.begin() + 40);
-    f[44] = 0x40;
-    f[46] = code;
-    f[48] = static_cast<std::uint8_t>(category >> 8);
-    f[49] = static_cast<std::uint8_t>(category);
-    putVolser(f, 50, volser);
-    putVolser(f, 56, volser);
-    return f;
 }
 
 std::string hello(const std::string& client, const std::string& instance)
@@ -240,7 +185,7 @@ void mountRoad(Road& road)
     road.send(frame);
     std::vector<Frame> got = road.host->collect(1, 10s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
-    EXPECT_EQ(got[0], initialResponse(frame, 1, 0x00, "V00001")) << LmTestHost::hex(got[0]);
+    EXPECT_EQ(got[0], OrderAnswers::initialResponse(frame, 1, 0x00, 0, "V00001")) << LmTestHost::hex(got[0]);
 
     const std::vector<std::string> statements = road.server->statements();
     ASSERT_EQ(statements.size(), 5u) << road.trace();
@@ -255,7 +200,7 @@ void mountRoad(Road& road)
 
     got = road.host->collect(1, 30s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
-    EXPECT_EQ(got[0], completion(0x20, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
+    EXPECT_EQ(got[0], OrderAnswers::completion(0x20, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
     EXPECT_EQ(road.server->statements().size(), 5u);
     EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
 }
@@ -288,7 +233,7 @@ TEST(OrdersE2E, DemountRoadOnLoopback)
     road.send(frame);
     std::vector<Frame> got = road.host->collect(1, 10s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
-    EXPECT_EQ(got[0], initialResponse(frame, 1, 0x00, "")) << LmTestHost::hex(got[0]);
+    EXPECT_EQ(got[0], OrderAnswers::initialResponse(frame, 1, 0x00, 0, "")) << LmTestHost::hex(got[0]);
 
     const std::vector<std::string> statements = road.server->statements();
     ASSERT_EQ(statements.size(), 7u) << road.trace();
@@ -304,7 +249,7 @@ TEST(OrdersE2E, DemountRoadOnLoopback)
 
     got = road.host->collect(1, 30s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
-    EXPECT_EQ(got[0], completion(0x21, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
+    EXPECT_EQ(got[0], OrderAnswers::completion(0x21, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
     EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
 }
 
@@ -347,7 +292,8 @@ TEST(OrdersE2E, ServerAnswersMapToCompletionCodes)
         road.send(frame);
         std::vector<Frame> got = road.host->collect(1, 10s);
         ASSERT_EQ(got.size(), 1u) << c.volser << road.trace();
-        EXPECT_EQ(got[0], initialResponse(frame, ++id, c.era, c.order == 0x01 ? c.volser : "")) << c.volser;
+        EXPECT_EQ(got[0], OrderAnswers::initialResponse(frame, ++id, c.era, 0, c.order == 0x01 ? c.volser : ""))
+            << c.volser;
         if (c.code) {
             expected[c.messageId] = *c.code;
         }
