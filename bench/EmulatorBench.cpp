@@ -481,8 +481,8 @@ void timeOrders(benchmark::State& state, Road& road, const std::vector<OrderKind
         }
         ++sent;
         const bool roundEnds = sent % round == 0 || sent == count;
-        if (auto failed = drain(road, latencies[kind], kinds[kind].answer, roundEnds ? 1 : window, ANSWER_BOUND,
-                                deadline)) {
+        if (auto failed =
+                drain(road, latencies[kind], kinds[kind].answer, roundEnds ? 1 : window, ANSWER_BOUND, deadline)) {
             state.SkipWithError(failed->c_str());
             break;
         }
@@ -575,8 +575,9 @@ void registerCases(Topology t)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark(("MountDemount" + on + "/drives:" + std::to_string(LARGE_LIBRARY) + "/window:1").c_str(),
-                                 mountsAndDemounts, t, LARGE_LIBRARY, std::size_t{1})
+    benchmark::RegisterBenchmark(
+        ("MountDemount" + on + "/drives:" + std::to_string(LARGE_LIBRARY) + "/window:1").c_str(), mountsAndDemounts, t,
+        LARGE_LIBRARY, std::size_t{1})
         ->Iterations(2 * LARGE_LIBRARY * LARGE_LIBRARY_CYCLES)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
@@ -619,7 +620,7 @@ bool chooseTopologies(int& argc, char** argv, std::vector<Topology>& chosen)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -17,4 +17,4 @@ unsigned char decode(char c);
 // before that group stays.
 bool base64Decode(const char* src, std::size_t slen, unsigned char* dest, std::size_t dlen);
 
-}  // namespace base64
+} // namespace base64

@@ -77,9 +77,7 @@ bool BufferedInputStream::hasMore()
     if (bufp == nullptr) {
         return false;
     }
-    return std::any_of(bufp, endp, [](char c) {
-        return c != ' ' && c != '\t' && c != '\n' && c != '\r';
-    });
+    return std::any_of(bufp, endp, [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
 }
 
 bool BufferedInputStream::skipCommand()

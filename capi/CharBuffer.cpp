@@ -37,8 +37,7 @@ CharBuffer::CharBuffer(size_t n) : CharBuffer(n, 0)
 {
 }
 
-CharBuffer::CharBuffer(size_t n, size_t inc)
-    : buffer(nullptr), size(0), capacity(usableCapacity(n)), increment(inc)
+CharBuffer::CharBuffer(size_t n, size_t inc) : buffer(nullptr), size(0), capacity(usableCapacity(n)), increment(inc)
 {
     buffer = allocateBlock(capacity);
 }

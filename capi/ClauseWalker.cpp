@@ -2,60 +2,72 @@
 
 #include "ResponseText.h"
 
-void ClauseWalker::Scan::step() {
-  const char c = *pos;
-  if (c == '\0') {
-    finished = true;
-    return;
-  }
-  if (c == '\\') {
-    if (pos[1] == '\0') {
-      finished = true;
-      return;
+void ClauseWalker::Scan::step()
+{
+    const char c = *pos;
+    if (c == '\0') {
+        finished = true;
+        return;
     }
-    pos += 2;
-    return;
-  }
-  if (c == '"') {
-    if (!inSingle) inDouble = !inDouble;
-  } else if (c == '\'') {
-    if (!inDouble) inSingle = !inSingle;
-  } else if (!inDouble && !inSingle) {
-    if (c == '[') {
-      open.push_back(brackets.size());
-      brackets.push_back(Bracket{pos, nullptr});
-    } else if (c == ']' && !open.empty()) {
-      brackets[open.back()].end = pos + 1;
-      open.pop_back();
+    if (c == '\\') {
+        if (pos[1] == '\0') {
+            finished = true;
+            return;
+        }
+        pos += 2;
+        return;
     }
-  }
-  ++pos;
+    if (c == '"') {
+        if (!inSingle)
+            inDouble = !inDouble;
+    } else if (c == '\'') {
+        if (!inDouble)
+            inSingle = !inSingle;
+    } else if (!inDouble && !inSingle) {
+        if (c == '[') {
+            open.push_back(brackets.size());
+            brackets.push_back(Bracket{pos, nullptr});
+        } else if (c == ']' && !open.empty()) {
+            brackets[open.back()].end = pos + 1;
+            open.pop_back();
+        }
+    }
+    ++pos;
 }
 
-bool ClauseWalker::lookUp(Scan& scan, const char* bracket, const char** end) {
-  while (!scan.finished && scan.pos <= bracket) scan.step();
-  while (scan.cursor < scan.brackets.size() && scan.brackets[scan.cursor].at < bracket) ++scan.cursor;
-  if (scan.cursor == scan.brackets.size() || scan.brackets[scan.cursor].at != bracket) return false;
-  const std::size_t i = scan.cursor;
-  while (!scan.finished && scan.brackets[i].end == nullptr) scan.step();
-  *end = scan.brackets[i].end;
-  return true;
+bool ClauseWalker::lookUp(Scan& scan, const char* bracket, const char** end)
+{
+    while (!scan.finished && scan.pos <= bracket)
+        scan.step();
+    while (scan.cursor < scan.brackets.size() && scan.brackets[scan.cursor].at < bracket)
+        ++scan.cursor;
+    if (scan.cursor == scan.brackets.size() || scan.brackets[scan.cursor].at != bracket)
+        return false;
+    const std::size_t i = scan.cursor;
+    while (!scan.finished && scan.brackets[i].end == nullptr)
+        scan.step();
+    *end = scan.brackets[i].end;
+    return true;
 }
 
-const char* ClauseWalker::endOf(const char* bracket) {
-  const char* end = nullptr;
-  for (Scan& scan : scans) {
-    if (lookUp(scan, bracket, &end)) return end;
-  }
-  if (scans.size() == MAX_SCANS) scans.erase(scans.begin());
-  scans.emplace_back(bracket);
-  lookUp(scans.back(), bracket, &end);
-  return end;
+const char* ClauseWalker::endOf(const char* bracket)
+{
+    const char* end = nullptr;
+    for (Scan& scan : scans) {
+        if (lookUp(scan, bracket, &end))
+            return end;
+    }
+    if (scans.size() == MAX_SCANS)
+        scans.erase(scans.begin());
+    scans.emplace_back(bracket);
+    lookUp(scans.back(), bracket, &end);
+    return end;
 }
 
-const char* ClauseWalker::next(const char* p, const char** end) {
-  const char* bracket = nullptr;
-  const char* quote = responsetext::findClause(p, word, &bracket);
-  *end = quote == nullptr ? nullptr : endOf(bracket);
-  return quote;
+const char* ClauseWalker::next(const char* p, const char** end)
+{
+    const char* bracket = nullptr;
+    const char* quote = responsetext::findClause(p, word, &bracket);
+    *end = quote == nullptr ? nullptr : endOf(bracket);
+    return quote;
 }

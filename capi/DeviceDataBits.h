@@ -8,11 +8,12 @@
 #ifdef __cplusplus
 namespace devicedata {
 
-constexpr unsigned bitsOf(unsigned char byte, unsigned high, unsigned low) {
-  return (static_cast<unsigned>(byte) >> low) & ((1u << (high - low + 1u)) - 1u);
+constexpr unsigned bitsOf(unsigned char byte, unsigned high, unsigned low)
+{
+    return (static_cast<unsigned>(byte) >> low) & ((1u << (high - low + 1u)) - 1u);
 }
 
-}  // namespace devicedata
+} // namespace devicedata
 #endif
 
 #endif

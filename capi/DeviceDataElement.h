@@ -11,84 +11,141 @@
 #include "DeviceDataBits.h"
 
 typedef struct elementStatus {
-  uint16_t address;
-  unsigned char byte2; /* inenab, exenab, access, except, impexp, full */
-  unsigned char resvd1;
-  unsigned char asc;
-  unsigned char ascq;
-  unsigned char byte6; /* notbus, idvalid, luvalid, lun */
-  unsigned char scsi;
-  unsigned char resvd2;
-  unsigned char byte9; /* svalid, invert */
-  uint16_t source;
-  unsigned char volume[36];
-  unsigned char resvd3[4];
+    uint16_t address;
+    unsigned char byte2; /* inenab, exenab, access, except, impexp, full */
+    unsigned char resvd1;
+    unsigned char asc;
+    unsigned char ascq;
+    unsigned char byte6; /* notbus, idvalid, luvalid, lun */
+    unsigned char scsi;
+    unsigned char resvd2;
+    unsigned char byte9; /* svalid, invert */
+    uint16_t source;
+    unsigned char volume[36];
+    unsigned char resvd3[4];
 #ifdef __cplusplus
-  unsigned inenab() const { return devicedata::bitsOf(byte2, 5, 5); }
-  unsigned exenab() const { return devicedata::bitsOf(byte2, 4, 4); }
-  unsigned access() const { return devicedata::bitsOf(byte2, 3, 3); }
-  unsigned except() const { return devicedata::bitsOf(byte2, 2, 2); }
-  unsigned impexp() const { return devicedata::bitsOf(byte2, 1, 1); }
-  unsigned full() const { return devicedata::bitsOf(byte2, 0, 0); }
-  unsigned notbus() const { return devicedata::bitsOf(byte6, 7, 7); }
-  unsigned idvalid() const { return devicedata::bitsOf(byte6, 5, 5); }
-  unsigned luvalid() const { return devicedata::bitsOf(byte6, 4, 4); }
-  unsigned lun() const { return devicedata::bitsOf(byte6, 2, 0); }
-  unsigned svalid() const { return devicedata::bitsOf(byte9, 7, 7); }
-  unsigned invert() const { return devicedata::bitsOf(byte9, 6, 6); }
+    unsigned inenab() const
+    {
+        return devicedata::bitsOf(byte2, 5, 5);
+    }
+    unsigned exenab() const
+    {
+        return devicedata::bitsOf(byte2, 4, 4);
+    }
+    unsigned access() const
+    {
+        return devicedata::bitsOf(byte2, 3, 3);
+    }
+    unsigned except() const
+    {
+        return devicedata::bitsOf(byte2, 2, 2);
+    }
+    unsigned impexp() const
+    {
+        return devicedata::bitsOf(byte2, 1, 1);
+    }
+    unsigned full() const
+    {
+        return devicedata::bitsOf(byte2, 0, 0);
+    }
+    unsigned notbus() const
+    {
+        return devicedata::bitsOf(byte6, 7, 7);
+    }
+    unsigned idvalid() const
+    {
+        return devicedata::bitsOf(byte6, 5, 5);
+    }
+    unsigned luvalid() const
+    {
+        return devicedata::bitsOf(byte6, 4, 4);
+    }
+    unsigned lun() const
+    {
+        return devicedata::bitsOf(byte6, 2, 0);
+    }
+    unsigned svalid() const
+    {
+        return devicedata::bitsOf(byte9, 7, 7);
+    }
+    unsigned invert() const
+    {
+        return devicedata::bitsOf(byte9, 6, 6);
+    }
 #endif
 } elementStatus;
 
 /* The same descriptor as a virtual library reports it. */
 typedef struct pt_robot_status {
-  uint16_t address;
-  unsigned char byte2; /* resvd4, except, resvd, full */
-  unsigned char resvd1;
-  unsigned char asc;
-  unsigned char ascq;
-  unsigned char resvd2;
-  unsigned char byte7; /* svalid, invert, resvd5 */
-  uint32_t source;
-  unsigned char volume[36];
-  unsigned char resvd3[4];
+    uint16_t address;
+    unsigned char byte2; /* resvd4, except, resvd, full */
+    unsigned char resvd1;
+    unsigned char asc;
+    unsigned char ascq;
+    unsigned char resvd2;
+    unsigned char byte7; /* svalid, invert, resvd5 */
+    uint32_t source;
+    unsigned char volume[36];
+    unsigned char resvd3[4];
 #ifdef __cplusplus
-  unsigned resvd4() const { return devicedata::bitsOf(byte2, 7, 3); }
-  unsigned except() const { return devicedata::bitsOf(byte2, 2, 2); }
-  unsigned resvd() const { return devicedata::bitsOf(byte2, 1, 1); }
-  unsigned full() const { return devicedata::bitsOf(byte2, 0, 0); }
-  unsigned svalid() const { return devicedata::bitsOf(byte7, 7, 7); }
-  unsigned invert() const { return devicedata::bitsOf(byte7, 6, 6); }
-  unsigned resvd5() const { return devicedata::bitsOf(byte7, 5, 0); }
+    unsigned resvd4() const
+    {
+        return devicedata::bitsOf(byte2, 7, 3);
+    }
+    unsigned except() const
+    {
+        return devicedata::bitsOf(byte2, 2, 2);
+    }
+    unsigned resvd() const
+    {
+        return devicedata::bitsOf(byte2, 1, 1);
+    }
+    unsigned full() const
+    {
+        return devicedata::bitsOf(byte2, 0, 0);
+    }
+    unsigned svalid() const
+    {
+        return devicedata::bitsOf(byte7, 7, 7);
+    }
+    unsigned invert() const
+    {
+        return devicedata::bitsOf(byte7, 6, 6);
+    }
+    unsigned resvd5() const
+    {
+        return devicedata::bitsOf(byte7, 5, 0);
+    }
 #endif
 } pt_robot_status;
 
 /* First address and count of each element kind, then the robot's
  * descriptors. */
 typedef struct elementInfo {
-  uint16_t robot_addr;
-  uint16_t robots;
-  uint16_t slot_addr;
-  uint16_t slots;
-  uint16_t ie_addr;
-  uint16_t ie_stations;
-  uint16_t drive_addr;
-  uint16_t drives;
-  elementStatus robotStatus[4];
+    uint16_t robot_addr;
+    uint16_t robots;
+    uint16_t slot_addr;
+    uint16_t slots;
+    uint16_t ie_addr;
+    uint16_t ie_stations;
+    uint16_t drive_addr;
+    uint16_t drives;
+    elementStatus robotStatus[4];
 } elementInfo;
 
 /* A virtual tape library counts storage and import/export elements wider. */
 typedef struct elementInfoKESTRA_VTL {
-  uint16_t robot_addr;
-  uint16_t robots;
-  uint32_t slot_addr;
-  uint32_t slots;
-  uint32_t ie_addr;
-  uint32_t ie_stations;
-  uint16_t drive_addr;
-  uint16_t drives;
-  uint16_t reserved;
-  unsigned char padding[2];
-  pt_robot_status robotStatus[4];
+    uint16_t robot_addr;
+    uint16_t robots;
+    uint32_t slot_addr;
+    uint32_t slots;
+    uint32_t ie_addr;
+    uint32_t ie_stations;
+    uint16_t drive_addr;
+    uint16_t drives;
+    uint16_t reserved;
+    unsigned char padding[2];
+    pt_robot_status robotStatus[4];
 } elementInfoKESTRA_VTL;
 
 static_assert(sizeof(elementStatus) == 52, "elementStatus size");

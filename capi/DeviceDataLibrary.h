@@ -10,68 +10,74 @@
 #include "DeviceDataBits.h"
 
 typedef struct libraryData {
-  unsigned char op_state[2];
-  unsigned char func_state;
-  unsigned char inout_no;
-  unsigned char in_out_status;
-  unsigned char lib_mach_type[2];
-  unsigned char res2;
-  unsigned char atl_seqno[3];
-  unsigned char num_cells[4];
-  unsigned char avail_cells[4];
-  unsigned char num_subsys;
-  unsigned char conven_cap;
-  unsigned char res3;
-  unsigned char accessor_config;
-  unsigned char acces0_stat;
-  unsigned char acces1_stat;
-  unsigned char acces2_stat;
-  unsigned char acces3_stat;
-  unsigned char acces4_stat;
-  unsigned char acces5_stat;
-  unsigned char acces6_stat;
-  unsigned char acces7_stat;
-  unsigned char comp_avail_status[2];
-  unsigned char lib_facilities;
-  unsigned char res5;
-  unsigned char bulk_input_capacity[2];
-  unsigned char bulk_input_empty[2];
-  unsigned char bulk_output_capacity[2];
-  unsigned char bulk_output_empty[2];
-  unsigned char avail_7150_cleaner_cycles[2];
-  unsigned char avail_7250_cleaner_cycles[2];
-  unsigned char distributed_lib_id;
-  unsigned char res6;
-  unsigned char ext_op_state[2];
-  unsigned char pools_out_of_scratch;
-  unsigned char pools_volumes;
-  unsigned char avail_7252_cleaner_cycles[2];
+    unsigned char op_state[2];
+    unsigned char func_state;
+    unsigned char inout_no;
+    unsigned char in_out_status;
+    unsigned char lib_mach_type[2];
+    unsigned char res2;
+    unsigned char atl_seqno[3];
+    unsigned char num_cells[4];
+    unsigned char avail_cells[4];
+    unsigned char num_subsys;
+    unsigned char conven_cap;
+    unsigned char res3;
+    unsigned char accessor_config;
+    unsigned char acces0_stat;
+    unsigned char acces1_stat;
+    unsigned char acces2_stat;
+    unsigned char acces3_stat;
+    unsigned char acces4_stat;
+    unsigned char acces5_stat;
+    unsigned char acces6_stat;
+    unsigned char acces7_stat;
+    unsigned char comp_avail_status[2];
+    unsigned char lib_facilities;
+    unsigned char res5;
+    unsigned char bulk_input_capacity[2];
+    unsigned char bulk_input_empty[2];
+    unsigned char bulk_output_capacity[2];
+    unsigned char bulk_output_empty[2];
+    unsigned char avail_7150_cleaner_cycles[2];
+    unsigned char avail_7250_cleaner_cycles[2];
+    unsigned char distributed_lib_id;
+    unsigned char res6;
+    unsigned char ext_op_state[2];
+    unsigned char pools_out_of_scratch;
+    unsigned char pools_volumes;
+    unsigned char avail_7252_cleaner_cycles[2];
 } libraryData;
 
 typedef struct pt_capacity_statistics {
-  uint64_t total_space;
-  uint64_t used_space;
-  uint64_t free_space;
-  uint64_t allocable_space;
-  uint64_t total_nominal;
-  uint32_t number_of_volumes;
-  unsigned char reserved[44];
+    uint64_t total_space;
+    uint64_t used_space;
+    uint64_t free_space;
+    uint64_t allocable_space;
+    uint64_t total_nominal;
+    uint32_t number_of_volumes;
+    unsigned char reserved[44];
 } pt_capacity_statistics;
 
 /* The capacity numbers of this page are big-endian whatever the host. */
 typedef struct lm_private_pt_tced {
-  unsigned char address[4];
-  unsigned char byte4; /* resvd1, full */
-  unsigned char asc;
-  unsigned char ascq;
-  unsigned char resvd2;
-  unsigned char remaining_capacity[4];
-  unsigned char alt_remaining_cap[4];
-  unsigned char maximum_capacity[4];
-  unsigned char alt_maximum_cap[4];
+    unsigned char address[4];
+    unsigned char byte4; /* resvd1, full */
+    unsigned char asc;
+    unsigned char ascq;
+    unsigned char resvd2;
+    unsigned char remaining_capacity[4];
+    unsigned char alt_remaining_cap[4];
+    unsigned char maximum_capacity[4];
+    unsigned char alt_maximum_cap[4];
 #ifdef __cplusplus
-  unsigned full() const { return devicedata::bitsOf(byte4, 0, 0); }
-  unsigned resvd1() const { return devicedata::bitsOf(byte4, 7, 1); }
+    unsigned full() const
+    {
+        return devicedata::bitsOf(byte4, 0, 0);
+    }
+    unsigned resvd1() const
+    {
+        return devicedata::bitsOf(byte4, 7, 1);
+    }
 #endif
 } lm_private_pt_tced;
 

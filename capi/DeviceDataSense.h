@@ -10,38 +10,74 @@
 #include "DeviceDataBits.h"
 
 #ifdef __cplusplus
-#define DEVICEDATA_SENSE_HEAD_ACCESSORS                                                    \
-  unsigned valid() const { return devicedata::bitsOf(byte0, 7, 7); }                       \
-  unsigned err_code() const { return devicedata::bitsOf(byte0, 6, 0); }                    \
-  unsigned fm() const { return devicedata::bitsOf(byte2, 7, 7); }                          \
-  unsigned eom() const { return devicedata::bitsOf(byte2, 6, 6); }                         \
-  unsigned ili() const { return devicedata::bitsOf(byte2, 5, 5); }                         \
-  unsigned resvd1() const { return devicedata::bitsOf(byte2, 4, 4); }                      \
-  unsigned key() const { return devicedata::bitsOf(byte2, 3, 0); }                         \
-  unsigned sksv() const { return devicedata::bitsOf(byte15, 7, 7); }                       \
-  unsigned cd() const { return devicedata::bitsOf(byte15, 6, 6); }                         \
-  unsigned resvd2() const { return devicedata::bitsOf(byte15, 5, 4); }                     \
-  unsigned bpv() const { return devicedata::bitsOf(byte15, 3, 3); }                        \
-  unsigned sim() const { return devicedata::bitsOf(byte15, 2, 0); }
+#define DEVICEDATA_SENSE_HEAD_ACCESSORS                                                                                \
+    unsigned valid() const                                                                                             \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte0, 7, 7);                                                                        \
+    }                                                                                                                  \
+    unsigned err_code() const                                                                                          \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte0, 6, 0);                                                                        \
+    }                                                                                                                  \
+    unsigned fm() const                                                                                                \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte2, 7, 7);                                                                        \
+    }                                                                                                                  \
+    unsigned eom() const                                                                                               \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte2, 6, 6);                                                                        \
+    }                                                                                                                  \
+    unsigned ili() const                                                                                               \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte2, 5, 5);                                                                        \
+    }                                                                                                                  \
+    unsigned resvd1() const                                                                                            \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte2, 4, 4);                                                                        \
+    }                                                                                                                  \
+    unsigned key() const                                                                                               \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte2, 3, 0);                                                                        \
+    }                                                                                                                  \
+    unsigned sksv() const                                                                                              \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte15, 7, 7);                                                                       \
+    }                                                                                                                  \
+    unsigned cd() const                                                                                                \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte15, 6, 6);                                                                       \
+    }                                                                                                                  \
+    unsigned resvd2() const                                                                                            \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte15, 5, 4);                                                                       \
+    }                                                                                                                  \
+    unsigned bpv() const                                                                                               \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte15, 3, 3);                                                                       \
+    }                                                                                                                  \
+    unsigned sim() const                                                                                               \
+    {                                                                                                                  \
+        return devicedata::bitsOf(byte15, 2, 0);                                                                       \
+    }
 #endif
 
 /* SCSI fixed-format sense data followed by vendor bytes. */
 typedef struct sddgen {
-  unsigned char byte0; /* valid, err_code */
-  unsigned char segnum;
-  unsigned char byte2; /* fm, eom, ili, resvd1, key */
-  unsigned char info[4];
-  unsigned char addlen;
-  unsigned char cmdinfo[4];
-  unsigned char asc;
-  unsigned char ascq;
-  unsigned char fru;
-  unsigned char byte15; /* sksv, cd, resvd2, bpv, sim */
-  unsigned char field[2];
-  unsigned char vendor[109];
-  unsigned char resvd3;
+    unsigned char byte0; /* valid, err_code */
+    unsigned char segnum;
+    unsigned char byte2; /* fm, eom, ili, resvd1, key */
+    unsigned char info[4];
+    unsigned char addlen;
+    unsigned char cmdinfo[4];
+    unsigned char asc;
+    unsigned char ascq;
+    unsigned char fru;
+    unsigned char byte15; /* sksv, cd, resvd2, bpv, sim */
+    unsigned char field[2];
+    unsigned char vendor[109];
+    unsigned char resvd3;
 #ifdef __cplusplus
-  DEVICEDATA_SENSE_HEAD_ACCESSORS
+    DEVICEDATA_SENSE_HEAD_ACCESSORS
 #endif
 } sddgen;
 
@@ -49,126 +85,225 @@ typedef struct sddgen {
 typedef sddgen sdlgen;
 
 typedef struct sdd7252 {
-  unsigned char byte0;
-  unsigned char segnum;
-  unsigned char byte2;
-  unsigned char info[4];
-  unsigned char addlen;
-  unsigned char cmdinfo[4];
-  unsigned char asc;
-  unsigned char ascq;
-  unsigned char fru;
-  unsigned char byte15;
-  unsigned char field[2];
-  unsigned char byte18; /* rsr, sqmla, mda, tdi, mtm, eips, cips, prs */
-  unsigned char di;
-  unsigned char acfs;
-  unsigned char rac;
-  unsigned char brac;
-  unsigned char byte23; /* maf, mas */
-  unsigned char byte24; /* ir, hic, part, pi, mc, inf, pwp, lwp */
-  unsigned char lpos;
-  unsigned char errs[4];
-  unsigned char fc;
-  unsigned char fecfd[2];
-  unsigned char sec[2];
-  unsigned char secfd[2];
-  unsigned char nec[2];
-  unsigned char necfd[2];
-  unsigned char lec[2];
-  unsigned char lecfd[2];
-  unsigned char ls;
-  unsigned char lbn[4];
-  unsigned char dsn[3];
-  unsigned char pwn;
-  unsigned char pnum[2];
-  unsigned char rlpos[4];
-  unsigned char lwn;
-  unsigned char lsi;
-  unsigned char sdrq;
-  unsigned char smrq;
-  unsigned char la;
-  unsigned char recs[5];
-  unsigned char byte70; /* crnm, crrr, res1 */
-  unsigned char libec;
-  unsigned char mecn[7];
-  unsigned char lds;
-  unsigned char byte80; /* vlfv, vlse, vlie, res2 */
-  unsigned char vlct[2];
-  unsigned char vl[6];
-  unsigned char errsum[7];
+    unsigned char byte0;
+    unsigned char segnum;
+    unsigned char byte2;
+    unsigned char info[4];
+    unsigned char addlen;
+    unsigned char cmdinfo[4];
+    unsigned char asc;
+    unsigned char ascq;
+    unsigned char fru;
+    unsigned char byte15;
+    unsigned char field[2];
+    unsigned char byte18; /* rsr, sqmla, mda, tdi, mtm, eips, cips, prs */
+    unsigned char di;
+    unsigned char acfs;
+    unsigned char rac;
+    unsigned char brac;
+    unsigned char byte23; /* maf, mas */
+    unsigned char byte24; /* ir, hic, part, pi, mc, inf, pwp, lwp */
+    unsigned char lpos;
+    unsigned char errs[4];
+    unsigned char fc;
+    unsigned char fecfd[2];
+    unsigned char sec[2];
+    unsigned char secfd[2];
+    unsigned char nec[2];
+    unsigned char necfd[2];
+    unsigned char lec[2];
+    unsigned char lecfd[2];
+    unsigned char ls;
+    unsigned char lbn[4];
+    unsigned char dsn[3];
+    unsigned char pwn;
+    unsigned char pnum[2];
+    unsigned char rlpos[4];
+    unsigned char lwn;
+    unsigned char lsi;
+    unsigned char sdrq;
+    unsigned char smrq;
+    unsigned char la;
+    unsigned char recs[5];
+    unsigned char byte70; /* crnm, crrr, res1 */
+    unsigned char libec;
+    unsigned char mecn[7];
+    unsigned char lds;
+    unsigned char byte80; /* vlfv, vlse, vlie, res2 */
+    unsigned char vlct[2];
+    unsigned char vl[6];
+    unsigned char errsum[7];
 #ifdef __cplusplus
-  DEVICEDATA_SENSE_HEAD_ACCESSORS
-  unsigned rsr() const { return devicedata::bitsOf(byte18, 7, 7); }
-  unsigned sqmla() const { return devicedata::bitsOf(byte18, 6, 6); }
-  unsigned mda() const { return devicedata::bitsOf(byte18, 5, 5); }
-  unsigned tdi() const { return devicedata::bitsOf(byte18, 4, 4); }
-  unsigned mtm() const { return devicedata::bitsOf(byte18, 3, 3); }
-  unsigned eips() const { return devicedata::bitsOf(byte18, 2, 2); }
-  unsigned cips() const { return devicedata::bitsOf(byte18, 1, 1); }
-  unsigned prs() const { return devicedata::bitsOf(byte18, 0, 0); }
-  unsigned maf() const { return devicedata::bitsOf(byte23, 7, 4); }
-  unsigned mas() const { return devicedata::bitsOf(byte23, 3, 0); }
-  unsigned ir() const { return devicedata::bitsOf(byte24, 7, 7); }
-  unsigned hic() const { return devicedata::bitsOf(byte24, 6, 6); }
-  unsigned part() const { return devicedata::bitsOf(byte24, 5, 5); }
-  unsigned pi() const { return devicedata::bitsOf(byte24, 4, 4); }
-  unsigned mc() const { return devicedata::bitsOf(byte24, 3, 3); }
-  unsigned inf() const { return devicedata::bitsOf(byte24, 2, 2); }
-  unsigned pwp() const { return devicedata::bitsOf(byte24, 1, 1); }
-  unsigned lwp() const { return devicedata::bitsOf(byte24, 0, 0); }
-  unsigned crnm() const { return devicedata::bitsOf(byte70, 7, 7); }
-  unsigned crrr() const { return devicedata::bitsOf(byte70, 6, 6); }
-  unsigned res1() const { return devicedata::bitsOf(byte70, 5, 0); }
-  unsigned vlfv() const { return devicedata::bitsOf(byte80, 7, 7); }
-  unsigned vlse() const { return devicedata::bitsOf(byte80, 6, 6); }
-  unsigned vlie() const { return devicedata::bitsOf(byte80, 5, 5); }
-  unsigned res2() const { return devicedata::bitsOf(byte80, 4, 0); }
+    DEVICEDATA_SENSE_HEAD_ACCESSORS
+    unsigned rsr() const
+    {
+        return devicedata::bitsOf(byte18, 7, 7);
+    }
+    unsigned sqmla() const
+    {
+        return devicedata::bitsOf(byte18, 6, 6);
+    }
+    unsigned mda() const
+    {
+        return devicedata::bitsOf(byte18, 5, 5);
+    }
+    unsigned tdi() const
+    {
+        return devicedata::bitsOf(byte18, 4, 4);
+    }
+    unsigned mtm() const
+    {
+        return devicedata::bitsOf(byte18, 3, 3);
+    }
+    unsigned eips() const
+    {
+        return devicedata::bitsOf(byte18, 2, 2);
+    }
+    unsigned cips() const
+    {
+        return devicedata::bitsOf(byte18, 1, 1);
+    }
+    unsigned prs() const
+    {
+        return devicedata::bitsOf(byte18, 0, 0);
+    }
+    unsigned maf() const
+    {
+        return devicedata::bitsOf(byte23, 7, 4);
+    }
+    unsigned mas() const
+    {
+        return devicedata::bitsOf(byte23, 3, 0);
+    }
+    unsigned ir() const
+    {
+        return devicedata::bitsOf(byte24, 7, 7);
+    }
+    unsigned hic() const
+    {
+        return devicedata::bitsOf(byte24, 6, 6);
+    }
+    unsigned part() const
+    {
+        return devicedata::bitsOf(byte24, 5, 5);
+    }
+    unsigned pi() const
+    {
+        return devicedata::bitsOf(byte24, 4, 4);
+    }
+    unsigned mc() const
+    {
+        return devicedata::bitsOf(byte24, 3, 3);
+    }
+    unsigned inf() const
+    {
+        return devicedata::bitsOf(byte24, 2, 2);
+    }
+    unsigned pwp() const
+    {
+        return devicedata::bitsOf(byte24, 1, 1);
+    }
+    unsigned lwp() const
+    {
+        return devicedata::bitsOf(byte24, 0, 0);
+    }
+    unsigned crnm() const
+    {
+        return devicedata::bitsOf(byte70, 7, 7);
+    }
+    unsigned crrr() const
+    {
+        return devicedata::bitsOf(byte70, 6, 6);
+    }
+    unsigned res1() const
+    {
+        return devicedata::bitsOf(byte70, 5, 0);
+    }
+    unsigned vlfv() const
+    {
+        return devicedata::bitsOf(byte80, 7, 7);
+    }
+    unsigned vlse() const
+    {
+        return devicedata::bitsOf(byte80, 6, 6);
+    }
+    unsigned vlie() const
+    {
+        return devicedata::bitsOf(byte80, 5, 5);
+    }
+    unsigned res2() const
+    {
+        return devicedata::bitsOf(byte80, 4, 0);
+    }
 #endif
 } sdd7252;
 
 typedef struct sdl7244 {
-  unsigned char byte0;
-  unsigned char segnum;
-  unsigned char byte2;
-  unsigned char info[4];
-  unsigned char addlen;
-  unsigned char cmdinfo[4];
-  unsigned char asc;
-  unsigned char ascq;
-  unsigned char fru;
-  unsigned char byte15;
-  unsigned char field[2];
-  unsigned char hec;
-  unsigned char hecq;
-  unsigned char res1[3];
-  unsigned char byte23; /* mc, lss, com, ar, pkr1, pkr2, acc, fail2 */
-  unsigned char cpf;
-  unsigned char ff;
-  unsigned char tafn;
-  unsigned char rc;
-  unsigned char oec[2];
-  unsigned char res2[5];
-  unsigned char sebm;
-  unsigned char sea[2];
-  unsigned char debm;
-  unsigned char dea[2];
-  unsigned char ssebm;
-  unsigned char ssea[2];
-  unsigned char sdebm;
-  unsigned char sdea[2];
-  unsigned char res3[31];
-  unsigned char res4[2];
+    unsigned char byte0;
+    unsigned char segnum;
+    unsigned char byte2;
+    unsigned char info[4];
+    unsigned char addlen;
+    unsigned char cmdinfo[4];
+    unsigned char asc;
+    unsigned char ascq;
+    unsigned char fru;
+    unsigned char byte15;
+    unsigned char field[2];
+    unsigned char hec;
+    unsigned char hecq;
+    unsigned char res1[3];
+    unsigned char byte23; /* mc, lss, com, ar, pkr1, pkr2, acc, fail2 */
+    unsigned char cpf;
+    unsigned char ff;
+    unsigned char tafn;
+    unsigned char rc;
+    unsigned char oec[2];
+    unsigned char res2[5];
+    unsigned char sebm;
+    unsigned char sea[2];
+    unsigned char debm;
+    unsigned char dea[2];
+    unsigned char ssebm;
+    unsigned char ssea[2];
+    unsigned char sdebm;
+    unsigned char sdea[2];
+    unsigned char res3[31];
+    unsigned char res4[2];
 #ifdef __cplusplus
-  DEVICEDATA_SENSE_HEAD_ACCESSORS
-  unsigned mc() const { return devicedata::bitsOf(byte23, 7, 7); }
-  unsigned lss() const { return devicedata::bitsOf(byte23, 6, 6); }
-  unsigned com() const { return devicedata::bitsOf(byte23, 5, 5); }
-  unsigned ar() const { return devicedata::bitsOf(byte23, 4, 4); }
-  unsigned pkr1() const { return devicedata::bitsOf(byte23, 3, 3); }
-  unsigned pkr2() const { return devicedata::bitsOf(byte23, 2, 2); }
-  unsigned acc() const { return devicedata::bitsOf(byte23, 1, 1); }
-  unsigned fail2() const { return devicedata::bitsOf(byte23, 0, 0); }
+    DEVICEDATA_SENSE_HEAD_ACCESSORS
+    unsigned mc() const
+    {
+        return devicedata::bitsOf(byte23, 7, 7);
+    }
+    unsigned lss() const
+    {
+        return devicedata::bitsOf(byte23, 6, 6);
+    }
+    unsigned com() const
+    {
+        return devicedata::bitsOf(byte23, 5, 5);
+    }
+    unsigned ar() const
+    {
+        return devicedata::bitsOf(byte23, 4, 4);
+    }
+    unsigned pkr1() const
+    {
+        return devicedata::bitsOf(byte23, 3, 3);
+    }
+    unsigned pkr2() const
+    {
+        return devicedata::bitsOf(byte23, 2, 2);
+    }
+    unsigned acc() const
+    {
+        return devicedata::bitsOf(byte23, 1, 1);
+    }
+    unsigned fail2() const
+    {
+        return devicedata::bitsOf(byte23, 0, 0);
+    }
 #endif
 } sdl7244;
 

@@ -18,4 +18,4 @@ void routeCapacity(zuldLibrary* lib, responsevalues::Value capacity);
 void decodeElementData(zuldLibrary* lib, responsevalues::Value elements);
 void decodeLastFailure(zuldLibrary* lib, responsevalues::Value failure);
 
-}  // namespace libraryblocks
+} // namespace libraryblocks

@@ -8,12 +8,11 @@
 
 // The volume and cartridge mounts themselves, after the lookups of the
 // public mount functions.
-int zuldMountVolumeKernel(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                          std::size_t* buflen, const char* where, int blocking, int wait,
-                          const char* taskId, zuldFailure* f, int accessMode);
-int zuldMountCartridge_(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf,
-                        std::size_t* buflen, const char* where, int blocking, int wait,
-                        const char* taskId, zuldFailure* f, int accessMode);
+int zuldMountVolumeKernel(ZULDHandle h, const char* name, const char* drive, char* handleBuf, std::size_t* buflen,
+                          const char* where, int blocking, int wait, const char* taskId, zuldFailure* f,
+                          int accessMode);
+int zuldMountCartridge_(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf, std::size_t* buflen,
+                        const char* where, int blocking, int wait, const char* taskId, zuldFailure* f, int accessMode);
 
 // After a device error the cartridge goes back to a slot on its own; these
 // wait (at most 180 seconds) until a slot holds it: true once one does.

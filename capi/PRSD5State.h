@@ -12,23 +12,23 @@
 
 // One cached position.
 struct seqNoItem {
-  std::uint32_t seqNo;
-  char pcl[17];
-  char tml[25];
-  std::uint64_t expire;  // seconds since 1970, UTC
+    std::uint32_t seqNo;
+    char pcl[17];
+    char tml[25];
+    std::uint64_t expire; // seconds since 1970, UTC
 };
 
 struct PRSD5State {
-  std::uint32_t instanceID = 0;
-  std::uint32_t instanceMask = 0;
-  std::uint32_t instanceInc = 0;
-  std::uint32_t maxSeqNo = 0;
-  std::uint32_t seqNoExpire = 0;
-  bool initPRSD5 = false;
-  // Atomic so that two threads entering at once cannot both see 1.
-  std::atomic<std::uint32_t> inPRSD5{0};
+    std::uint32_t instanceID = 0;
+    std::uint32_t instanceMask = 0;
+    std::uint32_t instanceInc = 0;
+    std::uint32_t maxSeqNo = 0;
+    std::uint32_t seqNoExpire = 0;
+    bool initPRSD5 = false;
+    // Atomic so that two threads entering at once cannot both see 1.
+    std::atomic<std::uint32_t> inPRSD5{0};
 
-  bool ownNumber(std::uint32_t seqNo) const { return (seqNo & instanceMask) == instanceID; }
+    bool ownNumber(std::uint32_t seqNo) const { return (seqNo & instanceMask) == instanceID; }
 };
 
 PRSD5State& prsd5State();
@@ -39,17 +39,17 @@ std::map<std::uint32_t, seqNoItem>& getSeqNoMap();
 // function gives the count back, so one refused call cannot lock the
 // functions for the rest of the process.
 class PRSD5Entry {
- public:
-  PRSD5Entry();
-  ~PRSD5Entry();
-  PRSD5Entry(const PRSD5Entry&) = delete;
-  PRSD5Entry& operator=(const PRSD5Entry&) = delete;
+public:
+    PRSD5Entry();
+    ~PRSD5Entry();
+    PRSD5Entry(const PRSD5Entry&) = delete;
+    PRSD5Entry& operator=(const PRSD5Entry&) = delete;
 
-  // False when another PRSD5 call was running already.
-  bool alone() const { return alone_; }
+    // False when another PRSD5 call was running already.
+    bool alone() const { return alone_; }
 
- private:
-  bool alone_;
+private:
+    bool alone_;
 };
 
 // The attribute that stores a position on the group: "ORVSEQ" and the
@@ -68,8 +68,7 @@ std::string positionValue(const seqNoItem& item);
 
 // The next free number of this instance after maxSeqNo; false when the
 // instance's numbers are all taken (the search wrapped twice).
-bool drawSeqNo(PRSD5State& state, const std::map<std::uint32_t, seqNoItem>& cache,
-               std::uint32_t* seqNo);
+bool drawSeqNo(PRSD5State& state, const std::map<std::uint32_t, seqNoItem>& cache, std::uint32_t* seqNo);
 
 // The time text one millisecond after tml, as the server writes its times;
 // false when tml is no valid time.

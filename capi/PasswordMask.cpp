@@ -34,8 +34,7 @@ std::string encodePassword(const std::string& password, unsigned char mask)
     return base64Encode(XOREncode(password, mask));
 }
 
-bool splitPasswordLine(const std::string& line, std::string& client, std::string& instance,
-                       std::string& password)
+bool splitPasswordLine(const std::string& line, std::string& client, std::string& instance, std::string& password)
 {
     std::string fields[3];
     std::size_t start = 0;
@@ -53,4 +52,4 @@ bool splitPasswordLine(const std::string& line, std::string& client, std::string
     return true;
 }
 
-}  // namespace PasswordMask
+} // namespace PasswordMask

@@ -28,7 +28,6 @@ std::string encodePassword(const std::string& password, unsigned char mask = DEF
 // Splits "client:instance:password:" (anything after the third colon is
 // ignored). false, and the outputs untouched, when a field is empty, holds
 // more than MAX_FIELD characters or is not ended by a colon.
-bool splitPasswordLine(const std::string& line, std::string& client, std::string& instance,
-                       std::string& password);
+bool splitPasswordLine(const std::string& line, std::string& client, std::string& instance, std::string& password);
 
-}  // namespace PasswordMask
+} // namespace PasswordMask

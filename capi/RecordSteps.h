@@ -33,4 +33,4 @@ bool parseUnmountStatsData(const char* start, const char* end, zuldStatsUnmount*
 bool parseAuditStatsData(const char* start, const char* end, zuldStatsAudit* s);
 bool parseEjectStatsData(const char* start, const char* end, zuldStatsEjectK48* s);
 
-}  // namespace recordsteps
+} // namespace recordsteps

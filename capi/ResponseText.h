@@ -40,4 +40,4 @@ const char* getData(const char* p, const char** close);
 // after p on, at most max of them; returns how many were stored.
 std::size_t getErrorInfo(const char* p, unsigned char* out, std::size_t max);
 
-}  // namespace responsetext
+} // namespace responsetext

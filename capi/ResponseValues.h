@@ -10,10 +10,10 @@
 namespace responsevalues {
 
 struct Value {
-  const char* begin;
-  const char* end;
-  std::size_t size() const { return static_cast<std::size_t>(end - begin); }
-  bool empty() const { return begin == end; }
+    const char* begin;
+    const char* end;
+    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+    bool empty() const { return begin == end; }
 };
 
 // Turns the server's "YYYY-MM-DD-hh.mm.ss.uuuuuu" form into
@@ -24,8 +24,9 @@ void convertTimestamp(char* ts);
 // At most width-1 characters, always NUL-terminated.
 void copyText(char* field, std::size_t width, Value v);
 template <std::size_t W>
-void copyText(char (&field)[W], Value v) {
-  copyText(field, W, v);
+void copyText(char (&field)[W], Value v)
+{
+    copyText(field, W, v);
 }
 
 // At most 24 characters, then convertTimestamp.
@@ -70,4 +71,4 @@ void decodeBlock(Value v, std::size_t maxChars, char* block, std::size_t size);
 // Sets flags[n] for every number n from 0 to count-1 listed in the value.
 void setTapeAlertFlags(Value v, char* flags, std::size_t count);
 
-}  // namespace responsevalues
+} // namespace responsevalues

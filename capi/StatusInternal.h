@@ -9,8 +9,7 @@
 #include "zuldStatusRequests.h"
 
 // zuldAudit with a quiet task id when nolog.
-int zuldAudit_(ZULDHandle h, const char* libName, int what, const char* spec, zuldFailure* f,
-               bool nolog);
+int zuldAudit_(ZULDHandle h, const char* libName, int what, const char* spec, zuldFailure* f, bool nolog);
 
 // zuldCheckLibMonitor; *wasRunning tells whether the monitor ran before the
 // call, which the status alone does not once a start was attempted.
@@ -18,7 +17,7 @@ int checkLibMonitor(int restartMonitor, bool* wasRunning);
 
 // A point in time as the server's timestamps write it, to the millisecond.
 struct TimestampFields {
-  unsigned year, month, day, hour, minute, second, millisecond;
+    unsigned year, month, day, hour, minute, second, millisecond;
 };
 
 // Whether every field lies in its range (years 0 to 9999, Gregorian month
@@ -32,8 +31,9 @@ bool addMillisecond(TimestampFields& t);
 std::string statisticsTimestamp(long seconds, long microseconds);
 
 // At most size-1 characters of text into field, always terminated.
-inline void copyText(char* field, std::size_t size, const char* text) {
-  const std::size_t n = strnlen(text, size - 1);
-  std::memcpy(field, text, n);
-  field[n] = '\0';
+inline void copyText(char* field, std::size_t size, const char* text)
+{
+    const std::size_t n = strnlen(text, size - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
 }

@@ -6,39 +6,39 @@
 #include <string>
 
 struct tidInfo {
-  int status = 0;
-  std::string id;
-  int operation = 0;
-  std::string response;
-  std::string volume;
-  std::string drive;
+    int status = 0;
+    std::string id;
+    int operation = 0;
+    std::string response;
+    std::string volume;
+    std::string drive;
 };
 
 class TaskIdKeeper {
- public:
-  static constexpr unsigned kEntries = 1024;
-  static constexpr int kMount = 1;
-  static constexpr int kUnmount = 2;
+public:
+    static constexpr unsigned kEntries = 1024;
+    static constexpr int kMount = 1;
+    static constexpr int kUnmount = 2;
 
-  TaskIdKeeper();
-  virtual ~TaskIdKeeper() = default;
+    TaskIdKeeper();
+    virtual ~TaskIdKeeper() = default;
 
-  // Files id as a new entry in the ring; the oldest entry is overwritten once
-  // all are used, even when id is already in the table.
-  void addTaskId(const std::string& id, int operation, const std::string& volume,
-                 const std::string& drive, int status);
-  // Records the answer against the lowest entry holding id; an id that was
-  // never filed is only traced.
-  void setTaskIdStatus(const std::string& id, int status, const std::string& response);
-  // The status of the lowest entry holding id (0 and an empty response when
-  // there is none); volume and drive are left alone then.
-  int getTaskIdStatus(const std::string& id, int* operation, std::string& response,
-                      std::string& volume, std::string& drive);
+    // Files id as a new entry in the ring; the oldest entry is overwritten once
+    // all are used, even when id is already in the table.
+    void addTaskId(const std::string& id, int operation, const std::string& volume, const std::string& drive,
+                   int status);
+    // Records the answer against the lowest entry holding id; an id that was
+    // never filed is only traced.
+    void setTaskIdStatus(const std::string& id, int status, const std::string& response);
+    // The status of the lowest entry holding id (0 and an empty response when
+    // there is none); volume and drive are left alone then.
+    int getTaskIdStatus(const std::string& id, int* operation, std::string& response, std::string& volume,
+                        std::string& drive);
 
- private:
-  static int find(const std::string& id);
+private:
+    static int find(const std::string& id);
 
-  static tidInfo taskIds[kEntries];
-  static unsigned nextId;
-  static bool initialized;
+    static tidInfo taskIds[kEntries];
+    static unsigned nextId;
+    static bool initialized;
 };

@@ -78,9 +78,8 @@ void Trace::write(const char* fmt, ...)
         time_t now = time(nullptr);
         struct tm local;
         localtime_r(&now, &local);
-        std::fprintf(logFile, "%06d|%04d-%02d-%02d %02d:%02d:%02d|", static_cast<int>(getpid()),
-                     local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min, local.tm_sec);
+        std::fprintf(logFile, "%06d|%04d-%02d-%02d %02d:%02d:%02d|", static_cast<int>(getpid()), local.tm_year + 1900,
+                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         va_list args;
         va_start(args, fmt);
         std::vfprintf(logFile, fmt, args);

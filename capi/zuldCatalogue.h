@@ -32,8 +32,8 @@ extern "C" {
 /* The same type zuldcapi.h declares with the handle's fields. */
 typedef struct zuldHandle* ZULDHandle;
 
-int zuldGetSingleAttribute(ZULDHandle h, const char* match, const char* obj, const char* attr,
-                           char* buffer, size_t buflen);
+int zuldGetSingleAttribute(ZULDHandle h, const char* match, const char* obj, const char* attr, char* buffer,
+                           size_t buflen);
 
 int zuldGetNumCartridges(ZULDHandle h, long* n, const char* match);
 int zuldGetNumCartridgeGroups(ZULDHandle h, long* n, const char* match);
@@ -44,61 +44,41 @@ int zuldGetNumDriveManagers(ZULDHandle h, long* n, const char* match);
 int zuldGetNumLibraries(ZULDHandle h, long* n, const char* match);
 int zuldGetNumVolumes(ZULDHandle h, long* n, const char* match);
 
-int zuldGetCartridges(ZULDHandle h, long start, long* n, zuldCartridge* cartridges,
-                      const char* match, const char* order);
-int zuldGetCartridgeGroups(ZULDHandle h, long start, long* n, zuldCartridgeGroup* groups,
-                           const char* match, const char* order);
-int zuldGetSlots(ZULDHandle h, long start, long* n, zuldSlot* slots, const char* match,
-                 const char* order);
-int zuldGetSlotGroups(ZULDHandle h, long start, long* n, zuldSlotGroup* groups, const char* match,
+int zuldGetCartridges(ZULDHandle h, long start, long* n, zuldCartridge* cartridges, const char* match,
                       const char* order);
-int zuldGetDrives(ZULDHandle h, long start, long* n, zuldDrive* drives, const char* match,
-                  const char* order);
+int zuldGetCartridgeGroups(ZULDHandle h, long start, long* n, zuldCartridgeGroup* groups, const char* match,
+                           const char* order);
+int zuldGetSlots(ZULDHandle h, long start, long* n, zuldSlot* slots, const char* match, const char* order);
+int zuldGetSlotGroups(ZULDHandle h, long start, long* n, zuldSlotGroup* groups, const char* match, const char* order);
+int zuldGetDrives(ZULDHandle h, long start, long* n, zuldDrive* drives, const char* match, const char* order);
 /* As zuldGetDrives; the server reads the element and sense data anew. */
-int zuldGetDrivesEx(ZULDHandle h, long start, long* n, zuldDrive* drives, const char* match,
-                    const char* order);
-int zuldGetDMDrives(ZULDHandle h, long start, long* n, zuldDMDrive* drives, const char* match,
-                    const char* order);
-int zuldGetDriveManagers(ZULDHandle h, long start, long* n, zuldDriveManager* managers,
-                         const char* match, const char* order);
-int zuldGetLibraries(ZULDHandle h, long start, long* n, zuldLibrary* libraries, const char* match,
-                     const char* order);
-int zuldGetVolumes(ZULDHandle h, long start, long* n, zuldVolume* volumes, const char* match,
-                   const char* order);
-int zuldGetApplication(ZULDHandle h, long start, long* n, zuldApplication* applications,
-                       const char* match, const char* order);
-int zuldGetAi(ZULDHandle h, long start, long* n, zuldAi* instances, const char* match,
-              const char* order);
-int zuldGetDGA(ZULDHandle h, long start, long* n, zuldDGA* links, const char* match,
-               const char* order);
-int zuldGetCGA(ZULDHandle h, long start, long* n, zuldCGA* links, const char* match,
-               const char* order);
-int zuldGetAttributeFromDrives(ZULDHandle h, long start, long* n, const char* attrname,
-                               zuldAttributeFromDrives* attrs, const char* match,
-                               const char* order);
+int zuldGetDrivesEx(ZULDHandle h, long start, long* n, zuldDrive* drives, const char* match, const char* order);
+int zuldGetDMDrives(ZULDHandle h, long start, long* n, zuldDMDrive* drives, const char* match, const char* order);
+int zuldGetDriveManagers(ZULDHandle h, long start, long* n, zuldDriveManager* managers, const char* match,
+                         const char* order);
+int zuldGetLibraries(ZULDHandle h, long start, long* n, zuldLibrary* libraries, const char* match, const char* order);
+int zuldGetVolumes(ZULDHandle h, long start, long* n, zuldVolume* volumes, const char* match, const char* order);
+int zuldGetApplication(ZULDHandle h, long start, long* n, zuldApplication* applications, const char* match,
+                       const char* order);
+int zuldGetAi(ZULDHandle h, long start, long* n, zuldAi* instances, const char* match, const char* order);
+int zuldGetDGA(ZULDHandle h, long start, long* n, zuldDGA* links, const char* match, const char* order);
+int zuldGetCGA(ZULDHandle h, long start, long* n, zuldCGA* links, const char* match, const char* order);
+int zuldGetAttributeFromDrives(ZULDHandle h, long start, long* n, const char* attrname, zuldAttributeFromDrives* attrs,
+                               const char* match, const char* order);
 int zuldGetAttributeFromCartridges(ZULDHandle h, long start, long* n, const char* attrname,
-                                   zuldAttributeFromCartridges* attrs, const char* match,
-                                   const char* order);
+                                   zuldAttributeFromCartridges* attrs, const char* match, const char* order);
 
 /* The setters change every object whose key matches exactly. */
-int zuldSetCartridgeAttribute(ZULDHandle h, const char* pcl, const char* attrName,
-                              const char* value);
-int zuldSetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName,
-                          const char* value);
-int zuldSetLibraryAttribute(ZULDHandle h, const char* libName, const char* attrName,
-                            const char* value);
-int zuldSetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrName,
-                           const char* value);
+int zuldSetCartridgeAttribute(ZULDHandle h, const char* pcl, const char* attrName, const char* value);
+int zuldSetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName, const char* value);
+int zuldSetLibraryAttribute(ZULDHandle h, const char* libName, const char* attrName, const char* value);
+int zuldSetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrName, const char* value);
 /* The attribute of the first object whose key matches exactly; status 1
  * also when the value was cut or absent. */
-int zuldGetCartridgeAttribute(ZULDHandle h, const char* pcl, const char* attrName, char* buffer,
-                              size_t* buflen);
-int zuldGetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName, char* buffer,
-                          size_t* buflen);
-int zuldGetLibraryAttribute(ZULDHandle h, const char* libName, const char* attrName, char* buffer,
-                            size_t* buflen);
-int zuldGetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrName, char* buffer,
-                           size_t* buflen);
+int zuldGetCartridgeAttribute(ZULDHandle h, const char* pcl, const char* attrName, char* buffer, size_t* buflen);
+int zuldGetDriveAttribute(ZULDHandle h, const char* driveName, const char* attrName, char* buffer, size_t* buflen);
+int zuldGetLibraryAttribute(ZULDHandle h, const char* libName, const char* attrName, char* buffer, size_t* buflen);
+int zuldGetVolumeAttribute(ZULDHandle h, const char* volName, const char* attrName, char* buffer, size_t* buflen);
 
 /* name is a regular expression: every drive whose name contains it. */
 int zuldEnableDrive(ZULDHandle h, const char* name);
@@ -111,8 +91,7 @@ int zuldMoveToCartridgeGroup(ZULDHandle h, const char* cartPCL, const char* grou
 /* match is a regular expression: every drive whose name contains it. */
 int zuldMoveToDriveGroup(ZULDHandle h, const char* match, const char* group);
 /* Every cartridge that match selects; order is optional. */
-int zuldK48MoveToCartridgeGroup(ZULDHandle h, const char* group, const char* match,
-                                const char* order);
+int zuldK48MoveToCartridgeGroup(ZULDHandle h, const char* group, const char* match, const char* order);
 
 /* scratch not 0 makes a scratch pool; a priority outside 1 to 1000 is sent
  * as 1000. */

@@ -26,30 +26,24 @@ extern "C" {
 /* The same type zuldcapi.h declares with the handle's fields. */
 typedef struct zuldHandle* ZULDHandle;
 
-int zuldMountVolume(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                    size_t* buflen, const char* where, int blocking, int wait, const char* taskId,
-                    zuldFailure* f);
-int zuldMountVolumeAcc(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                       size_t* buflen, const char* where, int blocking, int wait,
-                       const char* taskId, zuldFailure* f, int accessMode);
-int zuldMountVolumeDirect(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                          size_t* buflen, const char* where, int blocking, int wait,
-                          const char* taskId, zuldFailure* f);
-int zuldMountVolumeDirectAcc(ZULDHandle h, const char* name, const char* drive, char* handleBuf,
-                             size_t* buflen, const char* where, int blocking, int wait,
-                             const char* taskId, zuldFailure* f, int accessMode);
-int zuldMountVolumeHandle(ZULDHandle h, const char* name, const char* accessHandle,
-                          const char* where, int blocking, int wait, const char* taskId,
-                          zuldFailure* f);
-int zuldMountVolumeHandleAcc(ZULDHandle h, const char* name, const char* accessHandle,
-                             const char* where, int blocking, int wait, const char* taskId,
-                             zuldFailure* f, int accessMode);
-int zuldMountCartridgeDirect(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf,
-                             size_t* buflen, const char* where, int blocking, int wait,
-                             const char* taskId, zuldFailure* f);
-int zuldMountCartridgeDirectAcc(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf,
-                                size_t* buflen, const char* where, int blocking, int wait,
-                                const char* taskId, zuldFailure* f, int accessMode);
+int zuldMountVolume(ZULDHandle h, const char* name, const char* drive, char* handleBuf, size_t* buflen,
+                    const char* where, int blocking, int wait, const char* taskId, zuldFailure* f);
+int zuldMountVolumeAcc(ZULDHandle h, const char* name, const char* drive, char* handleBuf, size_t* buflen,
+                       const char* where, int blocking, int wait, const char* taskId, zuldFailure* f, int accessMode);
+int zuldMountVolumeDirect(ZULDHandle h, const char* name, const char* drive, char* handleBuf, size_t* buflen,
+                          const char* where, int blocking, int wait, const char* taskId, zuldFailure* f);
+int zuldMountVolumeDirectAcc(ZULDHandle h, const char* name, const char* drive, char* handleBuf, size_t* buflen,
+                             const char* where, int blocking, int wait, const char* taskId, zuldFailure* f,
+                             int accessMode);
+int zuldMountVolumeHandle(ZULDHandle h, const char* name, const char* accessHandle, const char* where, int blocking,
+                          int wait, const char* taskId, zuldFailure* f);
+int zuldMountVolumeHandleAcc(ZULDHandle h, const char* name, const char* accessHandle, const char* where, int blocking,
+                             int wait, const char* taskId, zuldFailure* f, int accessMode);
+int zuldMountCartridgeDirect(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf, size_t* buflen,
+                             const char* where, int blocking, int wait, const char* taskId, zuldFailure* f);
+int zuldMountCartridgeDirectAcc(ZULDHandle h, const char* pcl, const char* drive, char* driveBuf, size_t* buflen,
+                                const char* where, int blocking, int wait, const char* taskId, zuldFailure* f,
+                                int accessMode);
 
 /* The state of a task from the task-status cache after reading at most one
  * waiting answer: 0 unknown, 3 accepted, 5 success, 6 error, 7 cancelled.
@@ -57,18 +51,15 @@ int zuldMountCartridgeDirectAcc(ZULDHandle h, const char* pcl, const char* drive
  * drivebuf receive at most *vbuflen and *dbuflen bytes of the task's volume
  * and drive, without terminator when the text fills the buffer, and the
  * lengths the number of bytes copied. */
-int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation,
-                        char* volbuf, size_t* vbuflen, char* drivebuf, size_t* dbuflen);
-int zuldGetTasks(ZULDHandle h, long start, long* nTasks, zuldTask* tasks, const char* match,
-                 const char* order);
+int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation, char* volbuf, size_t* vbuflen,
+                        char* drivebuf, size_t* dbuflen);
+int zuldGetTasks(ZULDHandle h, long start, long* nTasks, zuldTask* tasks, const char* match, const char* order);
 int zuldGetNumTasks(ZULDHandle h, long* nTasks, const char* match);
 
-int zuldUnmountVolume(ZULDHandle h, const char* name, zuldDCA* dca, int wait, const char* taskId,
-                      zuldFailure* f);
+int zuldUnmountVolume(ZULDHandle h, const char* name, zuldDCA* dca, int wait, const char* taskId, zuldFailure* f);
 int zuldUnmountDrive(ZULDHandle h, const char* name, int wait, const char* taskId, zuldFailure* f);
 /* dca is not filled. */
-int zuldUnmountHandle(ZULDHandle h, const char* access, zuldDCA* dca, int wait, const char* taskId,
-                      zuldFailure* f);
+int zuldUnmountHandle(ZULDHandle h, const char* access, zuldDCA* dca, int wait, const char* taskId, zuldFailure* f);
 
 /* taskId is the client task id the mount was sent with. */
 int zuldCancelMount(ZULDHandle h, const char* taskId);

@@ -28,17 +28,14 @@ typedef struct zuldHandle* ZULDHandle;
 /* Loads the positions stored on the group and sets the instance: its id,
  * its mask and the lifetime in seconds of the positions it makes. Call it
  * once before zuldGetPRSD5, and again to reload. */
-int zuldInitPRSD5(ZULDHandle h, const char* group, unsigned int iID, unsigned int iMask,
-                  unsigned int timeout);
+int zuldInitPRSD5(ZULDHandle h, const char* group, unsigned int iID, unsigned int iMask, unsigned int timeout);
 /* The next page after the position *seqNoRef stands for (0: from the start
  * of the group) into carts, their number into *numResults, and in *seqNoRef
  * the cursor of the new position (unchanged when nothing moved since). */
-int zuldGetPRSD5(ZULDHandle h, const char* group, unsigned int* seqNoRef, zuldPRSD5* carts,
-                 unsigned int* numResults);
+int zuldGetPRSD5(ZULDHandle h, const char* group, unsigned int* seqNoRef, zuldPRSD5* carts, unsigned int* numResults);
 /* At most *nCarts cartridges that match selects, in that order (both
  * optional); *nCarts receives their number. */
-int zuldGetPRSD5Cartridges(ZULDHandle h, long* nCarts, zuldPRSD5* carts, const char* match,
-                           const char* order);
+int zuldGetPRSD5Cartridges(ZULDHandle h, long* nCarts, zuldPRSD5* carts, const char* match, const char* order);
 
 #ifdef __cplusplus
 }

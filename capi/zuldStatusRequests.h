@@ -29,61 +29,55 @@ typedef struct zuldHandle* ZULDHandle;
  * what names the element: a drive, a slot group, a slot (6 and 7) or a
  * cartridge PCL. */
 enum zuldAuditWhat {
-  ZULD_AUDIT_ALL = 1,
-  ZULD_AUDIT_LIBRARY = 2,
-  ZULD_AUDIT_DRIVES = 3,
-  ZULD_AUDIT_DRIVE = 4,
-  ZULD_AUDIT_SLOTGROUP = 5,
-  ZULD_AUDIT_SLOT = 6,
-  ZULD_AUDIT_FROMSLOT = 7, /* from that slot on */
-  ZULD_AUDIT_CARTRIDGE = 8,
-  ZULD_AUDIT_DELTA = 9
+    ZULD_AUDIT_ALL = 1,
+    ZULD_AUDIT_LIBRARY = 2,
+    ZULD_AUDIT_DRIVES = 3,
+    ZULD_AUDIT_DRIVE = 4,
+    ZULD_AUDIT_SLOTGROUP = 5,
+    ZULD_AUDIT_SLOT = 6,
+    ZULD_AUDIT_FROMSLOT = 7, /* from that slot on */
+    ZULD_AUDIT_CARTRIDGE = 8,
+    ZULD_AUDIT_DELTA = 9
 };
 
 /* Where the audit functions found a cartridge. */
 enum zuldCartridgeWhere {
-  ZULD_WHERE_NONE = 0,  /* in no library, or neither a slot nor a drive holds it */
-  ZULD_WHERE_MOVED = 1, /* the element that held it does not hold it after the audit */
-  ZULD_WHERE_SLOT = 2,
-  ZULD_WHERE_DRIVE = 3
+    ZULD_WHERE_NONE = 0,  /* in no library, or neither a slot nor a drive holds it */
+    ZULD_WHERE_MOVED = 1, /* the element that held it does not hold it after the audit */
+    ZULD_WHERE_SLOT = 2,
+    ZULD_WHERE_DRIVE = 3
 };
 
 /* what 0 is refused; values other than 1 to 9 audit as 2. f, when given,
  * receives the details of an error answer. */
 int zuldAudit(ZULDHandle h, const char* libName, int what, const char* spec, zuldFailure* f);
 /* Audits the slot and reads it as zuldGetSlotStatus does. */
-int zuldAuditSlot(ZULDHandle h, const char* libraryName, const char* slotName, zuldSlot* slot,
-                  zuldFailure* failure);
+int zuldAuditSlot(ZULDHandle h, const char* libraryName, const char* slotName, zuldSlot* slot, zuldFailure* failure);
 /* Finds the one cartridge whose PCL begins with cartPCL, audits the slot or
  * drive that holds it and reads that element again; *where tells the
  * outcome. */
-int zuldAuditCartridge(ZULDHandle h, const char* cartPCL, zuldCartridge* cart, zuldSlot* slot,
-                       zuldDrive* drive, int* where, zuldFailure* f);
+int zuldAuditCartridge(ZULDHandle h, const char* cartPCL, zuldCartridge* cart, zuldSlot* slot, zuldDrive* drive,
+                       int* where, zuldFailure* f);
 /* As zuldAuditCartridge, auditing the cartridge in the given library. */
-int zuldAuditCartridgeLibrary(ZULDHandle h, const char* cartPCL, const char* library,
-                              zuldCartridge* cart, zuldSlot* slot, zuldDrive* drive, int* where,
-                              zuldFailure* f);
+int zuldAuditCartridgeLibrary(ZULDHandle h, const char* cartPCL, const char* library, zuldCartridge* cart,
+                              zuldSlot* slot, zuldDrive* drive, int* where, zuldFailure* f);
 /* Where the one cartridge whose PCL begins with cartPCL is: pcl (17 bytes),
  * lib, slot and drive (193 bytes each) receive its PCL, library and the slot
  * or drive that holds it (the other one empty). 31 when it is in a library
  * but neither a slot nor a drive reports it, 9 when the slot name did not fit
  * the reading buffer. f is not used. */
-int zuldGetPCLRegexPos(ZULDHandle h, const char* cartPCL, char* pcl, char* lib, char* slot,
-                       char* drive, zuldFailure* f);
+int zuldGetPCLRegexPos(ZULDHandle h, const char* cartPCL, char* pcl, char* lib, char* slot, char* drive,
+                       zuldFailure* f);
 /* *inLibrary and *accessible for the cartridge whose PCL begins with
  * cartPCL; a cartridge that no slot reports is looked for again after a
  * delta audit and then after a full audit of its library. */
-int zuldGetCartridgeStatus(ZULDHandle h, const char* cartPCL, int* inLibrary, int* accessible,
-                           zuldFailure* f);
+int zuldGetCartridgeStatus(ZULDHandle h, const char* cartPCL, int* inLibrary, int* accessible, zuldFailure* f);
 
 /* With audit not 0 the element is audited first; an audit failure is
  * reported after the record was read. */
-int zuldGetSlotStatus(ZULDHandle h, const char* libName, const char* slotName, zuldSlot* slot,
-                      int audit);
-int zuldGetSlotStatusVolume(ZULDHandle h, const char* libName, const char* volume,
-                            zuldSlot* slot, int audit);
-int zuldGetLibraryStatus(ZULDHandle h, const char* libName, zuldLibrary* lib, int audit,
-                         zuldFailure* f);
+int zuldGetSlotStatus(ZULDHandle h, const char* libName, const char* slotName, zuldSlot* slot, int audit);
+int zuldGetSlotStatusVolume(ZULDHandle h, const char* libName, const char* volume, zuldSlot* slot, int audit);
+int zuldGetLibraryStatus(ZULDHandle h, const char* libName, zuldLibrary* lib, int audit, zuldFailure* f);
 int zuldGetDriveStatus(ZULDHandle h, const char* driveName, zuldDrive* drive, int audit);
 /* The drive of the drive manager whose handle is access. */
 int zuldGetDriveStatusHandle(ZULDHandle h, const char* access, zuldDrive* drive, int audit);
@@ -103,32 +97,30 @@ int zuldCheckLibMonitor(int restartMonitor);
  * waiting) for whatever needs attention. A library failure the server
  * reports is copied into *f, when given, and cleared on the server. The
  * result is that of the library audit. */
-int zuldGetVorneStatus(ZULDHandle h, const char* libName, int* libAttention, int* cartAttention,
-                       int* monitorAttention, zuldLibrary* lib, zuldFailure* f);
-int zuldGetPTStatus(ZULDHandle h, const char* libName, int* libAttention, zuldLibrary* lib,
-                    zuldFailure* f);
+int zuldGetVorneStatus(ZULDHandle h, const char* libName, int* libAttention, int* cartAttention, int* monitorAttention,
+                       zuldLibrary* lib, zuldFailure* f);
+int zuldGetPTStatus(ZULDHandle h, const char* libName, int* libAttention, zuldLibrary* lib, zuldFailure* f);
 /* 87 when the library audit succeeded. */
 int zuldHealthCheck(ZULDHandle h, const char* libName);
 
 /* Marks the first cartridge that match selects in that order with the
  * marker and returns it in *selectedCart (10 when none carries the marker). */
-int zuldK48CartridgeSelection(ZULDHandle h, const char* marker, zuldCartridge* selectedCart,
-                              const char* match, const char* order);
+int zuldK48CartridgeSelection(ZULDHandle h, const char* marker, zuldCartridge* selectedCart, const char* match,
+                              const char* order);
 int zuldK48ClearCartridgeSelection(ZULDHandle h, const char* marker);
 
 /* Statistics of one library between two statistics timestamps; 10 when the
  * server reports none. */
-int zuldGetLibStatsMount(ZULDHandle h, const char* libName, const char* beginTime,
-                         const char* endTime, zuldStatsMount* stats);
-int zuldGetLibStatsUnmount(ZULDHandle h, const char* libName, const char* beginTime,
-                           const char* endTime, zuldStatsUnmount* stats);
-int zuldGetLibStatsAudit(ZULDHandle h, const char* libName, const char* beginTime,
-                         const char* endTime, zuldStatsAudit* stats);
-int zuldGetLibStatsEjectK48(ZULDHandle h, const char* libName, const char* beginTime,
-                            const char* endTime, zuldStatsEjectK48* stats);
+int zuldGetLibStatsMount(ZULDHandle h, const char* libName, const char* beginTime, const char* endTime,
+                         zuldStatsMount* stats);
+int zuldGetLibStatsUnmount(ZULDHandle h, const char* libName, const char* beginTime, const char* endTime,
+                           zuldStatsUnmount* stats);
+int zuldGetLibStatsAudit(ZULDHandle h, const char* libName, const char* beginTime, const char* endTime,
+                         zuldStatsAudit* stats);
+int zuldGetLibStatsEjectK48(ZULDHandle h, const char* libName, const char* beginTime, const char* endTime,
+                            zuldStatsEjectK48* stats);
 /* All four kinds into *ls; without beginTime or endTime the last hour. */
-int zuldGetLibStatsK48(ZULDHandle h, const char* libName, zuldLibStats* ls,
-                       const char* beginTime, const char* endTime);
+int zuldGetLibStatsK48(ZULDHandle h, const char* libName, zuldLibStats* ls, const char* beginTime, const char* endTime);
 /* The last hour as two statistics timestamps (UTC, "2026-01-05-07.08.09.120000");
  * each buffer holds at least 27 bytes. */
 int createK48ReportingTimestamps(char* beginTime, char* endTime);

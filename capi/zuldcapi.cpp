@@ -35,295 +35,357 @@ constexpr int kAccepted = 3;
 constexpr int kSuccess = 5;
 constexpr int kCancelled = 7;
 
-void copyField(char* field, const char* value) {
-  std::snprintf(field, kFieldChars + 1, "%s", value != nullptr ? value : "");
+void copyField(char* field, const char* value)
+{
+    std::snprintf(field, kFieldChars + 1, "%s", value != nullptr ? value : "");
 }
 
-const char* connectErrorText(int e) {
-  // Resolver failures reach us as errno 2, for which the resolver's own text
-  // says more than the system's.
-  return e == ENOENT ? hstrerror(HOST_NOT_FOUND) : std::strerror(e);
+const char* connectErrorText(int e)
+{
+    // Resolver failures reach us as errno 2, for which the resolver's own text
+    // says more than the system's.
+    return e == ENOENT ? hstrerror(HOST_NOT_FOUND) : std::strerror(e);
 }
 
-bool isHello(const char* cmd) { return std::strncmp(cmd, "hello ", 6) == 0; }
+bool isHello(const char* cmd)
+{
+    return std::strncmp(cmd, "hello ", 6) == 0;
+}
 
 // The traced copy of a hello never carries the password.
-std::string traceableText(ZULDHandle h, const char* cmd, std::size_t len) {
-  std::string text(cmd, len);
-  if (!isHello(cmd)) return text;
-  const std::string clause = std::string("password[\"") + h->password + "\"]";
-  const std::size_t at = text.find(clause);
-  if (at == std::string::npos) return "hello (password hidden)";
-  return text.replace(at, clause.size(), "password[\"\"]");
+std::string traceableText(ZULDHandle h, const char* cmd, std::size_t len)
+{
+    std::string text(cmd, len);
+    if (!isHello(cmd))
+        return text;
+    const std::string clause = std::string("password[\"") + h->password + "\"]";
+    const std::size_t at = text.find(clause);
+    if (at == std::string::npos)
+        return "hello (password hidden)";
+    return text.replace(at, clause.size(), "password[\"\"]");
 }
 
-void trace(const char* fmt, const char* a) { Trace::getInstance()->write(fmt, a); }
-
-void fileForeignResponse(ZULDHandle h) {
-  ResponseParser* parser = handleParser(h);
-  TaskIdKeeper().setTaskIdStatus(parser->getTaskId(), parser->getType(),
-                                 parser->getResponseData());
+void trace(const char* fmt, const char* a)
+{
+    Trace::getInstance()->write(fmt, a);
 }
 
-void traceWait(const char* who, ResponseParser* parser, const char* tid) {
-  Trace::getInstance()->write("[C-API:%s] response \"%s\" received while waiting for \"%s\"", who,
-                              parser->getTaskId().c_str(), tid);
+void fileForeignResponse(ZULDHandle h)
+{
+    ResponseParser* parser = handleParser(h);
+    TaskIdKeeper().setTaskIdStatus(parser->getTaskId(), parser->getType(), parser->getResponseData());
+}
+
+void traceWait(const char* who, ResponseParser* parser, const char* tid)
+{
+    Trace::getInstance()->write("[C-API:%s] response \"%s\" received while waiting for \"%s\"", who,
+                                parser->getTaskId().c_str(), tid);
 }
 
 // A statement without a task clause cannot belong to another task we know
 // of; the server refused the request in hand without naming it.
-bool belongsToOtherTask(ResponseParser* parser, const char* tid) {
-  return parser->hasTaskClause() && parser->getTaskId() != tid;
+bool belongsToOtherTask(ResponseParser* parser, const char* tid)
+{
+    return parser->hasTaskClause() && parser->getTaskId() != tid;
 }
 
 ApiSleepHook sleepHook = nullptr;
 
-}  // namespace
+} // namespace
 
-ResponseParser* handleParser(ZULDHandle h) { return static_cast<ResponseParser*>(h->reserved2); }
-CharBuffer* handleResponseBuffer(ZULDHandle h) { return static_cast<CharBuffer*>(h->reserved1); }
-Socket* handleSocket(ZULDHandle h) { return static_cast<Socket*>(h->reserved3); }
-
-void apiSleep(unsigned seconds) {
-  if (sleepHook != nullptr) {
-    sleepHook(seconds);
-    return;
-  }
-  timespec left{static_cast<time_t>(seconds), 0};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+ResponseParser* handleParser(ZULDHandle h)
+{
+    return static_cast<ResponseParser*>(h->reserved2);
+}
+CharBuffer* handleResponseBuffer(ZULDHandle h)
+{
+    return static_cast<CharBuffer*>(h->reserved1);
+}
+Socket* handleSocket(ZULDHandle h)
+{
+    return static_cast<Socket*>(h->reserved3);
 }
 
-void setApiSleepHook(ApiSleepHook hook) { sleepHook = hook; }
-
-bool isQuotable(const char* text) {
-  return text != nullptr && std::strpbrk(text, "\"\\;") == nullptr;
+void apiSleep(unsigned seconds)
+{
+    if (sleepHook != nullptr) {
+        sleepHook(seconds);
+        return;
+    }
+    timespec left{static_cast<time_t>(seconds), 0};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
-char* getTaskId(char* taskId, bool nolog) {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  tm utc{};
-  gmtime_r(&now.tv_sec, &utc);
-  std::snprintf(taskId, TASK_ID_SIZE, "%s%04d%02d%02d%02d%02d%02d%ld", nolog ? "*Log*" : "",
-                utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-                utc.tm_sec, static_cast<long>(now.tv_usec));
-  return taskId;
+void setApiSleepHook(ApiSleepHook hook)
+{
+    sleepHook = hook;
 }
 
-void setError(ZULDHandle h, int e, const char* msg) {
-  std::memset(h->lastErrorString, 0, sizeof h->lastErrorString);
-  if (msg != nullptr) std::strncpy(h->lastErrorString, msg, kErrorChars);
-  h->lastError = e;
+bool isQuotable(const char* text)
+{
+    return text != nullptr && std::strpbrk(text, "\"\\;") == nullptr;
 }
 
-void resetRetries(ZULDHandle h) { h->triesLeft = h->numRetries; }
-
-extern "C" ZULDHandle zuldCreateHandle(void) {
-  ZULDHandle h = new (std::nothrow) zuldHandle{};
-  if (h == nullptr) return nullptr;
-  h->numRetries = kDefaultRetries;
-  h->retrySleep = kDefaultRetrySleep;
-  h->triesLeft = kDefaultRetries;
-  h->reserved1 = new (std::nothrow) CharBuffer();
-  h->reserved2 = new (std::nothrow) ResponseParser();
-  h->reserved3 = Socket::createSocket();
-  if (h->reserved1 == nullptr || h->reserved2 == nullptr || h->reserved3 == nullptr) {
-    zuldDeleteHandle(&h);
-    return nullptr;
-  }
-  return h;
+char* getTaskId(char* taskId, bool nolog)
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    std::snprintf(taskId, TASK_ID_SIZE, "%s%04d%02d%02d%02d%02d%02d%ld", nolog ? "*Log*" : "", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long>(now.tv_usec));
+    return taskId;
 }
 
-extern "C" int zuldDeleteHandle(ZULDHandle* ph) {
-  if (ph == nullptr || *ph == nullptr) return ZULD_INVALID_HANDLE;
-  ZULDHandle h = *ph;
-  delete handleResponseBuffer(h);
-  delete handleParser(h);
-  delete handleSocket(h);
-  delete h;
-  *ph = nullptr;
-  return ZULD_OK;
+void setError(ZULDHandle h, int e, const char* msg)
+{
+    std::memset(h->lastErrorString, 0, sizeof h->lastErrorString);
+    if (msg != nullptr)
+        std::strncpy(h->lastErrorString, msg, kErrorChars);
+    h->lastError = e;
 }
 
-extern "C" int zuldConnect(ZULDHandle h, const char* host, int port, const char* app,
-                           const char* ai, const char* password) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  if (host == nullptr || app == nullptr || ai == nullptr) return ZULD_INVALID_PARAMETER;
-  copyField(h->zuldHost, host);
-  h->zuldPort = port;
-  copyField(h->client, app);
-  copyField(h->instance, ai);
-  copyField(h->password, password);
-
-  errno = 0;
-  if (handleSocket(h)->connect(h->zuldHost, h->zuldPort) < 0 && errno != EISCONN) {
-    const int e = errno;
-    setError(h, e, connectErrorText(e));
-    return ZULD_COMMUNICATION_FAILURE;
-  }
-
-  CharBuffer hello;
-  hello.append("hello client[\"");
-  hello.append(h->client);
-  hello.append("\"] instance[\"");
-  hello.append(h->instance);
-  hello.append("\"] password[\"");
-  hello.append(h->password);
-  hello.append("\"] language[\"mmp\"] ");
-  if (h->clientversion[0] != '\0') {
-    hello.append("clientversion [\"");
-    hello.append(h->clientversion);
-    hello.append("\"]");
-  }
-  hello.append(";\n");
-  const int sent = sendCommand(h, hello.get(), hello.getSize());
-  if (sent != ZULD_OK) {
-    zuldDisconnect(h);
-    return sent;
-  }
-  if (getResponse(h) == 0) return ZULD_COMMUNICATION_FAILURE;
-  return handleParser(h)->getType() == kWelcome ? ZULD_OK : ZULD_NOT_WELCOME;
+void resetRetries(ZULDHandle h)
+{
+    h->triesLeft = h->numRetries;
 }
 
-extern "C" int zuldDisconnect(ZULDHandle h) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  handleSocket(h)->close();
-  return ZULD_OK;
+extern "C" ZULDHandle zuldCreateHandle(void)
+{
+    ZULDHandle h = new (std::nothrow) zuldHandle{};
+    if (h == nullptr)
+        return nullptr;
+    h->numRetries = kDefaultRetries;
+    h->retrySleep = kDefaultRetrySleep;
+    h->triesLeft = kDefaultRetries;
+    h->reserved1 = new (std::nothrow) CharBuffer();
+    h->reserved2 = new (std::nothrow) ResponseParser();
+    h->reserved3 = Socket::createSocket();
+    if (h->reserved1 == nullptr || h->reserved2 == nullptr || h->reserved3 == nullptr) {
+        zuldDeleteHandle(&h);
+        return nullptr;
+    }
+    return h;
 }
 
-int zuldReconnect(ZULDHandle h) {
-  if (h == nullptr) return ZULD_INVALID_HANDLE;
-  const int triesLeft = h->triesLeft;
-  Socket* old = handleSocket(h);
-  old->close();
-  delete old;
-  h->reserved3 = Socket::createSocket();
-  h->triesLeft = 1;
-  // zuldConnect stores its arguments into these very fields.
-  const std::string host = h->zuldHost;
-  const std::string client = h->client;
-  const std::string instance = h->instance;
-  const std::string password = h->password;
-  const int result = zuldConnect(h, host.c_str(), h->zuldPort, client.c_str(), instance.c_str(),
-                                 password.c_str());
-  h->triesLeft = triesLeft;
-  return result;
+extern "C" int zuldDeleteHandle(ZULDHandle* ph)
+{
+    if (ph == nullptr || *ph == nullptr)
+        return ZULD_INVALID_HANDLE;
+    ZULDHandle h = *ph;
+    delete handleResponseBuffer(h);
+    delete handleParser(h);
+    delete handleSocket(h);
+    delete h;
+    *ph = nullptr;
+    return ZULD_OK;
 }
 
-int sendCommand(ZULDHandle h, const char* cmd, std::size_t len) {
-  Trace::getInstance()->write("[C-API] sending (%s): %s", h->client,
-                              traceableText(h, cmd, len).c_str());
-  for (;;) {
+extern "C" int zuldConnect(ZULDHandle h, const char* host, int port, const char* app, const char* ai,
+                           const char* password)
+{
+    if (h == nullptr)
+        return ZULD_INVALID_HANDLE;
+    if (host == nullptr || app == nullptr || ai == nullptr)
+        return ZULD_INVALID_PARAMETER;
+    copyField(h->zuldHost, host);
+    h->zuldPort = port;
+    copyField(h->client, app);
+    copyField(h->instance, ai);
+    copyField(h->password, password);
+
     errno = 0;
-    const int sent = handleSocket(h)->send(cmd, len);
-    if (sent > 0 && static_cast<std::size_t>(sent) == len) {
-      setError(h, 0, std::strerror(0));
-      return ZULD_OK;
+    if (handleSocket(h)->connect(h->zuldHost, h->zuldPort) < 0 && errno != EISCONN) {
+        const int e = errno;
+        setError(h, e, connectErrorText(e));
+        return ZULD_COMMUNICATION_FAILURE;
     }
-    // A socket without a descriptor sends nothing and says nothing.
-    const int e = errno != 0 ? errno : ENOTCONN;
-    Trace::getInstance()->write(
-        "[C-API]: error %d - %s during send. %d tries left on connection: %s:%d", e,
-        std::strerror(e), h->triesLeft, h->zuldHost, h->zuldPort);
-    setError(h, e, std::strerror(e));
-    if (--h->triesLeft < 1) return ZULD_COMMUNICATION_FAILURE;
-    apiSleep(static_cast<unsigned>(h->retrySleep > 0 ? h->retrySleep : 0));
-    zuldReconnect(h);
-  }
+
+    CharBuffer hello;
+    hello.append("hello client[\"");
+    hello.append(h->client);
+    hello.append("\"] instance[\"");
+    hello.append(h->instance);
+    hello.append("\"] password[\"");
+    hello.append(h->password);
+    hello.append("\"] language[\"mmp\"] ");
+    if (h->clientversion[0] != '\0') {
+        hello.append("clientversion [\"");
+        hello.append(h->clientversion);
+        hello.append("\"]");
+    }
+    hello.append(";\n");
+    const int sent = sendCommand(h, hello.get(), hello.getSize());
+    if (sent != ZULD_OK) {
+        zuldDisconnect(h);
+        return sent;
+    }
+    if (getResponse(h) == 0)
+        return ZULD_COMMUNICATION_FAILURE;
+    return handleParser(h)->getType() == kWelcome ? ZULD_OK : ZULD_NOT_WELCOME;
 }
 
-std::size_t getResponse(ZULDHandle h) {
-  BufferedInputStream* in = handleSocket(h)->getBufferedInputStream();
-  CharBuffer* response = handleResponseBuffer(h);
-  response->reset();
-  for (;;) {
-    errno = 0;
-    const int c = in->read();
-    if (c < 0) {
-      const int e = errno;
-      Trace::getInstance()->write("[C-API] error %d while waiting for data: %s", e,
-                                  std::strerror(e));
-      return 0;
-    }
-    if (response->getSize() >= MAX_RESPONSE_SIZE) {
-      // The rest of this statement would be read as the next answer, so the
-      // connection is no use any more; the next send reconnects.
-      Trace::getInstance()->write("[C-API] response longer than %zu bytes, connection closed",
-                                  MAX_RESPONSE_SIZE);
-      zuldDisconnect(h);
-      return 0;
-    }
-    response->append(c);
-    if (c == ';') break;
-  }
-  const char* text = response->get();
-  Trace::getInstance()->write("[C-API] received (%s): %s", h->client, text);
-  handleParser(h)->parse(text);
-  return response->getSize();
+extern "C" int zuldDisconnect(ZULDHandle h)
+{
+    if (h == nullptr)
+        return ZULD_INVALID_HANDLE;
+    handleSocket(h)->close();
+    return ZULD_OK;
 }
 
-int getAcceptedResponse(ZULDHandle h, const char* tid) {
-  ResponseParser* parser = handleParser(h);
-  for (;;) {
-    if (getResponse(h) == 0) return ZULD_COMMUNICATION_FAILURE;
-    traceWait("getAcceptedResponse", parser, tid);
-    if (!belongsToOtherTask(parser, tid)) break;
-    fileForeignResponse(h);
-  }
-  return parser->getType() == kAccepted ? ZULD_OK : ZULD_NOT_ACCEPTED;
+int zuldReconnect(ZULDHandle h)
+{
+    if (h == nullptr)
+        return ZULD_INVALID_HANDLE;
+    const int triesLeft = h->triesLeft;
+    Socket* old = handleSocket(h);
+    old->close();
+    delete old;
+    h->reserved3 = Socket::createSocket();
+    h->triesLeft = 1;
+    // zuldConnect stores its arguments into these very fields.
+    const std::string host = h->zuldHost;
+    const std::string client = h->client;
+    const std::string instance = h->instance;
+    const std::string password = h->password;
+    const int result = zuldConnect(h, host.c_str(), h->zuldPort, client.c_str(), instance.c_str(), password.c_str());
+    h->triesLeft = triesLeft;
+    return result;
 }
 
-int getFinalResponse(ZULDHandle h, const char* tid) {
-  if (getAcceptedResponse(h, tid) != ZULD_OK) return ZULD_COMMUNICATION_FAILURE;
-  ResponseParser* parser = handleParser(h);
-  for (;;) {
-    if (getResponse(h) == 0) return ZULD_COMMUNICATION_FAILURE;
-    traceWait("getFinalResponse", parser, tid);
-    if (!belongsToOtherTask(parser, tid)) break;
-    fileForeignResponse(h);
-  }
-  switch (parser->getType()) {
+int sendCommand(ZULDHandle h, const char* cmd, std::size_t len)
+{
+    Trace::getInstance()->write("[C-API] sending (%s): %s", h->client, traceableText(h, cmd, len).c_str());
+    for (;;) {
+        errno = 0;
+        const int sent = handleSocket(h)->send(cmd, len);
+        if (sent > 0 && static_cast<std::size_t>(sent) == len) {
+            setError(h, 0, std::strerror(0));
+            return ZULD_OK;
+        }
+        // A socket without a descriptor sends nothing and says nothing.
+        const int e = errno != 0 ? errno : ENOTCONN;
+        Trace::getInstance()->write("[C-API]: error %d - %s during send. %d tries left on connection: %s:%d", e,
+                                    std::strerror(e), h->triesLeft, h->zuldHost, h->zuldPort);
+        setError(h, e, std::strerror(e));
+        if (--h->triesLeft < 1)
+            return ZULD_COMMUNICATION_FAILURE;
+        apiSleep(static_cast<unsigned>(h->retrySleep > 0 ? h->retrySleep : 0));
+        zuldReconnect(h);
+    }
+}
+
+std::size_t getResponse(ZULDHandle h)
+{
+    BufferedInputStream* in = handleSocket(h)->getBufferedInputStream();
+    CharBuffer* response = handleResponseBuffer(h);
+    response->reset();
+    for (;;) {
+        errno = 0;
+        const int c = in->read();
+        if (c < 0) {
+            const int e = errno;
+            Trace::getInstance()->write("[C-API] error %d while waiting for data: %s", e, std::strerror(e));
+            return 0;
+        }
+        if (response->getSize() >= MAX_RESPONSE_SIZE) {
+            // The rest of this statement would be read as the next answer, so the
+            // connection is no use any more; the next send reconnects.
+            Trace::getInstance()->write("[C-API] response longer than %zu bytes, connection closed", MAX_RESPONSE_SIZE);
+            zuldDisconnect(h);
+            return 0;
+        }
+        response->append(c);
+        if (c == ';')
+            break;
+    }
+    const char* text = response->get();
+    Trace::getInstance()->write("[C-API] received (%s): %s", h->client, text);
+    handleParser(h)->parse(text);
+    return response->getSize();
+}
+
+int getAcceptedResponse(ZULDHandle h, const char* tid)
+{
+    ResponseParser* parser = handleParser(h);
+    for (;;) {
+        if (getResponse(h) == 0)
+            return ZULD_COMMUNICATION_FAILURE;
+        traceWait("getAcceptedResponse", parser, tid);
+        if (!belongsToOtherTask(parser, tid))
+            break;
+        fileForeignResponse(h);
+    }
+    return parser->getType() == kAccepted ? ZULD_OK : ZULD_NOT_ACCEPTED;
+}
+
+int getFinalResponse(ZULDHandle h, const char* tid)
+{
+    if (getAcceptedResponse(h, tid) != ZULD_OK)
+        return ZULD_COMMUNICATION_FAILURE;
+    ResponseParser* parser = handleParser(h);
+    for (;;) {
+        if (getResponse(h) == 0)
+            return ZULD_COMMUNICATION_FAILURE;
+        traceWait("getFinalResponse", parser, tid);
+        if (!belongsToOtherTask(parser, tid))
+            break;
+        fileForeignResponse(h);
+    }
+    switch (parser->getType()) {
     case kCancelled:
-      return ZULD_CANCELLED;
+        return ZULD_CANCELLED;
     case kSuccess:
-      return ZULD_OK;
+        return ZULD_OK;
     default:
-      setError(h, ZULD_LAST_ERROR_SERVER, parser->getResponseData());
-      return translateErrorCode(parser->getResponseData());
-  }
+        setError(h, ZULD_LAST_ERROR_SERVER, parser->getResponseData());
+        return translateErrorCode(parser->getResponseData());
+    }
 }
 
-int checkAsyncResponse(ZULDHandle h) {
-  Socket* socket = handleSocket(h);
-  if (!socket->getBufferedInputStream()->hasMore()) {
-    pollfd ready{socket->getHandle(), POLLIN, 0};
-    int n;
-    do {
-      n = poll(&ready, 1, kAsyncWaitMs);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return 0;
-  }
-  Trace::getInstance()->write("[C-API] async data waiting to get read");
-  if (getResponse(h) == 0) return ZULD_COMMUNICATION_FAILURE;
-  ResponseParser* parser = handleParser(h);
-  if (parser->hasTaskClause()) {
-    fileForeignResponse(h);
-  } else {
-    trace("[C-API] answer without task read while polling: %s", parser->getResponseData());
-  }
-  return ZULD_OK;
+int checkAsyncResponse(ZULDHandle h)
+{
+    Socket* socket = handleSocket(h);
+    if (!socket->getBufferedInputStream()->hasMore()) {
+        pollfd ready{socket->getHandle(), POLLIN, 0};
+        int n;
+        do {
+            n = poll(&ready, 1, kAsyncWaitMs);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            return 0;
+    }
+    Trace::getInstance()->write("[C-API] async data waiting to get read");
+    if (getResponse(h) == 0)
+        return ZULD_COMMUNICATION_FAILURE;
+    ResponseParser* parser = handleParser(h);
+    if (parser->hasTaskClause()) {
+        fileForeignResponse(h);
+    } else {
+        trace("[C-API] answer without task read while polling: %s", parser->getResponseData());
+    }
+    return ZULD_OK;
 }
 
-extern "C" int zuldGetLastError(ZULDHandle h) { return h == nullptr ? 0 : h->lastError; }
-
-extern "C" const char* zuldGetLastErrorString(ZULDHandle h) {
-  return h == nullptr ? "ZULD_INVALID_HANDLE" : h->lastErrorString;
+extern "C" int zuldGetLastError(ZULDHandle h)
+{
+    return h == nullptr ? 0 : h->lastError;
 }
 
-extern "C" void zuldStartTrace(const char* fileName) {
-  if (fileName == nullptr) return;
-  Trace::getInstance()->start(fileName);
+extern "C" const char* zuldGetLastErrorString(ZULDHandle h)
+{
+    return h == nullptr ? "ZULD_INVALID_HANDLE" : h->lastErrorString;
 }
 
-extern "C" void zuldStopTrace(void) { Trace::getInstance()->stop(); }
+extern "C" void zuldStartTrace(const char* fileName)
+{
+    if (fileName == nullptr)
+        return;
+    Trace::getInstance()->start(fileName);
+}
+
+extern "C" void zuldStopTrace(void)
+{
+    Trace::getInstance()->stop();
+}

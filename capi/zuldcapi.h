@@ -4,40 +4,39 @@
 #ifndef ZULDCAPI_H
 #define ZULDCAPI_H
 
+#include "zuldCatalogue.h"
+#include "zuldMount.h"
+#include "zuldPRSD5.h"
 #include "zuldRecords.h"
 #include "zuldStatus.h"
-#include "zuldMount.h"
-#include "zuldCatalogue.h"
 #include "zuldStatusRequests.h"
-#include "zuldPRSD5.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef struct zuldHandle {
-  char zuldHost[256];
-  int zuldPort;
-  char client[256];
-  char instance[256];
-  char password[256];
-  int numRetries;
-  int retrySleep;
-  int triesLeft;
-  char lastErrorString[1025];
-  int lastError;
-  char clientversion[33];
-  void* reserved1; /* response CharBuffer */
-  void* reserved2; /* ResponseParser */
-  void* reserved3; /* Socket */
+    char zuldHost[256];
+    int zuldPort;
+    char client[256];
+    char instance[256];
+    char password[256];
+    int numRetries;
+    int retrySleep;
+    int triesLeft;
+    char lastErrorString[1025];
+    int lastError;
+    char clientversion[33];
+    void* reserved1; /* response CharBuffer */
+    void* reserved2; /* ResponseParser */
+    void* reserved3; /* Socket */
 } zuldHandle;
 
 typedef zuldHandle* ZULDHandle;
 
 ZULDHandle zuldCreateHandle(void);
 int zuldDeleteHandle(ZULDHandle* ph);
-int zuldConnect(ZULDHandle h, const char* host, int port, const char* app, const char* ai,
-                const char* password);
+int zuldConnect(ZULDHandle h, const char* host, int port, const char* app, const char* ai, const char* password);
 int zuldDisconnect(ZULDHandle h);
 int zuldGetLastError(ZULDHandle h);
 const char* zuldGetLastErrorString(ZULDHandle h);

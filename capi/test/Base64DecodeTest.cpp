@@ -11,45 +11,47 @@ using base64::base64Decode;
 namespace {
 
 struct DecodeCase {
-  const char* src;
-  std::size_t slen;
-  std::size_t dlen;
-  bool fits;
-  std::string bytes;  // dest after the call, over dlen bytes
+    const char* src;
+    std::size_t slen;
+    std::size_t dlen;
+    bool fits;
+    std::string bytes; // dest after the call, over dlen bytes
 };
 
 class Base64DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Base64DecodeTest, DecodesWithinBothBounds) {
-  const DecodeCase& c = GetParam();
-  std::vector<unsigned char> dest(c.dlen + 1, 0xEE);
-  EXPECT_EQ(base64Decode(c.src, c.slen, dest.data(), c.dlen), c.fits);
-  EXPECT_EQ(std::string(dest.begin(), dest.begin() + static_cast<long>(c.dlen)), c.bytes);
-  EXPECT_EQ(dest[c.dlen], 0xEE);
+TEST_P(Base64DecodeTest, DecodesWithinBothBounds)
+{
+    const DecodeCase& c = GetParam();
+    std::vector<unsigned char> dest(c.dlen + 1, 0xEE);
+    EXPECT_EQ(base64Decode(c.src, c.slen, dest.data(), c.dlen), c.fits);
+    EXPECT_EQ(std::string(dest.begin(), dest.begin() + static_cast<long>(c.dlen)), c.bytes);
+    EXPECT_EQ(dest[c.dlen], 0xEE);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Base64DecodeTest,
-    ::testing::Values(DecodeCase{"TWFu", 4, 3, true, "Man"},
-                      DecodeCase{"TWE=", 4, 3, true, std::string("Ma\0", 3)},
-                      DecodeCase{"TQ==", 4, 2, true, std::string("M\0", 2)},
-                      DecodeCase{"TWFuTWFu", 4, 4, true, std::string("Man\0", 4)},
-                      DecodeCase{"TWFu\nTWFu", 9, 6, true, std::string("Man\0\0\0", 6)},
-                      DecodeCase{"TWFuTWFu", 8, 5, false, std::string("Man\0\0", 5)},
-                      DecodeCase{"TWFuTWE", 7, 4, false, std::string("Man\0", 4)},
-                      DecodeCase{"TWFuTWE", 7, 5, true, std::string("ManMa", 5)},
-                      DecodeCase{"TWFuT", 5, 4, true, std::string("Man\0", 4)},
-                      DecodeCase{"", 0, 2, true, std::string("\0\0", 2)},
-                      DecodeCase{"+/+/", 4, 3, true, "\xfb\xff\xbf"},
-                      DecodeCase{"TWFu", 100, 3, true, "Man"}));
+INSTANTIATE_TEST_SUITE_P(Cases, Base64DecodeTest,
+                         ::testing::Values(DecodeCase{"TWFu", 4, 3, true, "Man"},
+                                           DecodeCase{"TWE=", 4, 3, true, std::string("Ma\0", 3)},
+                                           DecodeCase{"TQ==", 4, 2, true, std::string("M\0", 2)},
+                                           DecodeCase{"TWFuTWFu", 4, 4, true, std::string("Man\0", 4)},
+                                           DecodeCase{"TWFu\nTWFu", 9, 6, true, std::string("Man\0\0\0", 6)},
+                                           DecodeCase{"TWFuTWFu", 8, 5, false, std::string("Man\0\0", 5)},
+                                           DecodeCase{"TWFuTWE", 7, 4, false, std::string("Man\0", 4)},
+                                           DecodeCase{"TWFuTWE", 7, 5, true, std::string("ManMa", 5)},
+                                           DecodeCase{"TWFuT", 5, 4, true, std::string("Man\0", 4)},
+                                           DecodeCase{"", 0, 2, true, std::string("\0\0", 2)},
+                                           DecodeCase{"+/+/", 4, 3, true, "\xfb\xff\xbf"},
+                                           DecodeCase{"TWFu", 100, 3, true, "Man"}));
 
-TEST(Base64AlphabetTest, ValuesOfTheStandardAlphabet) {
-  const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (int i = 0; i < 64; ++i) {
-    EXPECT_TRUE(base64::isbase64(alphabet[i]));
-    EXPECT_EQ(base64::decode(alphabet[i]), i);
-  }
-  for (char c : std::string("=-_ \n\"\0", 7)) EXPECT_FALSE(base64::isbase64(c));
+TEST(Base64AlphabetTest, ValuesOfTheStandardAlphabet)
+{
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_TRUE(base64::isbase64(alphabet[i]));
+        EXPECT_EQ(base64::decode(alphabet[i]), i);
+    }
+    for (char c : std::string("=-_ \n\"\0", 7))
+        EXPECT_FALSE(base64::isbase64(c));
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,6 @@
+#include "LINUXSocket.h"
 #include "BufferedInputStream.h"
 #include "InputStream.h"
-#include "LINUXSocket.h"
 
 #include <gtest/gtest.h>
 

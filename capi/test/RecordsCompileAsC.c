@@ -5,4 +5,7 @@
 
 static_assert(sizeof(zuldFailure) == 344, "failure layout as seen from C");
 
-size_t zuldRecordsSeenFromC(const zuldLibrary* lib) { return sizeof lib->lastFailure.u.d.s; }
+size_t zuldRecordsSeenFromC(const zuldLibrary* lib)
+{
+    return sizeof lib->lastFailure.u.d.s;
+}

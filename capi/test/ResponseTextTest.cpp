@@ -11,126 +11,117 @@ using namespace responsetext;
 namespace {
 
 struct ValueCase {
-  const char* text;
-  const char* value;  // nullptr: no value
+    const char* text;
+    const char* value; // nullptr: no value
 };
 
 class GetDataTest : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(GetDataTest, RawTextBetweenQuotes) {
-  const ValueCase& c = GetParam();
-  const char* close = nullptr;
-  const char* v = getData(c.text, &close);
-  if (c.value == nullptr) {
-    EXPECT_EQ(v, nullptr);
-  } else {
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(std::string(v, close), c.value);
-    EXPECT_EQ(*close, c.text[std::strspn(c.text, " ")]);
-  }
+TEST_P(GetDataTest, RawTextBetweenQuotes)
+{
+    const ValueCase& c = GetParam();
+    const char* close = nullptr;
+    const char* v = getData(c.text, &close);
+    if (c.value == nullptr) {
+        EXPECT_EQ(v, nullptr);
+    } else {
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(std::string(v, close), c.value);
+        EXPECT_EQ(*close, c.text[std::strspn(c.text, " ")]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GetDataTest,
-                         ::testing::Values(ValueCase{"\"abc\" rest", "abc"},
-                                           ValueCase{"  'a\"b'", "a\"b"},
-                                           ValueCase{"\"a\\\"b\" x", "a\\\"b"},
-                                           ValueCase{"'it\\'s'", "it\\'s"},
-                                           ValueCase{"\"\"", ""},
-                                           ValueCase{"\"unterminated", nullptr},
-                                           ValueCase{"\"ends in backslash\\", nullptr},
-                                           ValueCase{"] \"x\"", nullptr},
+                         ::testing::Values(ValueCase{"\"abc\" rest", "abc"}, ValueCase{"  'a\"b'", "a\"b"},
+                                           ValueCase{"\"a\\\"b\" x", "a\\\"b"}, ValueCase{"'it\\'s'", "it\\'s"},
+                                           ValueCase{"\"\"", ""}, ValueCase{"\"unterminated", nullptr},
+                                           ValueCase{"\"ends in backslash\\", nullptr}, ValueCase{"] \"x\"", nullptr},
                                            ValueCase{"", nullptr}));
 
 struct ClauseCase {
-  const char* text;
-  const char* firstValue;  // nullptr: no clause
-  const char* afterEnd;    // text after the clause end; nullptr: no end
+    const char* text;
+    const char* firstValue; // nullptr: no clause
+    const char* afterEnd;   // text after the clause end; nullptr: no end
 };
 
 class FindTextTest : public ::testing::TestWithParam<ClauseCase> {};
 
-TEST_P(FindTextTest, ClauseStartAndEnd) {
-  const ClauseCase& c = GetParam();
-  const char* end = reinterpret_cast<const char*>(1);
-  const char* start = findText(c.text, &end);
-  if (c.firstValue == nullptr) {
-    EXPECT_EQ(start, nullptr);
-    EXPECT_EQ(end, nullptr);
-    return;
-  }
-  ASSERT_NE(start, nullptr);
-  EXPECT_EQ(std::string(start), c.firstValue);
-  if (c.afterEnd == nullptr) {
-    EXPECT_EQ(end, nullptr);
-  } else {
-    ASSERT_NE(end, nullptr);
-    EXPECT_STREQ(end, c.afterEnd);
-  }
+TEST_P(FindTextTest, ClauseStartAndEnd)
+{
+    const ClauseCase& c = GetParam();
+    const char* end = reinterpret_cast<const char*>(1);
+    const char* start = findText(c.text, &end);
+    if (c.firstValue == nullptr) {
+        EXPECT_EQ(start, nullptr);
+        EXPECT_EQ(end, nullptr);
+        return;
+    }
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(std::string(start), c.firstValue);
+    if (c.afterEnd == nullptr) {
+        EXPECT_EQ(end, nullptr);
+    } else {
+        ASSERT_NE(end, nullptr);
+        EXPECT_STREQ(end, c.afterEnd);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clauses, FindTextTest,
-    ::testing::Values(ClauseCase{"text[\"a\"];", "\"a\"];", ";"},
-                      ClauseCase{"text [ 'a' ] more;", "'a' ] more;", " more;"},
-                      ClauseCase{"context[\"a\"];", nullptr, nullptr},
-                      ClauseCase{"texts[\"a\"];", nullptr, nullptr},
-                      ClauseCase{"text1[\"a\"];", nullptr, nullptr},
-                      ClauseCase{"context[\"a\"] text[\"b\"]", "\"b\"]", ""},
-                      ClauseCase{"x-text[\"a\"]", "\"a\"]", ""},
-                      ClauseCase{"text[a]", nullptr, nullptr},
-                      ClauseCase{"text \"a\"", nullptr, nullptr},
-                      ClauseCase{"text[\"a]\" ]x", "\"a]\" ]x", "x"},
-                      ClauseCase{"text[\"a\" [\"b\"] ]x", "\"a\" [\"b\"] ]x", "x"},
-                      ClauseCase{"text['a\"' ]x", "'a\"' ]x", "x"},
-                      ClauseCase{"text[\"a'\" ]x", "\"a'\" ]x", "x"},
-                      ClauseCase{"text[\"a\" \\] ]x", "\"a\" \\] ]x", "x"},
-                      ClauseCase{"text[\"a\\\"]\" ]x", "\"a\\\"]\" ]x", "x"},
-                      ClauseCase{"text[\"a\"", "\"a\"", nullptr},
-                      ClauseCase{"text[\"a\" [ ]", "\"a\" [ ]", nullptr},
-                      ClauseCase{"text[\"a\" \\", "\"a\" \\", nullptr}));
+    ::testing::Values(
+        ClauseCase{"text[\"a\"];", "\"a\"];", ";"}, ClauseCase{"text [ 'a' ] more;", "'a' ] more;", " more;"},
+        ClauseCase{"context[\"a\"];", nullptr, nullptr}, ClauseCase{"texts[\"a\"];", nullptr, nullptr},
+        ClauseCase{"text1[\"a\"];", nullptr, nullptr}, ClauseCase{"context[\"a\"] text[\"b\"]", "\"b\"]", ""},
+        ClauseCase{"x-text[\"a\"]", "\"a\"]", ""}, ClauseCase{"text[a]", nullptr, nullptr},
+        ClauseCase{"text \"a\"", nullptr, nullptr}, ClauseCase{"text[\"a]\" ]x", "\"a]\" ]x", "x"},
+        ClauseCase{"text[\"a\" [\"b\"] ]x", "\"a\" [\"b\"] ]x", "x"}, ClauseCase{"text['a\"' ]x", "'a\"' ]x", "x"},
+        ClauseCase{"text[\"a'\" ]x", "\"a'\" ]x", "x"}, ClauseCase{"text[\"a\" \\] ]x", "\"a\" \\] ]x", "x"},
+        ClauseCase{"text[\"a\\\"]\" ]x", "\"a\\\"]\" ]x", "x"}, ClauseCase{"text[\"a\"", "\"a\"", nullptr},
+        ClauseCase{"text[\"a\" [ ]", "\"a\" [ ]", nullptr}, ClauseCase{"text[\"a\" \\", "\"a\" \\", nullptr}));
 
-TEST(FindAttrListTest, FindsOnlyAttributeLists) {
-  const char* text = "text[\"a\"] myattrlist[\"b\"] attrlist [\"c\"] tail";
-  const char* end = nullptr;
-  const char* start = findAttrList(text, &end);
-  ASSERT_NE(start, nullptr);
-  EXPECT_EQ(std::string(start, 3), "\"c\"");
-  EXPECT_STREQ(end, " tail");
-  EXPECT_EQ(findAttrList("text[\"a\"]", &end), nullptr);
+TEST(FindAttrListTest, FindsOnlyAttributeLists)
+{
+    const char* text = "text[\"a\"] myattrlist[\"b\"] attrlist [\"c\"] tail";
+    const char* end = nullptr;
+    const char* start = findAttrList(text, &end);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(std::string(start, 3), "\"c\"");
+    EXPECT_STREQ(end, " tail");
+    EXPECT_EQ(findAttrList("text[\"a\"]", &end), nullptr);
 }
 
 struct ErrorInfoCase {
-  const char* text;
-  std::size_t max;
-  std::vector<unsigned char> bytes;
+    const char* text;
+    std::size_t max;
+    std::vector<unsigned char> bytes;
 };
 
 class GetErrorInfoTest : public ::testing::TestWithParam<ErrorInfoCase> {};
 
-TEST_P(GetErrorInfoTest, CollectsHexBytes) {
-  const ErrorInfoCase& c = GetParam();
-  // An exactly sized copy, so that a scan past the terminator shows.
-  std::vector<char> text(c.text, c.text + std::strlen(c.text) + 1);
-  std::vector<unsigned char> out(c.max + 1, 0xEE);
-  const std::size_t n = getErrorInfo(text.data(), out.data(), c.max);
-  ASSERT_EQ(n, c.bytes.size());
-  EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + static_cast<long>(n)), c.bytes);
-  EXPECT_EQ(out[c.max], 0xEE);
+TEST_P(GetErrorInfoTest, CollectsHexBytes)
+{
+    const ErrorInfoCase& c = GetParam();
+    // An exactly sized copy, so that a scan past the terminator shows.
+    std::vector<char> text(c.text, c.text + std::strlen(c.text) + 1);
+    std::vector<unsigned char> out(c.max + 1, 0xEE);
+    const std::size_t n = getErrorInfo(text.data(), out.data(), c.max);
+    ASSERT_EQ(n, c.bytes.size());
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + static_cast<long>(n)), c.bytes);
+    EXPECT_EQ(out[c.max], 0xEE);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, GetErrorInfoTest,
-    ::testing::Values(ErrorInfoCase{"sense 0x70 0x00 0x05 10 0x24", 80, {0x70, 0x00, 0x05, 0x24}},
-                      ErrorInfoCase{"0x70,0x01,0x02", 2, {0x70, 0x01}},
-                      ErrorInfoCase{"no bytes here", 80, {}},
-                      ErrorInfoCase{"0x1234 0xFF", 80, {0x34, 0xFF}},
-                      ErrorInfoCase{"0x5", 80, {0x05}},
-                      ErrorInfoCase{"0x", 80, {0x00}},
-                      ErrorInfoCase{"0x123456789abcdef0123456 0x01", 80, {0x56, 0x01}}));
+INSTANTIATE_TEST_SUITE_P(Bytes, GetErrorInfoTest,
+                         ::testing::Values(ErrorInfoCase{"sense 0x70 0x00 0x05 10 0x24", 80, {0x70, 0x00, 0x05, 0x24}},
+                                           ErrorInfoCase{"0x70,0x01,0x02", 2, {0x70, 0x01}},
+                                           ErrorInfoCase{"no bytes here", 80, {}},
+                                           ErrorInfoCase{"0x1234 0xFF", 80, {0x34, 0xFF}},
+                                           ErrorInfoCase{"0x5", 80, {0x05}}, ErrorInfoCase{"0x", 80, {0x00}},
+                                           ErrorInfoCase{"0x123456789abcdef0123456 0x01", 80, {0x56, 0x01}}));
 
-TEST(SkipBlanksTest, StopsAtFirstNonBlankOrEnd) {
-  EXPECT_STREQ(skipBlanks(" \t\r\n x"), "x");
-  EXPECT_STREQ(skipBlanks("  "), "");
+TEST(SkipBlanksTest, StopsAtFirstNonBlankOrEnd)
+{
+    EXPECT_STREQ(skipBlanks(" \t\r\n x"), "x");
+    EXPECT_STREQ(skipBlanks("  "), "");
 }
 
-}  // namespace
+} // namespace

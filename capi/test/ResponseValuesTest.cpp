@@ -12,206 +12,216 @@ using namespace responsevalues;
 
 namespace {
 
-Value valueOf(const std::string& s) { return Value{s.data(), s.data() + s.size()}; }
-
-TEST(ConvertTimestampTest, PunctuatesOnlyInsideTheText) {
-  char full[25] = "2020-01-05-07.08.09.1200";
-  convertTimestamp(full);
-  EXPECT_STREQ(full, "2020-01-05-07:08:09.1200");
-  char shortText[25] = "2020";
-  convertTimestamp(shortText);
-  EXPECT_STREQ(shortText, "2020");
-  EXPECT_EQ(shortText[7], '\0');
+Value valueOf(const std::string& s)
+{
+    return Value{s.data(), s.data() + s.size()};
 }
 
-TEST(CopyTextTest, CutsToTheFieldAndTerminates) {
-  char field[193];
-  std::memset(field, 'x', sizeof field);
-  const std::string longName(300, 'n');
-  copyText(field, valueOf(longName));
-  EXPECT_EQ(std::strlen(field), 192u);
-  const std::string name120(120, 'm');
-  copyText(field, valueOf(name120));
-  EXPECT_EQ(std::string(field), name120);
+TEST(ConvertTimestampTest, PunctuatesOnlyInsideTheText)
+{
+    char full[25] = "2020-01-05-07.08.09.1200";
+    convertTimestamp(full);
+    EXPECT_STREQ(full, "2020-01-05-07:08:09.1200");
+    char shortText[25] = "2020";
+    convertTimestamp(shortText);
+    EXPECT_STREQ(shortText, "2020");
+    EXPECT_EQ(shortText[7], '\0');
 }
 
-TEST(CopyTimestampTest, KeepsTwentyFourCharacters) {
-  char ts[25];
-  copyTimestamp(ts, valueOf("2026-01-05-07.08.09.120000"));
-  EXPECT_STREQ(ts, "2026-01-05-07:08:09.1200");
+TEST(CopyTextTest, CutsToTheFieldAndTerminates)
+{
+    char field[193];
+    std::memset(field, 'x', sizeof field);
+    const std::string longName(300, 'n');
+    copyText(field, valueOf(longName));
+    EXPECT_EQ(std::strlen(field), 192u);
+    const std::string name120(120, 'm');
+    copyText(field, valueOf(name120));
+    EXPECT_EQ(std::string(field), name120);
+}
+
+TEST(CopyTimestampTest, KeepsTwentyFourCharacters)
+{
+    char ts[25];
+    copyTimestamp(ts, valueOf("2026-01-05-07.08.09.120000"));
+    EXPECT_STREQ(ts, "2026-01-05-07:08:09.1200");
 }
 
 struct NumberCase {
-  const char* text;
-  int base;
-  long long expected;
+    const char* text;
+    int base;
+    long long expected;
 };
 
 class ReadNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(ReadNumberTest, LeadingNumberSaturated) {
-  const NumberCase& c = GetParam();
-  const std::string text = c.text;
-  EXPECT_EQ(readNumber(text.data(), text.data() + text.size(), c.base), c.expected);
+TEST_P(ReadNumberTest, LeadingNumberSaturated)
+{
+    const NumberCase& c = GetParam();
+    const std::string text = c.text;
+    EXPECT_EQ(readNumber(text.data(), text.data() + text.size(), c.base), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, ReadNumberTest,
-    ::testing::Values(NumberCase{"12abc", 10, 12}, NumberCase{"  -5", 10, -5},
-                      NumberCase{"+7", 10, 7}, NumberCase{"", 10, 0}, NumberCase{"abc", 10, 0},
-                      NumberCase{"0x1F", 0, 31}, NumberCase{"0X1f", 0, 31}, NumberCase{"017", 0, 15},
-                      NumberCase{"08", 0, 0}, NumberCase{"0x", 0, 0}, NumberCase{"0xg", 0, 0},
-                      NumberCase{"ff", 16, 255}, NumberCase{"0xff", 16, 255},
-                      NumberCase{"012", 10, 12},
-                      NumberCase{"99999999999999999999999", 10, LLONG_MAX},
-                      NumberCase{"-9223372036854775808", 10, LLONG_MIN},
-                      NumberCase{"-99999999999999999999999", 0, LLONG_MIN},
-                      NumberCase{"0xffffffffffffffffffff", 0, LLONG_MAX}));
+INSTANTIATE_TEST_SUITE_P(Numbers, ReadNumberTest,
+                         ::testing::Values(NumberCase{"12abc", 10, 12}, NumberCase{"  -5", 10, -5},
+                                           NumberCase{"+7", 10, 7}, NumberCase{"", 10, 0}, NumberCase{"abc", 10, 0},
+                                           NumberCase{"0x1F", 0, 31}, NumberCase{"0X1f", 0, 31},
+                                           NumberCase{"017", 0, 15}, NumberCase{"08", 0, 0}, NumberCase{"0x", 0, 0},
+                                           NumberCase{"0xg", 0, 0}, NumberCase{"ff", 16, 255},
+                                           NumberCase{"0xff", 16, 255}, NumberCase{"012", 10, 12},
+                                           NumberCase{"99999999999999999999999", 10, LLONG_MAX},
+                                           NumberCase{"-9223372036854775808", 10, LLONG_MIN},
+                                           NumberCase{"-99999999999999999999999", 0, LLONG_MIN},
+                                           NumberCase{"0xffffffffffffffffffff", 0, LLONG_MAX}));
 
-TEST(ReadNumberTest, StopsAtTheValueEnd) {
-  const char text[] = "1234\"";
-  EXPECT_EQ(readNumber(text, text + 2, 10), 12);
-  const char* stop = nullptr;
-  EXPECT_EQ(readNumber(text, nullptr, 10, &stop), 1234);
-  EXPECT_EQ(*stop, '"');
+TEST(ReadNumberTest, StopsAtTheValueEnd)
+{
+    const char text[] = "1234\"";
+    EXPECT_EQ(readNumber(text, text + 2, 10), 12);
+    const char* stop = nullptr;
+    EXPECT_EQ(readNumber(text, nullptr, 10, &stop), 1234);
+    EXPECT_EQ(*stop, '"');
 }
 
-TEST(FieldNumberTest, ClampedToTheFieldType) {
-  EXPECT_EQ(decimalUnsigned(valueOf("-1")), 0u);
-  EXPECT_EQ(decimalUnsigned(valueOf("5000000000")), UINT_MAX);
-  EXPECT_EQ(decimalUnsigned(valueOf("42 mounts")), 42u);
-  EXPECT_EQ(decimalInt(valueOf("99999999999")), INT_MAX);
-  EXPECT_EQ(decimalInt(valueOf("-99999999999")), INT_MIN);
-  EXPECT_EQ(basedInt(valueOf("0x10")), 16);
-  EXPECT_EQ(basedLong(valueOf("0x7fffffffffffffff")), LONG_MAX);
-  EXPECT_EQ(decimalLong(valueOf("0x10")), 0);
+TEST(FieldNumberTest, ClampedToTheFieldType)
+{
+    EXPECT_EQ(decimalUnsigned(valueOf("-1")), 0u);
+    EXPECT_EQ(decimalUnsigned(valueOf("5000000000")), UINT_MAX);
+    EXPECT_EQ(decimalUnsigned(valueOf("42 mounts")), 42u);
+    EXPECT_EQ(decimalInt(valueOf("99999999999")), INT_MAX);
+    EXPECT_EQ(decimalInt(valueOf("-99999999999")), INT_MIN);
+    EXPECT_EQ(basedInt(valueOf("0x10")), 16);
+    EXPECT_EQ(basedLong(valueOf("0x7fffffffffffffff")), LONG_MAX);
+    EXPECT_EQ(decimalLong(valueOf("0x10")), 0);
 }
 
-TEST(MegabytesTest, WholeMegabytesTowardZero) {
-  EXPECT_EQ(megabytes(valueOf("1048575")), 0);
-  EXPECT_EQ(megabytes(valueOf("3145728")), 3);
-  EXPECT_EQ(megabytes(valueOf("0x300000")), 3);
-  EXPECT_EQ(megabytes(valueOf("-1048577")), -1);
-  EXPECT_EQ(megabytes(valueOf("1099511627776000")), 1048576000L);
+TEST(MegabytesTest, WholeMegabytesTowardZero)
+{
+    EXPECT_EQ(megabytes(valueOf("1048575")), 0);
+    EXPECT_EQ(megabytes(valueOf("3145728")), 3);
+    EXPECT_EQ(megabytes(valueOf("0x300000")), 3);
+    EXPECT_EQ(megabytes(valueOf("-1048577")), -1);
+    EXPECT_EQ(megabytes(valueOf("1099511627776000")), 1048576000L);
 }
 
 struct FlagCase {
-  const char* value;
-  const char* word;
-  int expected;
+    const char* value;
+    const char* word;
+    int expected;
 };
 
 class FlagTest : public ::testing::TestWithParam<FlagCase> {};
 
-TEST_P(FlagTest, BeginsWithWordAnyCase) {
-  const FlagCase& c = GetParam();
-  EXPECT_EQ(flag(valueOf(c.value), c.word), c.expected);
+TEST_P(FlagTest, BeginsWithWordAnyCase)
+{
+    const FlagCase& c = GetParam();
+    EXPECT_EQ(flag(valueOf(c.value), c.word), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, FlagTest,
                          ::testing::Values(FlagCase{"true", "true", 1}, FlagCase{"TRUE", "true", 1},
                                            FlagCase{"Trueish", "true", 1}, FlagCase{"tru", "true", 0},
                                            FlagCase{"", "true", 0}, FlagCase{" true", "true", 0},
-                                           FlagCase{"LOADED", "loaded", 1},
-                                           FlagCase{"unloaded", "loaded", 0}));
+                                           FlagCase{"LOADED", "loaded", 1}, FlagCase{"unloaded", "loaded", 0}));
 
-TEST(TrueOrOneTest, TrueAnyCaseOrExactlyOne) {
-  EXPECT_EQ(trueOrOne(valueOf("True")), 1);
-  EXPECT_EQ(trueOrOne(valueOf("1")), 1);
-  EXPECT_EQ(trueOrOne(valueOf("10")), 0);
-  EXPECT_EQ(trueOrOne(valueOf("false")), 0);
-  EXPECT_EQ(trueOrOne(valueOf("")), 0);
+TEST(TrueOrOneTest, TrueAnyCaseOrExactlyOne)
+{
+    EXPECT_EQ(trueOrOne(valueOf("True")), 1);
+    EXPECT_EQ(trueOrOne(valueOf("1")), 1);
+    EXPECT_EQ(trueOrOne(valueOf("10")), 0);
+    EXPECT_EQ(trueOrOne(valueOf("false")), 0);
+    EXPECT_EQ(trueOrOne(valueOf("")), 0);
 }
 
 class ToTimevalTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
 };
 
-TEST_F(ToTimevalTest, ReadsServerTimestampsAsLocalTime) {
-  struct Case {
-    const char* text;
-    long sec;
-    long usec;
-  } cases[] = {
-      // Only 24 characters are read: the microseconds lose their last digits.
-      {"2020-01-05-07.08.09.120000", 1578208089, 1200},
-      {"2020-01-05 07:08:09.5", 1578208089, 5},
-      {"2020-01-05T07.08.09.42", 1578208089, 42},
-      {"1970-01-01-00.00.00.0", 0, 0},
-  };
-  for (const auto& c : cases) {
-    struct timeval tv = {-1, -1};
-    char marker[32] = "data";
-    toTimeval(valueOf(c.text), &tv, marker);
-    EXPECT_EQ(tv.tv_sec, c.sec) << c.text;
-    EXPECT_EQ(tv.tv_usec, c.usec) << c.text;
-    EXPECT_STREQ(marker, "data") << c.text;
-  }
-}
-
-TEST_F(ToTimevalTest, EmptyValueZeroesTimeAndMarksBlock) {
-  struct timeval tv = {5, 6};
-  char marker[32] = "data";
-  toTimeval(valueOf(""), &tv, marker);
-  EXPECT_EQ(tv.tv_sec, 0);
-  EXPECT_EQ(tv.tv_usec, 0);
-  EXPECT_STREQ(marker, "INVALID");
-  EXPECT_TRUE(isMarkedInvalid(marker));
-}
-
-TEST_F(ToTimevalTest, ExtremeFieldsDoNotOverflow) {
-  const char* texts[] = {"-2147483648-99999999999-1 1:1:1.99999999999", "99999999999999-01-01",
-                         "2020-", "garbage"};
-  for (const char* text : texts) {
-    struct timeval tv = {-1, -1};
-    char marker[32] = "data";
-    toTimeval(valueOf(text), &tv, marker);
-    EXPECT_STREQ(marker, "data") << text;
-  }
-}
-
-TEST(DecodeBlockTest, DecodesBoundedInputUnlessMarkedInvalid) {
-  char block[2048];
-  std::memset(block, 0x11, sizeof block);
-  const std::string allOnes(2000, '/');
-  decodeBlock(valueOf(allOnes), 1024, block, sizeof block);
-  EXPECT_EQ(static_cast<unsigned char>(block[767]), 0xFF);
-  EXPECT_EQ(block[768], 0);
-
-  char invalid[32];
-  markInvalid(invalid);
-  decodeBlock(valueOf("////"), 1024, invalid, sizeof invalid);
-  EXPECT_STREQ(invalid, "INVALID");
-}
-
-TEST(TapeAlertTest, SetsListedFlagsInRange) {
-  struct Case {
-    const char* value;
-    std::vector<int> set;
-  } cases[] = {
-      {"3 20 64", {3, 20}},
-      {"3,20,64", {3, 20}},
-      {"'1' \\\"0x2\\\"", {1, 2}},
-      {"0 54 55", {0, 54}},
-      {"-7", {7}},
-      {"010", {8}},
-      {"99999999999999999999999 5", {5}},
-      {"none", {}},
-  };
-  for (const auto& c : cases) {
-    char flags[55];
-    std::memset(flags, 0, sizeof flags);
-    setTapeAlertFlags(valueOf(c.value), flags, sizeof flags);
-    std::vector<int> set;
-    for (int i = 0; i < 55; ++i) {
-      if (flags[i] != 0) set.push_back(i);
+TEST_F(ToTimevalTest, ReadsServerTimestampsAsLocalTime)
+{
+    struct Case {
+        const char* text;
+        long sec;
+        long usec;
+    } cases[] = {
+        // Only 24 characters are read: the microseconds lose their last digits.
+        {"2020-01-05-07.08.09.120000", 1578208089, 1200},
+        {"2020-01-05 07:08:09.5", 1578208089, 5},
+        {"2020-01-05T07.08.09.42", 1578208089, 42},
+        {"1970-01-01-00.00.00.0", 0, 0},
+    };
+    for (const auto& c : cases) {
+        struct timeval tv = {-1, -1};
+        char marker[32] = "data";
+        toTimeval(valueOf(c.text), &tv, marker);
+        EXPECT_EQ(tv.tv_sec, c.sec) << c.text;
+        EXPECT_EQ(tv.tv_usec, c.usec) << c.text;
+        EXPECT_STREQ(marker, "data") << c.text;
     }
-    EXPECT_EQ(set, c.set) << c.value;
-  }
 }
 
-}  // namespace
+TEST_F(ToTimevalTest, EmptyValueZeroesTimeAndMarksBlock)
+{
+    struct timeval tv = {5, 6};
+    char marker[32] = "data";
+    toTimeval(valueOf(""), &tv, marker);
+    EXPECT_EQ(tv.tv_sec, 0);
+    EXPECT_EQ(tv.tv_usec, 0);
+    EXPECT_STREQ(marker, "INVALID");
+    EXPECT_TRUE(isMarkedInvalid(marker));
+}
+
+TEST_F(ToTimevalTest, ExtremeFieldsDoNotOverflow)
+{
+    const char* texts[] = {"-2147483648-99999999999-1 1:1:1.99999999999", "99999999999999-01-01", "2020-", "garbage"};
+    for (const char* text : texts) {
+        struct timeval tv = {-1, -1};
+        char marker[32] = "data";
+        toTimeval(valueOf(text), &tv, marker);
+        EXPECT_STREQ(marker, "data") << text;
+    }
+}
+
+TEST(DecodeBlockTest, DecodesBoundedInputUnlessMarkedInvalid)
+{
+    char block[2048];
+    std::memset(block, 0x11, sizeof block);
+    const std::string allOnes(2000, '/');
+    decodeBlock(valueOf(allOnes), 1024, block, sizeof block);
+    EXPECT_EQ(static_cast<unsigned char>(block[767]), 0xFF);
+    EXPECT_EQ(block[768], 0);
+
+    char invalid[32];
+    markInvalid(invalid);
+    decodeBlock(valueOf("////"), 1024, invalid, sizeof invalid);
+    EXPECT_STREQ(invalid, "INVALID");
+}
+
+TEST(TapeAlertTest, SetsListedFlagsInRange)
+{
+    struct Case {
+        const char* value;
+        std::vector<int> set;
+    } cases[] = {
+        {"3 20 64", {3, 20}}, {"3,20,64", {3, 20}}, {"'1' \\\"0x2\\\"", {1, 2}},        {"0 54 55", {0, 54}},
+        {"-7", {7}},          {"010", {8}},         {"99999999999999999999999 5", {5}}, {"none", {}},
+    };
+    for (const auto& c : cases) {
+        char flags[55];
+        std::memset(flags, 0, sizeof flags);
+        setTapeAlertFlags(valueOf(c.value), flags, sizeof flags);
+        std::vector<int> set;
+        for (int i = 0; i < 55; ++i) {
+            if (flags[i] != 0)
+                set.push_back(i);
+        }
+        EXPECT_EQ(set, c.set) << c.value;
+    }
+}
+
+} // namespace

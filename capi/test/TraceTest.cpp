@@ -115,7 +115,8 @@ TEST_F(TraceTest, FileLargerThanTheLimitIsEmptiedFirst)
         size_t existing;
         bool emptied;
     };
-    for (const Case& c : std::vector<Case>{{100, 101, true}, {100, 100, false}, {100, 99, false}, {0, 5000, false}, {-1, 5000, false}}) {
+    for (const Case& c : std::vector<Case>{
+             {100, 101, true}, {100, 100, false}, {100, 99, false}, {0, 5000, false}, {-1, 5000, false}}) {
         trace->setMaxFileSize(c.limit);
         std::string old(c.existing, 'o');
         writeFile(path, old);

@@ -12,7 +12,7 @@ std::string withData(const char* word, const std::string& data)
     return data.empty() ? std::string(word) : std::string(word) + " " + data;
 }
 
-}  // namespace
+} // namespace
 
 std::string welcomeStatement()
 {

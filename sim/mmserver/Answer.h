@@ -8,10 +8,10 @@
 // connection they go to, without holding up other statements or connections.
 struct Answer {
     enum class Kind {
-        Send,   // write `text` as it is
-        Delay,  // the steps after it go out `duration` later
-        Greet,  // the server's own answer to a hello: welcome or unwelcome by the credentials
-        Close,  // close the connection once the earlier steps are written
+        Send,  // write `text` as it is
+        Delay, // the steps after it go out `duration` later
+        Greet, // the server's own answer to a hello: welcome or unwelcome by the credentials
+        Close, // close the connection once the earlier steps are written
     };
 
     Kind kind = Kind::Send;
@@ -22,10 +22,7 @@ struct Answer {
     // its answer on its own client's connection.
     int connection = 0;
 
-    static Answer send(std::string text, int connection = 0)
-    {
-        return {Kind::Send, std::move(text), {}, connection};
-    }
+    static Answer send(std::string text, int connection = 0) { return {Kind::Send, std::move(text), {}, connection}; }
     static Answer delay(std::chrono::milliseconds d) { return {Kind::Delay, {}, d}; }
     static Answer greet() { return {Kind::Greet, {}, {}}; }
     static Answer close() { return {Kind::Close, {}, {}}; }

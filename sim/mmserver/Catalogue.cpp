@@ -11,8 +11,8 @@ namespace catalogue {
 
 namespace {
 
-std::size_t countWithValue(const std::vector<std::unique_ptr<Object>>& objects,
-                           std::string_view attribute, std::string_view value)
+std::size_t countWithValue(const std::vector<std::unique_ptr<Object>>& objects, std::string_view attribute,
+                           std::string_view value)
 {
     return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(), [&](const auto& o) {
         auto it = o->attributes.find(attribute);
@@ -32,7 +32,7 @@ bool storedNonEmpty(const Object& object, std::string_view attribute)
     return v != nullptr && !v->empty();
 }
 
-}  // namespace
+} // namespace
 
 std::string formatTimestamp(std::chrono::system_clock::time_point t)
 {
@@ -43,13 +43,12 @@ std::string formatTimestamp(std::chrono::system_clock::time_point t)
     std::tm tm{};
     localtime_r(&secs, &tm);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     return buf;
 }
 
-Catalogue::Catalogue(Clock clock)
-    : clock_(std::move(clock)), startTime_(formatTimestamp(clock_())), objects_(TypeCount)
+Catalogue::Catalogue(Clock clock) : clock_(std::move(clock)), startTime_(formatTimestamp(clock_())), objects_(TypeCount)
 {
 }
 
@@ -64,8 +63,7 @@ Object& Catalogue::add(int type, Attributes attributes)
         if (attr.initial != nullptr && object->attributes.count(attr.name) == 0)
             object->attributes[attr.name] = attr.initial;
     if (spec.idAttribute != nullptr && !storedNonEmpty(*object, spec.idAttribute))
-        object->attributes[spec.idAttribute] =
-            spec.idPrefix == nullptr ? text(*object, spec.key) : makeId(type);
+        object->attributes[spec.idAttribute] = spec.idPrefix == nullptr ? text(*object, spec.key) : makeId(type);
     for (const char* created : {"CartridgeTimeCreated", "VolumeTimeCreated"})
         if (findAttribute(type, created) != nullptr && !storedNonEmpty(*object, created))
             object->attributes[created] = timestamp();
@@ -76,8 +74,7 @@ Object& Catalogue::add(int type, Attributes attributes)
 void Catalogue::remove(const Object& object)
 {
     auto& list = objects_[static_cast<std::size_t>(object.type)];
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& o) { return o.get() == &object; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& o) { return o.get() == &object; }), list.end());
 }
 
 const std::vector<std::unique_ptr<Object>>& Catalogue::objects(int type) const
@@ -229,4 +226,4 @@ std::optional<std::string> Catalogue::computed(const Object& object, const Attri
     return std::nullopt;
 }
 
-}  // namespace catalogue
+} // namespace catalogue

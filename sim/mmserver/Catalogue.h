@@ -20,8 +20,8 @@ using Attributes = std::map<std::string, std::string, NoCaseLess>;
 
 struct Object {
     int type = 0;
-    std::uint64_t serial = 0;  // order of creation
-    Attributes attributes;     // stored values only
+    std::uint64_t serial = 0; // order of creation
+    Attributes attributes;    // stored values only
 };
 
 struct Settings {
@@ -88,4 +88,4 @@ private:
 
 std::string formatTimestamp(std::chrono::system_clock::time_point t);
 
-}  // namespace catalogue
+} // namespace catalogue

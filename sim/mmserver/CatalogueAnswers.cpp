@@ -50,7 +50,7 @@ std::string clause(const char* name, const std::vector<std::string>& values)
     return out + "]";
 }
 
-}  // namespace
+} // namespace
 
 const MessageSpec& messageSpec(Message m)
 {
@@ -67,8 +67,8 @@ std::string errorText(Message m, const std::string& detail)
 {
     const MessageSpec& spec = messageSpec(m);
     std::string text = std::string(spec.text) + (detail.empty() ? "" : ": " + detail);
-    return clause("", {spec.id, std::string(spec.id) + " " + text}) + " message[" + clause("id", {spec.id}) +
-           " " + clause("loctext", {"EN", text}) + "]";
+    return clause("", {spec.id, std::string(spec.id) + " " + text}) + " message[" + clause("id", {spec.id}) + " " +
+           clause("loctext", {"EN", text}) + "]";
 }
 
 std::string textClause(const std::vector<std::string>& values)
@@ -89,4 +89,4 @@ std::string joinClauses(const std::vector<std::string>& clauses)
     return out;
 }
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -29,7 +29,7 @@ enum class Message {
 
 struct MessageSpec {
     Message message;
-    const char* id;  // three letters, four digits, a severity letter
+    const char* id; // three letters, four digits, a severity letter
     const char* text;
 };
 
@@ -51,4 +51,4 @@ std::string attrlistClause(const std::vector<std::string>& values);
 // Data clauses one after the other, for a success answer.
 std::string joinClauses(const std::vector<std::string>& clauses);
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -161,7 +161,7 @@ Bytes capacityStatistics(const LibraryCounts& c)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 std::string base64Encode(const std::vector<std::uint8_t>& bytes)
 {
@@ -182,8 +182,7 @@ std::string base64Encode(const std::vector<std::uint8_t>& bytes)
     return out;
 }
 
-std::optional<std::string> generatedDeviceValue(const Catalogue& cat, const Object& object,
-                                                std::string_view attribute)
+std::optional<std::string> generatedDeviceValue(const Catalogue& cat, const Object& object, std::string_view attribute)
 {
     if (object.type == Drive) {
         if (attribute == "ElementInfoTime" || attribute == "SenseDataTime")
@@ -211,4 +210,4 @@ std::optional<std::string> generatedDeviceValue(const Catalogue& cat, const Obje
     return std::nullopt;
 }
 
-}  // namespace catalogue
+} // namespace catalogue

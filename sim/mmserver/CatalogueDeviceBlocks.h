@@ -21,4 +21,4 @@ std::string base64Encode(const std::vector<std::uint8_t>& bytes);
 std::optional<std::string> generatedDeviceValue(const Catalogue& catalogue, const Object& object,
                                                 std::string_view attribute);
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -155,8 +155,8 @@ private:
             } else {
                 const AttributeSpec* spec = findAttribute(*type, rawName);
                 if (spec == nullptr)
-                    fail(line.number, typeSpec(*type).name + std::string(" has no attribute ") + rawName +
-                                          " (write +" + rawName + " for one of your own)");
+                    fail(line.number, typeSpec(*type).name + std::string(" has no attribute ") + rawName + " (write +" +
+                                          rawName + " for one of your own)");
                 if (spec->kind == AttrKind::Computed)
                     fail(line.number, typeSpec(*type).name + std::string(".") + spec->name +
                                           " is computed from the rest of the catalogue");
@@ -174,8 +174,8 @@ private:
         auto key = attributes.find(spec.key);
         if (spec.uniqueKey && key != attributes.end()) {
             if (const Object* other = cat_.find(*type, spec.key, key->second))
-                fail(line.number, "duplicate " + cat_.describe(*other) + " (first at line " +
-                                      std::to_string(lineOf(*other)) + ")");
+                fail(line.number,
+                     "duplicate " + cat_.describe(*other) + " (first at line " + std::to_string(lineOf(*other)) + ")");
         }
         lines_[&cat_.add(*type, std::move(attributes))] = line.number;
     }
@@ -210,8 +210,8 @@ private:
             for (const auto& o : cat_.objects(link.from)) {
                 std::string v = cat_.text(*o, link.fromAttr);
                 if (!v.empty() && cat_.find(link.to, link.toAttr, v) == nullptr)
-                    fail(lineOf(*o), cat_.describe(*o) + " names " + typeSpec(link.to).name +
-                                         std::string(" ") + v + ", which is not in the catalogue");
+                    fail(lineOf(*o), cat_.describe(*o) + " names " + typeSpec(link.to).name + std::string(" ") + v +
+                                         ", which is not in the catalogue");
             }
         for (const auto& slot : cat_.objects(Slot)) {
             std::string groupName = cat_.text(*slot, "SlotGroupName");
@@ -222,8 +222,8 @@ private:
                 sameLibrary |= cat_.text(*g, "SlotGroupName") == groupName &&
                                cat_.text(*g, "LibraryName") == cat_.text(*slot, "LibraryName");
             if (!sameLibrary)
-                fail(lineOf(*slot), "slot group " + groupName + " of " + cat_.describe(*slot) +
-                                        " is not in library " + cat_.text(*slot, "LibraryName"));
+                fail(lineOf(*slot), "slot group " + groupName + " of " + cat_.describe(*slot) + " is not in library " +
+                                        cat_.text(*slot, "LibraryName"));
         }
     }
 
@@ -259,8 +259,7 @@ private:
                     continue;
                 auto [it, fresh] = place.emplace(pcl, holder.get());
                 if (!fresh)
-                    fail(lineOf(*holder), "cartridge " + pcl + " is in " + cat_.describe(*it->second) +
-                                              " already");
+                    fail(lineOf(*holder), "cartridge " + pcl + " is in " + cat_.describe(*it->second) + " already");
                 Object* cart = cat_.find(Cartridge, "CartridgePCL", pcl);
                 std::string library = cat_.text(*holder, "LibraryName");
                 if (cat_.text(*cart, "LibraryName").empty())
@@ -276,7 +275,7 @@ private:
     std::map<const Object*, std::size_t> lines_;
 };
 
-}  // namespace
+} // namespace
 
 void loadFixture(Catalogue& cat, std::string_view text, const std::string& origin)
 {
@@ -300,4 +299,4 @@ void loadFixtureFile(Catalogue& cat, const std::string& path)
     loadFixture(cat, text.str(), path);
 }
 
-}  // namespace catalogue
+} // namespace catalogue

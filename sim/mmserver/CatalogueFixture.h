@@ -28,4 +28,4 @@ public:
 void loadFixture(Catalogue& cat, std::string_view text, const std::string& origin);
 void loadFixtureFile(Catalogue& cat, const std::string& path);
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -12,7 +12,7 @@ namespace {
 
 struct Step {
     int type;
-    int parent = -1;  // -1: no path from the driver; every object of the kind
+    int parent = -1; // -1: no path from the driver; every object of the kind
     const char* parentAttr = nullptr;
     const char* ownAttr = nullptr;
 };
@@ -106,7 +106,7 @@ std::vector<const Object*> related(const Catalogue& cat, const Step& step, const
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Row> select(const Catalogue& cat, const Query& query)
 {
@@ -155,9 +155,8 @@ std::vector<Row> select(const Catalogue& cat, const Query& query)
             selected.push_back(r);
     }
     if (!query.order.empty())
-        std::stable_sort(selected.begin(), selected.end(), [&](const Row& a, const Row& b) {
-            return compareRows(cat, query.order, a, b) < 0;
-        });
+        std::stable_sort(selected.begin(), selected.end(),
+                         [&](const Row& a, const Row& b) { return compareRows(cat, query.order, a, b) < 0; });
     if (query.range) {
         std::vector<Row> cut;
         for (std::size_t i = 0; i < selected.size(); ++i) {
@@ -195,4 +194,4 @@ std::string reportClause(const Catalogue& cat, const std::vector<ReportItem>& re
     return wholeObjects || namesWithValues ? attrlistClause(values) : textClause(values);
 }
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -15,7 +15,7 @@ namespace catalogue {
 
 struct Query {
     int driver = -1;
-    const Object* only = nullptr;  // one object of the driver's kind
+    const Object* only = nullptr; // one object of the driver's kind
     const Expr* match = nullptr;  // nullptr: every row
     std::vector<OrderKey> order;
     std::optional<Range> range;
@@ -37,4 +37,4 @@ std::vector<Row> select(const Catalogue& cat, const Query& query);
 std::string reportClause(const Catalogue& cat, const std::vector<ReportItem>& report, const Row& row,
                          bool namesWithValues);
 
-}  // namespace catalogue
+} // namespace catalogue

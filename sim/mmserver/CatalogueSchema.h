@@ -17,7 +17,7 @@ enum class AttrKind { Stored, Computed, Generated };
 
 struct AttributeSpec {
     const char* name;
-    const char* initial;  // given to every new object; nullptr: none
+    const char* initial; // given to every new object; nullptr: none
     AttrKind kind;
 };
 
@@ -94,4 +94,4 @@ struct NoCaseLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
-}  // namespace catalogue
+} // namespace catalogue

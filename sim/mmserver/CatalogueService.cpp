@@ -9,8 +9,7 @@ namespace catalogue {
 std::vector<Answer> CatalogueService::Reply::answers(SteadyTime now) const
 {
     std::vector<Item> items = items_;
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.when < b.when; });
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.when < b.when; });
     std::vector<Answer> out;
     SteadyTime at = now;
     for (const Item& item : items) {
@@ -43,20 +42,13 @@ std::optional<std::vector<Answer>> CatalogueService::handle(const Statement& sta
 {
     using Handler = Final (CatalogueService::*)(const Request&);
     static const std::pair<const char*, Handler> table[] = {
-        {"show", &CatalogueService::show},
-        {"showex", &CatalogueService::showex},
-        {"cpscan", &CatalogueService::audit},
-        {"attribute", &CatalogueService::attribute},
-        {"create", &CatalogueService::create},
-        {"delete", &CatalogueService::remove},
-        {"allocate", &CatalogueService::allocate},
-        {"deallocate", &CatalogueService::deallocate},
-        {"erase", &CatalogueService::erase},
-        {"move", &CatalogueService::move},
-        {"mount", &CatalogueService::mount},
-        {"unmount", &CatalogueService::unmount},
-        {"cancel", &CatalogueService::cancel},
-        {"cpshow", &CatalogueService::cpshow},
+        {"show", &CatalogueService::show},         {"showex", &CatalogueService::showex},
+        {"cpscan", &CatalogueService::audit},      {"attribute", &CatalogueService::attribute},
+        {"create", &CatalogueService::create},     {"delete", &CatalogueService::remove},
+        {"allocate", &CatalogueService::allocate}, {"deallocate", &CatalogueService::deallocate},
+        {"erase", &CatalogueService::erase},       {"move", &CatalogueService::move},
+        {"mount", &CatalogueService::mount},       {"unmount", &CatalogueService::unmount},
+        {"cancel", &CatalogueService::cancel},     {"cpshow", &CatalogueService::cpshow},
         {"system", &CatalogueService::system},
     };
     Handler handler = nullptr;
@@ -135,4 +127,4 @@ std::string CatalogueService::reportClause(const std::vector<ReportItem>& report
     return catalogue::reportClause(cat_, report, rows.front(), false);
 }
 
-}  // namespace catalogue
+} // namespace catalogue

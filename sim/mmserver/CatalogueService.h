@@ -79,15 +79,15 @@ private:
         Kind kind = Kind::Mount;
         std::string serverTaskId;
         std::string clientTaskId;
-        int connection = 0;       // the client's: another statement may bring the final
-        bool blocked = false;     // waits for a drive; the times below are not set
-        SteadyTime dispatchAt{};  // when it gets its drive
-        SteadyTime dueAt{};       // when its final goes out
+        int connection = 0;      // the client's: another statement may bring the final
+        bool blocked = false;    // waits for a drive; the times below are not set
+        SteadyTime dispatchAt{}; // when it gets its drive
+        SteadyTime dueAt{};      // when its final goes out
         std::vector<ReportItem> report;
         std::string volume;
         std::string pcl;
-        std::string drive;           // the drive taken
-        std::string requestedDrive;  // empty: any drive of the library
+        std::string drive;          // the drive taken
+        std::string requestedDrive; // empty: any drive of the library
         std::string where;
         std::string accessMode;
     };
@@ -104,7 +104,7 @@ private:
     Final audit(const Request& r);
     Final attribute(const Request& r);
     Final create(const Request& r);
-    Final remove(const Request& r);  // the verb delete
+    Final remove(const Request& r); // the verb delete
     Final allocate(const Request& r);
     Final deallocate(const Request& r);
     Final erase(const Request& r);
@@ -144,7 +144,7 @@ private:
 
     Catalogue& cat_;
     std::function<SteadyTime()> clock_;
-    std::vector<Pending> pending_;  // in order of arrival
+    std::vector<Pending> pending_; // in order of arrival
 };
 
-}  // namespace catalogue
+} // namespace catalogue

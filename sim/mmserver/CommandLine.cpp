@@ -18,7 +18,7 @@ unsigned count(const std::string& option, const std::string& value)
 
 struct OptionSpec {
     const char* name;
-    const char* valueName;  // nullptr for a switch
+    const char* valueName; // nullptr for a switch
     const char* help;
     std::function<void(Options&, const std::string&)> apply;
 };
@@ -55,27 +55,26 @@ const std::vector<OptionSpec>& optionTable()
     return table;
 }
 
-const char* scriptSyntax =
-    "Script rules (the first rule whose regex is found in a statement answers it):\n"
-    "  on <POSIX extended regex searched in the statement text>\n"
-    "    once                  answer one statement only, then the rule is used up\n"
-    "    accept                first answer (the default): accepted; the greeting for a hello\n"
-    "    unacceptable          first answer: unacceptable; unwelcome for a hello\n"
-    "    unacceptable-notask   first answer: response unacceptable;\n"
-    "    silent                no first answer\n"
-    "    send <statement>      written as it is\n"
-    "    delay <milliseconds>  what follows goes out that much later\n"
-    "    success [<data>]      response task[\"$TASK\"] success <data>;\n"
-    "    error [<text>]        response task[\"$TASK\"] error <text>;\n"
-    "    cancelled             response task[\"$TASK\"] cancelled;\n"
-    "    close                 close the connection here\n"
-    "  end\n"
-    "$TASK stands for the statement's task id. Lines beginning with # are comments.\n"
-    "Without a matching rule: a hello gets welcome or unwelcome, a request\n"
-    "accepted and then success without data. The first statement of a\n"
-    "connection must be a hello, else the connection is closed.\n";
+const char* scriptSyntax = "Script rules (the first rule whose regex is found in a statement answers it):\n"
+                           "  on <POSIX extended regex searched in the statement text>\n"
+                           "    once                  answer one statement only, then the rule is used up\n"
+                           "    accept                first answer (the default): accepted; the greeting for a hello\n"
+                           "    unacceptable          first answer: unacceptable; unwelcome for a hello\n"
+                           "    unacceptable-notask   first answer: response unacceptable;\n"
+                           "    silent                no first answer\n"
+                           "    send <statement>      written as it is\n"
+                           "    delay <milliseconds>  what follows goes out that much later\n"
+                           "    success [<data>]      response task[\"$TASK\"] success <data>;\n"
+                           "    error [<text>]        response task[\"$TASK\"] error <text>;\n"
+                           "    cancelled             response task[\"$TASK\"] cancelled;\n"
+                           "    close                 close the connection here\n"
+                           "  end\n"
+                           "$TASK stands for the statement's task id. Lines beginning with # are comments.\n"
+                           "Without a matching rule: a hello gets welcome or unwelcome, a request\n"
+                           "accepted and then success without data. The first statement of a\n"
+                           "connection must be a hello, else the connection is closed.\n";
 
-}  // namespace
+} // namespace
 
 Options parseCommandLine(int argc, const char* const* argv)
 {

@@ -14,7 +14,7 @@ constexpr std::size_t readChunk = 64 * 1024;
 // More than this in one go would let one busy client hold up the others.
 constexpr std::size_t readShare = 1024 * 1024;
 
-}  // namespace
+} // namespace
 
 Connection::Connection(int fd, int number, const std::string& rawDir) : fd_(fd), number_(number)
 {
@@ -51,8 +51,7 @@ Connection::ReadResult Connection::read()
         if (n == 0)
             return ReadResult::PeerClosed;
         if (rawFd_ >= 0 && ::write(rawFd_, buffer, static_cast<std::size_t>(n)) != n)
-            std::fprintf(stderr, "mmserver: connection %d: writing the raw file: %s\n", number_,
-                         std::strerror(errno));
+            std::fprintf(stderr, "mmserver: connection %d: writing the raw file: %s\n", number_, std::strerror(errno));
         framer_.append(std::string_view(buffer, static_cast<std::size_t>(n)));
         total += static_cast<std::size_t>(n);
     }

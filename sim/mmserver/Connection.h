@@ -37,13 +37,13 @@ public:
     // When a paced chunk may go next.
     Clock::time_point nextChunkAt() const { return nextChunk_; }
 
-    unsigned statements = 0;        // statements received so far
-    bool greeted = false;           // a hello came first
-    bool stalled = false;           // neither reading nor answering any more
-    Clock::time_point stalledAt{};  // answers due before it still go out
-    bool peerClosed = false;        // the client closed its side
-    bool closeWhenWritten = false;  // a close answer is due: close once the output is out
-    bool closed = false;            // to be removed
+    unsigned statements = 0;       // statements received so far
+    bool greeted = false;          // a hello came first
+    bool stalled = false;          // neither reading nor answering any more
+    Clock::time_point stalledAt{}; // answers due before it still go out
+    bool peerClosed = false;       // the client closed its side
+    bool closeWhenWritten = false; // a close answer is due: close once the output is out
+    bool closed = false;           // to be removed
 
 private:
     int fd_;

@@ -19,8 +19,8 @@ Credentials Credentials::parse(const std::string& text, const std::string& fileN
             continue;
         if (words.size() > 3 || words.size() < 2)
             throw ConfigError(fileName + ":" + std::to_string(number) +
-                              ": expected \"client instance password\", found " +
-                              std::to_string(words.size()) + " fields");
+                              ": expected \"client instance password\", found " + std::to_string(words.size()) +
+                              " fields");
         words.resize(3);
         result.entries_.emplace_back(words[0], words[1], words[2]);
     }
@@ -32,8 +32,7 @@ Credentials Credentials::load(const std::string& path)
     return parse(readTextFile(path), path);
 }
 
-bool Credentials::admits(const std::string& client, const std::string& instance,
-                         const std::string& password) const
+bool Credentials::admits(const std::string& client, const std::string& instance, const std::string& password) const
 {
     if (open_)
         return true;

@@ -11,12 +11,11 @@
 // everyone is welcome.
 class Credentials {
 public:
-    Credentials() = default;  // everyone is welcome
+    Credentials() = default; // everyone is welcome
     static Credentials parse(const std::string& text, const std::string& fileName);
     static Credentials load(const std::string& path);
 
-    bool admits(const std::string& client, const std::string& instance,
-                const std::string& password) const;
+    bool admits(const std::string& client, const std::string& instance, const std::string& password) const;
 
 private:
     bool open_ = true;

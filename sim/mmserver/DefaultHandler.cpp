@@ -7,6 +7,5 @@ std::optional<std::vector<Answer>> DefaultHandler::handle(const Statement& state
     auto task = statement.taskId();
     if (!statement.wellFormed() || !task)
         return std::vector<Answer>{Answer::send(unacceptableNoTaskResponse())};
-    return std::vector<Answer>{Answer::send(acceptedResponse(*task)),
-                               Answer::send(successResponse(*task, ""))};
+    return std::vector<Answer>{Answer::send(acceptedResponse(*task)), Answer::send(successResponse(*task, ""))};
 }

@@ -62,7 +62,7 @@ bool compare(const std::string& f, const std::string& a, const std::string& b)
     return c <= 0;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> operandValue(const Catalogue& cat, const Expr& operand, const Row& row)
 {
@@ -114,4 +114,4 @@ void collectTypes(const Expr& e, std::vector<int>& types)
         collectTypes(a, types);
 }
 
-}  // namespace catalogue
+} // namespace catalogue

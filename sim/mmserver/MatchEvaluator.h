@@ -32,4 +32,4 @@ int compareRows(const Catalogue& cat, const std::vector<OrderKey>& keys, const R
 // The kinds of object that an expression refers to, added to `types`.
 void collectTypes(const Expr& e, std::vector<int>& types);
 
-}  // namespace catalogue
+} // namespace catalogue

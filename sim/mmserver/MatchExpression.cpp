@@ -14,8 +14,7 @@ namespace {
 
 bool isWordChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '*' ||
-           c == '+' || c == ':';
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '*' || c == '+' || c == ':';
 }
 
 std::string lower(std::string_view s)
@@ -159,8 +158,7 @@ void checkCondition(Expr& e)
     const std::string& f = e.text;
     auto arity = [&](std::size_t n) {
         if (e.args.size() != n)
-            throw RequestError(f + " takes " + std::to_string(n) + " operands, not " +
-                               std::to_string(e.args.size()));
+            throw RequestError(f + " takes " + std::to_string(n) + " operands, not " + std::to_string(e.args.size()));
     };
     if (f == "and" || f == "or") {
         for (auto& a : e.args)
@@ -219,7 +217,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Expr> parseTerms(std::string_view content)
 {
@@ -246,8 +244,8 @@ std::vector<OrderKey> parseOrder(std::string_view content)
     std::vector<OrderKey> keys;
     for (Expr& t : parseTerms(content)) {
         OrderKey key;
-        if (t.kind == Expr::Kind::Call && (t.text == "strlohi" || t.text == "strhilo" ||
-                                           t.text == "numlohi" || t.text == "numhilo")) {
+        if (t.kind == Expr::Kind::Call &&
+            (t.text == "strlohi" || t.text == "strhilo" || t.text == "numlohi" || t.text == "numhilo")) {
             key.numeric = t.text[0] == 'n';
             key.descending = t.text.compare(3, 4, "hilo") == 0;
         } else {
@@ -303,4 +301,4 @@ std::string firstString(std::string_view content)
     throw RequestError("quoted value expected in \"" + shown(content) + "\"");
 }
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -3,8 +3,8 @@
 // as streq(...), regex(...), and(...), strlohi(...); number ranges.
 #pragma once
 
-#include <cstddef>
 #include "Regex.h"
+#include <cstddef>
 
 #include <memory>
 #include <stdexcept>
@@ -26,9 +26,9 @@ struct Expr {
     // Call: the function name in lower case. Ref: the attribute name as
     // stored. String: the value without quotes and escapes. Word: the word.
     std::string text;
-    int type = -1;  // Ref: the kind of object
+    int type = -1; // Ref: the kind of object
     std::vector<Expr> args;
-    std::shared_ptr<const Regex> pattern;  // regex: the compiled pattern
+    std::shared_ptr<const Regex> pattern; // regex: the compiled pattern
 };
 
 struct OrderKey {
@@ -39,7 +39,7 @@ struct OrderKey {
 
 struct ReportItem {
     int type = -1;
-    std::string attribute;  // empty: every attribute of the object
+    std::string attribute; // empty: every attribute of the object
 };
 
 // Objects numbered first to last, counting from 1.
@@ -68,4 +68,4 @@ Range parseRange(std::string_view content);
 // The first quoted string of a clause.
 std::string firstString(std::string_view content);
 
-}  // namespace catalogue
+} // namespace catalogue

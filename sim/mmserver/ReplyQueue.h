@@ -18,7 +18,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Item {
-        bool close = false;  // close the connection instead of writing
+        bool close = false; // close the connection instead of writing
         std::string text;
     };
 

@@ -37,7 +37,7 @@ std::string replaceTask(const std::string& text, const std::string& task)
     }
 }
 
-}  // namespace
+} // namespace
 
 Script Script::parse(const std::string& text, const std::string& fileName)
 {
@@ -65,8 +65,8 @@ Script Script::parse(const std::string& text, const std::string& fileName)
 
         if (word == "on") {
             if (rule)
-                throw fail(number, "\"on\" inside the rule of line " + std::to_string(ruleLine) +
-                                       " (missing \"end\"?)");
+                throw fail(number,
+                           "\"on\" inside the rule of line " + std::to_string(ruleLine) + " (missing \"end\"?)");
             if (argument.empty())
                 throw fail(number, "\"on\" needs a regular expression");
             try {
@@ -93,8 +93,7 @@ Script Script::parse(const std::string& text, const std::string& fileName)
             rule.reset();
         } else if (word == "once") {
             rule->once = true;
-        } else if (word == "accept" || word == "unacceptable" || word == "unacceptable-notask" ||
-                   word == "silent") {
+        } else if (word == "accept" || word == "unacceptable" || word == "unacceptable-notask" || word == "silent") {
             if (firstAnswerGiven)
                 throw fail(number, "a second first answer (\"" + word + "\") in one rule");
             firstAnswerGiven = true;

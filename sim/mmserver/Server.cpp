@@ -77,7 +77,7 @@ std::string shown(const std::string& statement)
 
 constexpr auto acceptPause = std::chrono::milliseconds(100);
 
-}  // namespace
+} // namespace
 
 Server::Server(ServerConfig config, Credentials credentials)
     : config_(std::move(config)), credentials_(std::move(credentials)), log_(config_.logPath)
@@ -160,9 +160,9 @@ int Server::run()
         Clock::time_point now = Clock::now();
         for (auto& c : connections_)
             service(*c, now);
-        connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                          [](const auto& c) { return c->closed; }),
-                           connections_.end());
+        connections_.erase(
+            std::remove_if(connections_.begin(), connections_.end(), [](const auto& c) { return c->closed; }),
+            connections_.end());
 
         fds.clear();
         fds.push_back({signals_, POLLIN, 0});

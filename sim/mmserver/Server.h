@@ -10,15 +10,15 @@
 #include <vector>
 
 struct ServerConfig {
-    std::string listen = "127.0.0.1:6740";  // ADDR:PORT; [ADDR]:PORT for IPv6; port 0 = any free one
-    std::string portFile;   // gets the bound port and a line feed once listening
-    std::string logPath;    // statement log
-    std::string rawDir;     // raw bytes per connection
-    bool refuse = false;      // close every connection at once
-    bool unwelcome = false;   // answer every greeting with unwelcome
-    bool splitWrites = false; // write answers in chunks of 1 to 3 bytes
-    unsigned closeAfter = 0;  // close a connection on its N-th statement, unanswered
-    unsigned stallAfter = 0;  // stop reading and answering on the N-th statement
+    std::string listen = "127.0.0.1:6740"; // ADDR:PORT; [ADDR]:PORT for IPv6; port 0 = any free one
+    std::string portFile;                  // gets the bound port and a line feed once listening
+    std::string logPath;                   // statement log
+    std::string rawDir;                    // raw bytes per connection
+    bool refuse = false;                   // close every connection at once
+    bool unwelcome = false;                // answer every greeting with unwelcome
+    bool splitWrites = false;              // write answers in chunks of 1 to 3 bytes
+    unsigned closeAfter = 0;               // close a connection on its N-th statement, unanswered
+    unsigned stallAfter = 0;               // stop reading and answering on the N-th statement
 };
 
 // The poll loop: accepts connections, frames and logs statements, asks the

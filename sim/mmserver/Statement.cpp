@@ -72,7 +72,7 @@ std::size_t wordEnd(std::string_view s, std::size_t pos)
     return pos;
 }
 
-}  // namespace
+} // namespace
 
 Statement Statement::parse(std::string_view framed, int connection)
 {

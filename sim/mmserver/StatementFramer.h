@@ -28,9 +28,9 @@ public:
 private:
     std::size_t limit_;
     std::string buffer_;
-    std::size_t start_ = 0;  // first byte of the statement in hand
-    std::size_t scan_ = 0;   // first byte not yet scanned
-    char quote_ = 0;         // the open quote character, 0 outside quotes
-    bool escaped_ = false;   // the previous byte was a backslash inside quotes
+    std::size_t start_ = 0; // first byte of the statement in hand
+    std::size_t scan_ = 0;  // first byte not yet scanned
+    char quote_ = 0;        // the open quote character, 0 outside quotes
+    bool escaped_ = false;  // the previous byte was a backslash inside quotes
     bool overLimit_ = false;
 };

@@ -9,13 +9,12 @@ namespace {
 
 struct Change {
     std::string attribute;
-    std::optional<std::string> value;  // nullopt: unset
+    std::optional<std::string> value; // nullopt: unset
 };
 
-}  // namespace
+} // namespace
 
-void CatalogueService::checkValue(int type, const std::string& attribute, std::string& value,
-                                  const Object* self) const
+void CatalogueService::checkValue(int type, const std::string& attribute, std::string& value, const Object* self) const
 {
     const AttributeSpec* spec = findAttribute(type, attribute);
     const TypeSpec& kind = typeSpec(type);
@@ -104,4 +103,4 @@ CatalogueService::Final CatalogueService::attribute(const Request& r)
     return successResponse(r.taskId, "");
 }
 
-}  // namespace catalogue
+} // namespace catalogue

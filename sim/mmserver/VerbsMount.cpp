@@ -44,7 +44,7 @@ Object* homeFor(Catalogue& cat, const std::string& library, const std::string& h
     return best;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<CatalogueService::SteadyTime> CatalogueService::driveFreeAt(const Object& drive, SteadyTime now) const
 {
@@ -63,9 +63,8 @@ bool CatalogueService::cartridgeBusy(const std::string& pcl) const
     return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.pcl == pcl; });
 }
 
-std::pair<Object*, CatalogueService::SteadyTime> CatalogueService::chooseDrive(const Pending& p,
-                                                                              const Object& cartridge,
-                                                                              SteadyTime now, bool& anyDrive) const
+std::pair<Object*, CatalogueService::SteadyTime>
+CatalogueService::chooseDrive(const Pending& p, const Object& cartridge, SteadyTime now, bool& anyDrive) const
 {
     std::vector<Object*> candidates;
     Catalogue& cat = cat_;
@@ -190,8 +189,8 @@ void CatalogueService::dispatchBlocked(Reply& reply, SteadyTime now)
             continue;
         const Object* cart = cat_.find(Cartridge, "CartridgePCL", p.pcl);
         bool anyDrive = false;
-        auto [drive, freeAt] = cart != nullptr ? chooseDrive(p, *cart, now, anyDrive)
-                                               : std::pair<Object*, SteadyTime>{nullptr, now};
+        auto [drive, freeAt] =
+            cart != nullptr ? chooseDrive(p, *cart, now, anyDrive) : std::pair<Object*, SteadyTime>{nullptr, now};
         if (drive == nullptr)
             continue;
         p.blocked = false;
@@ -353,8 +352,7 @@ CatalogueService::Final CatalogueService::cancel(const Request& r)
     std::size_t cancelled = 0;
     for (const Row& row : rows) {
         std::string id = cat_.text(*row[Task], "TaskId");
-        auto p = std::find_if(pending_.begin(), pending_.end(),
-                              [&](const Pending& x) { return x.serverTaskId == id; });
+        auto p = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& x) { return x.serverTaskId == id; });
         // Once a task has its drive, its final is on its way.
         if (p != pending_.end() && !p->blocked)
             continue;
@@ -370,4 +368,4 @@ CatalogueService::Final CatalogueService::cancel(const Request& r)
     return successResponse(r.taskId, "");
 }
 
-}  // namespace catalogue
+} // namespace catalogue

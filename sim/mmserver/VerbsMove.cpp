@@ -26,7 +26,7 @@ Object* slotNamed(Catalogue& cat, const std::string& library, const std::string&
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 CatalogueService::Final CatalogueService::move(const Request& r)
 {
@@ -71,7 +71,8 @@ CatalogueService::Final CatalogueService::move(const Request& r)
         from = slotNamed(cat_, places[0], places[1]);
         to = slotNamed(cat_, places[0], places[2]);
         if (from == nullptr || to == nullptr)
-            throw Refused(Message::NothingFound, "slot " + places[from == nullptr ? 1 : 2] + " in library " + places[0]);
+            throw Refused(Message::NothingFound,
+                          "slot " + places[from == nullptr ? 1 : 2] + " in library " + places[0]);
         if (cat_.text(*from, "CartridgePCL").empty() || cartridgeBusy(cat_.text(*from, "CartridgePCL")))
             throw Refused(Message::SourceEmpty, cat_.describe(*from));
         if (!cat_.text(*to, "CartridgePCL").empty())
@@ -93,4 +94,4 @@ CatalogueService::Final CatalogueService::move(const Request& r)
     return successResponse(r.taskId, "");
 }
 
-}  // namespace catalogue
+} // namespace catalogue

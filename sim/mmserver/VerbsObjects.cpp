@@ -24,7 +24,7 @@ bool madeByServer(int type)
     return type == Task || type == Mount || type == DriveCartridgeAccess;
 }
 
-}  // namespace
+} // namespace
 
 CatalogueService::Final CatalogueService::create(const Request& r)
 {
@@ -37,9 +37,9 @@ CatalogueService::Final CatalogueService::create(const Request& r)
         if (c.name != "set")
             continue;
         std::vector<Expr> terms = parseTerms(c.content);
-        bool named = terms.size() == 2 && terms[1].kind == Expr::Kind::String &&
-                     (terms[0].kind == Expr::Kind::String ||
-                      (terms[0].kind == Expr::Kind::Ref && terms[0].type == type));
+        bool named =
+            terms.size() == 2 && terms[1].kind == Expr::Kind::String &&
+            (terms[0].kind == Expr::Kind::String || (terms[0].kind == Expr::Kind::Ref && terms[0].type == type));
         if (!named)
             throw RequestError("set takes an attribute name and a quoted value");
         std::string name = canonicalAttribute(type, terms[0].text);
@@ -47,8 +47,8 @@ CatalogueService::Final CatalogueService::create(const Request& r)
         checkValue(type, name, value, nullptr);
         attributes[name] = value;
     }
-    bool keyMadeHere = kind.idPrefix != nullptr && kind.idAttribute != nullptr &&
-                       equalNoCase(kind.idAttribute, kind.key);
+    bool keyMadeHere =
+        kind.idPrefix != nullptr && kind.idAttribute != nullptr && equalNoCase(kind.idAttribute, kind.key);
     auto key = attributes.find(kind.key);
     if (!keyMadeHere && (key == attributes.end() || key->second.empty()))
         throw RequestError(std::string(kind.name) + " needs " + kind.key);
@@ -99,4 +99,4 @@ CatalogueService::Final CatalogueService::remove(const Request& r)
     return successResponse(r.taskId, "");
 }
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -20,7 +20,7 @@ std::string reportMode(const Clause* clause)
     return terms[0].text;
 }
 
-}  // namespace
+} // namespace
 
 CatalogueService::Final CatalogueService::report(const Request& r, bool refresh)
 {
@@ -69,4 +69,4 @@ CatalogueService::Final CatalogueService::audit(const Request& r)
     return successResponse(r.taskId, "");
 }
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -28,7 +28,7 @@ std::vector<std::string> figures(const std::string& text)
     }
 }
 
-}  // namespace
+} // namespace
 
 CatalogueService::Final CatalogueService::system(const Request& r)
 {
@@ -62,4 +62,4 @@ CatalogueService::Final CatalogueService::system(const Request& r)
     return successResponse(r.taskId, textClause(figures(*stored)));
 }
 
-}  // namespace catalogue
+} // namespace catalogue

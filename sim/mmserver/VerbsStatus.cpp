@@ -36,12 +36,11 @@ std::uint32_t capacity(const Catalogue& cat, const Object& cartridge, std::strin
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || value > UINT32_MAX)
-        throw Refused(Message::NothingFound,
-                      "no " + std::string(attribute) + " for " + cat.describe(cartridge));
+        throw Refused(Message::NothingFound, "no " + std::string(attribute) + " for " + cat.describe(cartridge));
     return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 CatalogueService::Final CatalogueService::cpshow(const Request& r)
 {
@@ -63,16 +62,16 @@ CatalogueService::Final CatalogueService::cpshow(const Request& r)
     q.match = &match;
     std::vector<Row> libraries = select(cat_, q);
     if (libraries.size() != 1)
-        throw Refused(Message::NothingFound, "the match selects " + std::to_string(libraries.size()) +
-                                                 " libraries, not one");
+        throw Refused(Message::NothingFound,
+                      "the match selects " + std::to_string(libraries.size()) + " libraries, not one");
     const std::string library = cat_.text(*libraries.front()[Library], "LibraryName");
 
     const Object* cartridge = cat_.find(Cartridge, "CartridgePCL", pcl);
     if (cartridge == nullptr || cat_.text(*cartridge, "LibraryName") != library)
         throw Refused(Message::NothingFound, "Cartridge " + pcl + " in library " + library);
     // The page is read where the cartridge is: the slot named, or a drive.
-    const Object* holder = slotName.empty() ? cat_.find(Drive, "CartridgePCL", pcl)
-                                            : cat_.find(Slot, "CartridgePCL", pcl);
+    const Object* holder =
+        slotName.empty() ? cat_.find(Drive, "CartridgePCL", pcl) : cat_.find(Slot, "CartridgePCL", pcl);
     if (holder == nullptr || (!slotName.empty() && cat_.text(*holder, "SlotName") != slotName))
         throw Refused(Message::NothingFound,
                       cat_.describe(*cartridge) + (slotName.empty() ? " in no drive" : " not in slot " + slotName));
@@ -81,4 +80,4 @@ CatalogueService::Final CatalogueService::cpshow(const Request& r)
     return successResponse(r.taskId, textClause({capacityPage(remaining, maximum)}));
 }
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -39,9 +39,8 @@ CatalogueService::Final CatalogueService::allocate(const Request& r)
         throw Refused(Message::CartridgeTaken, "every cartridge that matches holds a volume");
     const Object& cart = *(*free)[Cartridge];
     std::string pcl = cat_.text(cart, "CartridgePCL");
-    cat_.add(Volume, {{"VolumeName", *name},
-                      {"CartridgePCL", pcl},
-                      {"ApplicationName", cat_.text(cart, "ApplicationName")}});
+    cat_.add(Volume,
+             {{"VolumeName", *name}, {"CartridgePCL", pcl}, {"ApplicationName", cat_.text(cart, "ApplicationName")}});
     return successResponse(r.taskId, textClause({*name, pcl}));
 }
 
@@ -68,7 +67,8 @@ CatalogueService::Final CatalogueService::erase(const Request& r)
 {
     std::vector<Expr> terms = parseTerms(r.required("type"));
     std::string what = terms.size() == 1 && terms[0].kind == Expr::Kind::Word ? terms[0].text : "";
-    std::transform(what.begin(), what.end(), what.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::transform(what.begin(), what.end(), what.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
     bool eject = what.rfind("eject", 0) == 0;
     std::string kind = eject ? what.substr(5) : what;
     if (kind != "volume" && kind != "cartridge")
@@ -84,8 +84,9 @@ CatalogueService::Final CatalogueService::erase(const Request& r)
     std::vector<Object*> cartridges;
     std::vector<Object*> volumes;
     for (const Row& row : rows) {
-        const Object* cart = q.driver == Volume ? cat_.find(Cartridge, "CartridgePCL", cat_.text(*row[Volume], "CartridgePCL"))
-                                                : row[Cartridge];
+        const Object* cart = q.driver == Volume
+                                 ? cat_.find(Cartridge, "CartridgePCL", cat_.text(*row[Volume], "CartridgePCL"))
+                                 : row[Cartridge];
         if (q.driver == Volume)
             volumes.push_back(&cat_.edit(*row[Volume]));
         else
@@ -112,4 +113,4 @@ CatalogueService::Final CatalogueService::erase(const Request& r)
     return successResponse(r.taskId, "");
 }
 
-}  // namespace catalogue
+} // namespace catalogue

@@ -7,8 +7,8 @@
 #include "Server.h"
 
 #include <cstdio>
-#include <optional>
 #include <exception>
+#include <optional>
 
 int main(int argc, char** argv)
 {

@@ -7,10 +7,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -29,11 +29,16 @@ enum Step { StepStdin, StepStdout, StepStderr, StepWorkDir, StepExec };
 const char* stepName(int step)
 {
     switch (step) {
-    case StepStdin: return "open stdin";
-    case StepStdout: return "open stdout";
-    case StepStderr: return "open stderr";
-    case StepWorkDir: return "chdir";
-    default: return "exec";
+    case StepStdin:
+        return "open stdin";
+    case StepStdout:
+        return "open stdout";
+    case StepStderr:
+        return "open stderr";
+    case StepWorkDir:
+        return "chdir";
+    default:
+        return "exec";
     }
 }
 
@@ -100,7 +105,7 @@ void redirect(const std::string& path, int targetFd, int flags, int pipeFd, int 
         failInChild(pipeFd, step);
 }
 
-}  // namespace
+} // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& options)
 {
@@ -210,8 +215,7 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds bound)
 {
     auto deadline = std::chrono::steady_clock::now() + bound;
     while (!reap(false)) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         pollfd p{pidfd_, POLLIN, 0};

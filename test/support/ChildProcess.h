@@ -14,16 +14,16 @@
 class ChildProcess {
 public:
     struct Options {
-        std::vector<std::string> env;  // extra NAME=VALUE, replacing an inherited NAME
-        std::string stdoutPath, stderrPath, stdinPath;  // empty: inherited
-        std::string netns;    // run inside `ip netns exec NAME` when not empty
-        std::string workDir;  // empty: the test's own
+        std::vector<std::string> env;                  // extra NAME=VALUE, replacing an inherited NAME
+        std::string stdoutPath, stderrPath, stdinPath; // empty: inherited
+        std::string netns;                             // run inside `ip netns exec NAME` when not empty
+        std::string workDir;                           // empty: the test's own
     };
 
     // Throws std::system_error when the program cannot be started (the
     // child's exec or redirection error is reported back to the parent).
     ChildProcess(const std::vector<std::string>& argv, const Options& options = {});
-    ~ChildProcess();  // SIGTERM, wait up to 5 s, then SIGKILL; always reaps
+    ~ChildProcess(); // SIGTERM, wait up to 5 s, then SIGKILL; always reaps
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 

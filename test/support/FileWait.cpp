@@ -12,8 +12,7 @@ namespace {
 
 class InotifyWatch {
 public:
-    explicit InotifyWatch(const std::string& directory)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit InotifyWatch(const std::string& directory) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (fd_ < 0)
             throw std::system_error(errno, std::generic_category(), "inotify_init1");
@@ -31,8 +30,7 @@ public:
     // True when something happened before the deadline.
     bool waitUntil(std::chrono::steady_clock::time_point deadline, int alsoWakeOn)
     {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p[2] = {{fd_, POLLIN, 0}, {alsoWakeOn, POLLIN, 0}};
@@ -49,7 +47,7 @@ private:
     int fd_;
 };
 
-}  // namespace
+} // namespace
 
 std::string directoryOf(const std::string& path)
 {
@@ -71,8 +69,8 @@ std::string readWholeFile(const std::string& path)
     return content.str();
 }
 
-bool waitForCondition(const std::string& directory, const std::function<bool()>& done,
-                      std::chrono::milliseconds bound, int alsoWakeOn)
+bool waitForCondition(const std::string& directory, const std::function<bool()>& done, std::chrono::milliseconds bound,
+                      int alsoWakeOn)
 {
     auto deadline = std::chrono::steady_clock::now() + bound;
     // The watch is set before the first look so that a change between the
@@ -105,6 +103,5 @@ std::optional<std::string> waitForFileContent(const std::string& path,
 std::optional<std::string> waitForFile(const std::string& path, std::chrono::milliseconds bound)
 {
     return waitForFileContent(
-        path, [](const std::string& content) { return content.find('\n') != std::string::npos; },
-        bound);
+        path, [](const std::string& content) { return content.find('\n') != std::string::npos; }, bound);
 }

@@ -8,8 +8,8 @@
 // Waits, at most `bound`, until `done` holds. `done` is asked at the start
 // and whenever something changes in `directory` (inotify) or `alsoWakeOn`
 // (a descriptor, -1 for none) becomes readable, so nothing sleeps between looks.
-bool waitForCondition(const std::string& directory, const std::function<bool()>& done,
-                      std::chrono::milliseconds bound, int alsoWakeOn = -1);
+bool waitForCondition(const std::string& directory, const std::function<bool()>& done, std::chrono::milliseconds bound,
+                      int alsoWakeOn = -1);
 
 // Waits, at most `bound`, until the file exists and `ready` accepts its whole
 // content; returns that content.

@@ -34,16 +34,23 @@ std::vector<std::string> completeLines(const std::string& content)
 
 constexpr auto startBound = 10s;
 
-}  // namespace
+} // namespace
 
-MmServer::MmServer() : MmServer(Options{}) {}
+MmServer::MmServer() : MmServer(Options{})
+{
+}
 
 MmServer::MmServer(const Options& options) : host_(hostOf(options.listen))
 {
-    std::vector<std::string> argv = {MMSERVER_PATH,         "--listen", options.listen,
-                                     "--port-file",         dir_.file("port"),
-                                     "--log",               dir_.file("statements.log"),
-                                     "--raw-dir",           dir_.file("raw")};
+    std::vector<std::string> argv = {MMSERVER_PATH,
+                                     "--listen",
+                                     options.listen,
+                                     "--port-file",
+                                     dir_.file("port"),
+                                     "--log",
+                                     dir_.file("statements.log"),
+                                     "--raw-dir",
+                                     dir_.file("raw")};
     mkdir(dir_.file("raw").c_str(), 0755);
     auto passFile = [&](const std::string& text, const char* name, const char* option) {
         if (text.empty())

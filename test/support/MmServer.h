@@ -16,9 +16,9 @@
 class MmServer {
 public:
     struct Options {
-        std::string script;       // script text, written to a file and passed as --script
-        std::string credentials;  // credentials text, passed as --credentials
-        std::string catalogue;    // fixture text, passed as --catalogue when not empty
+        std::string script;      // script text, written to a file and passed as --script
+        std::string credentials; // credentials text, passed as --credentials
+        std::string catalogue;   // fixture text, passed as --catalogue when not empty
         std::vector<std::string> extraArgs;
         std::string listen = "127.0.0.1:0";
         std::string netns;
@@ -40,8 +40,7 @@ public:
     // Raw log lines, "<connection> <statement>".
     std::vector<std::string> logLines() const;
     // Waits (bounded) until the log holds at least `count` statements; returns them.
-    std::optional<std::vector<std::string>> waitForStatements(std::size_t count,
-                                                              std::chrono::milliseconds bound) const;
+    std::optional<std::vector<std::string>> waitForStatements(std::size_t count, std::chrono::milliseconds bound) const;
     // The bytes received on connection N (numbered from 1 in accept order).
     std::string raw(int connection) const;
     // What the server wrote on its standard error so far.

@@ -16,7 +16,7 @@ std::string baseDirectory()
     return "/tmp";
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir()
 {

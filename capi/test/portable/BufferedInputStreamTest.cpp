@@ -139,10 +139,8 @@ TEST(BufferedInputStreamTest, HasMoreLooksForNonBlankBufferedBytes)
         std::string text;
         bool expected;
     };
-    for (const Case& c : std::vector<Case>{{"; \nresponse", true},
-                                           {";  \r\n\t \n", false},
-                                           {";", false},
-                                           {";\n;", true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"; \nresponse", true}, {";  \r\n\t \n", false}, {";", false}, {";\n;", true}}) {
         ScriptedInputStream in({c.text, "more"});
         BufferedInputStream b(&in);
         ASSERT_EQ(b.read(), ';');

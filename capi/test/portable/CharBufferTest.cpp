@@ -59,7 +59,8 @@ TEST(CharBufferTest, SizedConstructorsKeepEightSpareBytes)
         size_t inc;
         size_t capacity;
     };
-    for (const Case& c : std::vector<Case>{{128, 0, 120}, {9, 0, 1}, {8, 0, 8}, {4, 16, 4}, {0, 0, 0}, {1000, 64, 992}}) {
+    for (const Case& c :
+         std::vector<Case>{{128, 0, 120}, {9, 0, 1}, {8, 0, 8}, {4, 16, 4}, {0, 0, 0}, {1000, 64, 992}}) {
         CharBuffer b(c.n, c.inc);
         EXPECT_EQ(b.getCapacity(), c.capacity) << "block " << c.n;
         EXPECT_EQ(b.getIncrement(), c.inc) << "block " << c.n;

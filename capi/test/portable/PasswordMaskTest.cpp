@@ -40,11 +40,8 @@ TEST(PasswordMaskTest, EncodedPasswordIsBase64OfTheMaskedBytes)
         const char* encoded;
     };
     // 'a' ^ 0xA5 = 0xC4, 'b' ^ 0xA5 = 0xC7, 'c' ^ 0xA5 = 0xC6.
-    for (const Case& c : std::vector<Case>{{"abc", 0xA5, "xMfG"},
-                                           {"ab", 0xA5, "xMc="},
-                                           {"a", 0xA5, "xA=="},
-                                           {"abc", 0x00, "YWJj"},
-                                           {"", 0xA5, ""}}) {
+    for (const Case& c : std::vector<Case>{
+             {"abc", 0xA5, "xMfG"}, {"ab", 0xA5, "xMc="}, {"a", 0xA5, "xA=="}, {"abc", 0x00, "YWJj"}, {"", 0xA5, ""}}) {
         EXPECT_EQ(PasswordMask::encodePassword(c.password, c.mask), c.encoded) << c.password;
     }
     EXPECT_EQ(PasswordMask::encodePassword("abc"), "xMfG");
@@ -60,18 +57,17 @@ TEST(PasswordMaskTest, SplitsThreeColonEndedFields)
         const char* password;
     };
     const std::string longest(PasswordMask::MAX_FIELD, 'x');
-    for (const Case& c : std::vector<Case>{
-             {"cl:in:pw:\n", true, "cl", "in", "pw"},
-             {"cl:in:pw:trailing words", true, "cl", "in", "pw"},
-             {" cl : in:p w:", true, " cl ", " in", "p w"},
-             {"cl:in:" + longest + ":", true, "cl", "in", longest.c_str()},
-             {"cl:in:" + longest + "x:", false, "", "", ""},
-             {"cl:in:pw\n", false, "", "", ""},
-             {"cl::pw:", false, "", "", ""},
-             {":in:pw:", false, "", "", ""},
-             {"cl:in::", false, "", "", ""},
-             {"", false, "", "", ""},
-             {"# comment", false, "", "", ""}}) {
+    for (const Case& c : std::vector<Case>{{"cl:in:pw:\n", true, "cl", "in", "pw"},
+                                           {"cl:in:pw:trailing words", true, "cl", "in", "pw"},
+                                           {" cl : in:p w:", true, " cl ", " in", "p w"},
+                                           {"cl:in:" + longest + ":", true, "cl", "in", longest.c_str()},
+                                           {"cl:in:" + longest + "x:", false, "", "", ""},
+                                           {"cl:in:pw\n", false, "", "", ""},
+                                           {"cl::pw:", false, "", "", ""},
+                                           {":in:pw:", false, "", "", ""},
+                                           {"cl:in::", false, "", "", ""},
+                                           {"", false, "", "", ""},
+                                           {"# comment", false, "", "", ""}}) {
         std::string client, instance, password;
         EXPECT_EQ(PasswordMask::splitPasswordLine(c.line, client, instance, password), c.ok) << c.line;
         EXPECT_EQ(client, c.client) << c.line;
@@ -80,4 +76,4 @@ TEST(PasswordMaskTest, SplitsThreeColonEndedFields)
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,15 +17,18 @@ TEST(UtilsTest, SkipBlanksStopsAtTheFirstNonBlank)
 {
     for (const ScanCase& c : std::vector<ScanCase>{{"word", 0}, {"  \t word", 4}, {"\r\n x", 3}, {"   ", 3}, {"", 0}}) {
         std::string line = c.line;
-        EXPECT_EQ(Utils::skipBlanks(&line[0]) - line.c_str(), static_cast<std::ptrdiff_t>(c.offset)) << '"' << c.line << '"';
+        EXPECT_EQ(Utils::skipBlanks(&line[0]) - line.c_str(), static_cast<std::ptrdiff_t>(c.offset))
+            << '"' << c.line << '"';
     }
 }
 
 TEST(UtilsTest, SkipTokenStopsAtTheFirstBlank)
 {
-    for (const ScanCase& c : std::vector<ScanCase>{{"word rest", 4}, {"word\tx", 4}, {"word\n", 4}, {"word", 4}, {" lead", 0}, {"", 0}}) {
+    for (const ScanCase& c :
+         std::vector<ScanCase>{{"word rest", 4}, {"word\tx", 4}, {"word\n", 4}, {"word", 4}, {" lead", 0}, {"", 0}}) {
         std::string line = c.line;
-        EXPECT_EQ(Utils::skipToken(&line[0]) - line.c_str(), static_cast<std::ptrdiff_t>(c.offset)) << '"' << c.line << '"';
+        EXPECT_EQ(Utils::skipToken(&line[0]) - line.c_str(), static_cast<std::ptrdiff_t>(c.offset))
+            << '"' << c.line << '"';
     }
 }
 

@@ -47,11 +47,13 @@ TEST(CatalogueEndToEnd, AnswersFromTheDemoFixture)
     auto client = greeted(server);
     client->send(drivesRequest);
     EXPECT_EQ(client->statement(), "response task[\"D\"] accepted;");
-    EXPECT_EQ(client->statement(),
-              "response task[\"D\"] success "
-              "text[\"DRV1\" \"IBM\" \"3592E07\" \"0000078A0001\" \"LIB1\" \"DG1\" \"\" \"unloaded\" \"false\" \"false\" \"0\"] "
-              "text[\"DRV2\" \"IBM\" \"3592E07\" \"0000078A0002\" \"LIB1\" \"DG1\" \"JA0003\" \"loaded\" \"false\" \"false\" \"0\"] "
-              "text[\"DRV3\" \"IBM\" \"ULT3580-TD8\" \"1013000003\" \"LIB2\" \"DG2\" \"\" \"unloaded\" \"false\" \"false\" \"0\"];");
+    EXPECT_EQ(client->statement(), "response task[\"D\"] success "
+                                   "text[\"DRV1\" \"IBM\" \"3592E07\" \"0000078A0001\" \"LIB1\" \"DG1\" \"\" "
+                                   "\"unloaded\" \"false\" \"false\" \"0\"] "
+                                   "text[\"DRV2\" \"IBM\" \"3592E07\" \"0000078A0002\" \"LIB1\" \"DG1\" \"JA0003\" "
+                                   "\"loaded\" \"false\" \"false\" \"0\"] "
+                                   "text[\"DRV3\" \"IBM\" \"ULT3580-TD8\" \"1013000003\" \"LIB2\" \"DG2\" \"\" "
+                                   "\"unloaded\" \"false\" \"false\" \"0\"];");
     client->send("show task[\"E\"] report[Slot.\"SlotName\"] match[streq(Volume.\"VolumeName\" \"NOSUCH\")];\n"
                  "unmount task[\"F\"] volname[\"NOSUCH\"];\n");
     EXPECT_EQ(client->statement(), "response task[\"E\"] accepted;");
@@ -88,9 +90,8 @@ TEST(CatalogueEndToEnd, ALateFinalOnTheSameConnection)
 }
 
 // DRV2 holds JA0003 in the demo fixture, so this mount waits for it.
-const char* const waitingMount =
-    "mount task[\"M\"] volname[\"JA0001\"] report[MountLogical.\"MountLogicalHandle\"] "
-    "drive[\"DRV2\"] when[\"blocking\"] where[\"127.0.0.1\"];\n";
+const char* const waitingMount = "mount task[\"M\"] volname[\"JA0001\"] report[MountLogical.\"MountLogicalHandle\"] "
+                                 "drive[\"DRV2\"] when[\"blocking\"] where[\"127.0.0.1\"];\n";
 
 // A real server answers each task on the connection of the client that
 // sent it, also when another client's statement ends the task.
@@ -98,13 +99,12 @@ TEST(CatalogueEndToEnd, AWaitingMountsFinalGoesToItsOwnConnection)
 {
     struct Case {
         const char* name;
-        std::string request;  // from the other client
+        std::string request; // from the other client
         const char* task;
-        std::string final;  // the head of the mount's final
+        std::string final; // the head of the mount's final
     };
     const Case cases[] = {
-        {"FreedByAnUnmount", "unmount task[\"U\"] volname[\"JA0003\"];\n", "U",
-         "response task[\"M\"] success text[\""},
+        {"FreedByAnUnmount", "unmount task[\"U\"] volname[\"JA0003\"];\n", "U", "response task[\"M\"] success text[\""},
         {"Cancelled", "cancel task[\"X\"] match[streq(Task.\"ClientTaskId\" \"M\")];\n", "X",
          "response task[\"M\"] cancelled;"},
     };
@@ -174,4 +174,4 @@ TEST(CatalogueEndToEnd, ABadFixtureKeepsTheServerFromStarting)
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,13 +8,12 @@
 namespace catalogue {
 namespace {
 
-const char* const base =
-    "Library LibraryName=L1\n"
-    "Library LibraryName=L2\n"
-    "CartridgeGroup CartridgeGroupName=0x100\n"
-    "SlotGroup SlotGroupName=G1 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P1 LibraryName=L1 CartridgeGroupName=0x100\n"
-    "Drive DriveName=D1 LibraryName=L1\n";
+const char* const base = "Library LibraryName=L1\n"
+                         "Library LibraryName=L2\n"
+                         "CartridgeGroup CartridgeGroupName=0x100\n"
+                         "SlotGroup SlotGroupName=G1 LibraryName=L1\n"
+                         "Cartridge CartridgePCL=P1 LibraryName=L1 CartridgeGroupName=0x100\n"
+                         "Drive DriveName=D1 LibraryName=L1\n";
 
 TEST(CatalogueFixture, DemoFixtureLoads)
 {
@@ -58,7 +57,7 @@ TEST(CatalogueFixture, LineShapes)
 
 struct BadFixture {
     const char* name;
-    std::string text;  // appended to the base fixture (6 lines)
+    std::string text; // appended to the base fixture (6 lines)
     const char* error;
 };
 
@@ -95,9 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFixture{"TwoPlaces",
                    "Slot SlotName=S1 LibraryName=L1 CartridgePCL=P1\nSlot SlotName=S2 LibraryName=L1 CartridgePCL=P1\n",
                    "bad.cat:8: cartridge P1 is in Slot S1 already"},
-        BadFixture{"SlotAndDrive",
-                   "Slot SlotName=S1 LibraryName=L1 CartridgePCL=P1\nDrive DriveName=D2 LibraryName=L1 CartridgePCL=P1\n",
-                   "bad.cat:8: cartridge P1 is in Slot S1 already"},
+        BadFixture{
+            "SlotAndDrive",
+            "Slot SlotName=S1 LibraryName=L1 CartridgePCL=P1\nDrive DriveName=D2 LibraryName=L1 CartridgePCL=P1\n",
+            "bad.cat:8: cartridge P1 is in Slot S1 already"},
         BadFixture{"OtherLibrary", "Slot SlotName=S1 LibraryName=L2 CartridgePCL=P1\n",
                    "bad.cat:7: cartridge P1 of library L1 is in Slot S1 of library L2"},
         BadFixture{"MountOnLoadedDrive",
@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cartridge CartridgePCL=P2 LibraryName=L1\nVolume VolumeName=V2 CartridgePCL=P2\n"
                    "Mount DriveName=D1 VolumeName=V2 CartridgePCL=P1\n",
                    "bad.cat:9: Volume V2 is on cartridge P2, not on P1"},
-        BadFixture{"BadSetting", "server MountTime=soon\n", "bad.cat:7: milliseconds expected for MountTime, not \"soon\""},
+        BadFixture{"BadSetting", "server MountTime=soon\n",
+                   "bad.cat:7: milliseconds expected for MountTime, not \"soon\""},
         BadFixture{"UnknownSetting", "server Speed=1\n", "bad.cat:7: unknown server setting Speed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -139,5 +140,5 @@ TEST(CatalogueFixture, MissingFileNamesTheFile)
     }
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

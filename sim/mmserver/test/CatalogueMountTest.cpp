@@ -8,32 +8,31 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string fixture =
-    "server MountTime=1000 UnmountTime=500\n"
-    "Library LibraryName=L1\n"
-    "Library LibraryName=L2\n"
-    "Cartridge CartridgePCL=P1 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P2 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P3 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P4 LibraryName=L2\n"
-    "Slot SlotName=A01 LibraryName=L1 CartridgePCL=P1\n"
-    "Slot SlotName=A02 LibraryName=L1 CartridgePCL=P2\n"
-    "Slot SlotName=A03 LibraryName=L1 CartridgePCL=P3\n"
-    "Slot SlotName=B01 LibraryName=L2 CartridgePCL=P4\n"
-    "Drive DriveName=D1 LibraryName=L1\n"
-    "Drive DriveName=D2 LibraryName=L1\n"
-    "Drive DriveName=D3 LibraryName=L2 DriveDisabled=true\n"
-    "DM DMName=M2 DriveName=D2 DMHost=hostB Handle=/dev/tape2\n"
-    "Volume VolumeName=V1 CartridgePCL=P1 ApplicationName=APP\n"
-    "Volume VolumeName=V2 CartridgePCL=P2\n"
-    "Volume VolumeName=V3 CartridgePCL=P3\n"
-    "Volume VolumeName=V4 CartridgePCL=P4\n";
+const std::string fixture = "server MountTime=1000 UnmountTime=500\n"
+                            "Library LibraryName=L1\n"
+                            "Library LibraryName=L2\n"
+                            "Cartridge CartridgePCL=P1 LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P2 LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P3 LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P4 LibraryName=L2\n"
+                            "Slot SlotName=A01 LibraryName=L1 CartridgePCL=P1\n"
+                            "Slot SlotName=A02 LibraryName=L1 CartridgePCL=P2\n"
+                            "Slot SlotName=A03 LibraryName=L1 CartridgePCL=P3\n"
+                            "Slot SlotName=B01 LibraryName=L2 CartridgePCL=P4\n"
+                            "Drive DriveName=D1 LibraryName=L1\n"
+                            "Drive DriveName=D2 LibraryName=L1\n"
+                            "Drive DriveName=D3 LibraryName=L2 DriveDisabled=true\n"
+                            "DM DMName=M2 DriveName=D2 DMHost=hostB Handle=/dev/tape2\n"
+                            "Volume VolumeName=V1 CartridgePCL=P1 ApplicationName=APP\n"
+                            "Volume VolumeName=V2 CartridgePCL=P2\n"
+                            "Volume VolumeName=V3 CartridgePCL=P3\n"
+                            "Volume VolumeName=V4 CartridgePCL=P4\n";
 
 // The volume mount of the client API, without its optional clauses.
 std::string mountVolume(const std::string& task, const std::string& volume, const std::string& extra = "")
 {
-    return "mount task[\"" + task + "\"] volname[\"" + volume +
-           "\"] report[MountLogical.\"MountLogicalHandle\"]" + extra + " when[\"blocking\"];";
+    return "mount task[\"" + task + "\"] volname[\"" + volume + "\"] report[MountLogical.\"MountLogicalHandle\"]" +
+           extra + " when[\"blocking\"];";
 }
 
 std::string unmountVolume(const std::string& task, const std::string& volume)
@@ -89,8 +88,10 @@ TEST(Mount, WhichDriveIsTaken)
          R"(mount task["T"] match[regex("^P2" Cartridge."CartridgePCL")] type[PARTITION] report[MountPhysical."DriveName"] when["immediate"];)",
          "D1"},
         {"OneOfTheHost", R"(mount task["T"] volname["V2"] report[MountPhysical."DriveName"] where["hostB"];)", "D2"},
-        {"OneForAnUnknownHost", R"(mount task["T"] volname["V2"] report[MountPhysical."DriveName"] where["hostC"];)", "D1"},
-        {"TheOneAskedFor", R"(mount task["T"] accessmode["readonly"] volname["V2"] report[MountPhysical."DriveName"] drive["D2"];)",
+        {"OneForAnUnknownHost", R"(mount task["T"] volname["V2"] report[MountPhysical."DriveName"] where["hostC"];)",
+         "D1"},
+        {"TheOneAskedFor",
+         R"(mount task["T"] accessmode["readonly"] volname["V2"] report[MountPhysical."DriveName"] drive["D2"];)",
          "D2"},
     };
     for (const Case& c : cases) {
@@ -176,7 +177,7 @@ TEST(Cancel, ABlockedMountsCancelledGoesToItsConnectionWithTheCancelsAnswers)
     ASSERT_TRUE(startsWith(id, "text[\"")) << id;
     id = id.substr(6, id.size() - 8);
     auto answers = s.ask("cancel task[\"X\"] match[and(streq(Task.\"TaskId\" \"" + id +
-                         "\") streq(Task.\"TaskState\" \"blocked\"))];",
+                             "\") streq(Task.\"TaskState\" \"blocked\"))];",
                          2);
     EXPECT_EQ(answers, (std::vector<std::string>{acceptedFor("X"), R"(to 1: response task["C"] cancelled;)",
                                                  successWith("", "X")}));
@@ -242,5 +243,5 @@ TEST(Unmount, Refusals)
     EXPECT_EQ(messageId(s.final(R"(unmount task["U"] type[DRIVE] match[streq(Drive."DriveName" "D9")];)")), "VRZ1401E");
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

@@ -5,20 +5,19 @@
 namespace catalogue {
 namespace {
 
-const char* const fixture =
-    "Library LibraryName=L1\n"
-    "Library LibraryName=L2\n"
-    "SlotGroup SlotGroupName=STORE LibraryName=L1\n"
-    "SlotGroup SlotGroupName=EXPORT LibraryName=L1 Direction=out\n"
-    "SlotGroup SlotGroupName=FULL LibraryName=L1\n"
-    "Cartridge CartridgePCL=P1 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P2 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P3 LibraryName=L1\n"
-    "Slot SlotName=A02 LibraryName=L1 SlotGroupName=STORE\n"
-    "Slot SlotName=A01 LibraryName=L1 SlotGroupName=STORE CartridgePCL=P1\n"
-    "Slot SlotName=X01 LibraryName=L1 SlotGroupName=EXPORT\n"
-    "Slot SlotName=F01 LibraryName=L1 SlotGroupName=FULL CartridgePCL=P2\n"
-    "Drive DriveName=D1 LibraryName=L1 CartridgePCL=P3\n";
+const char* const fixture = "Library LibraryName=L1\n"
+                            "Library LibraryName=L2\n"
+                            "SlotGroup SlotGroupName=STORE LibraryName=L1\n"
+                            "SlotGroup SlotGroupName=EXPORT LibraryName=L1 Direction=out\n"
+                            "SlotGroup SlotGroupName=FULL LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P1 LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P2 LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P3 LibraryName=L1\n"
+                            "Slot SlotName=A02 LibraryName=L1 SlotGroupName=STORE\n"
+                            "Slot SlotName=A01 LibraryName=L1 SlotGroupName=STORE CartridgePCL=P1\n"
+                            "Slot SlotName=X01 LibraryName=L1 SlotGroupName=EXPORT\n"
+                            "Slot SlotName=F01 LibraryName=L1 SlotGroupName=FULL CartridgePCL=P2\n"
+                            "Drive DriveName=D1 LibraryName=L1 CartridgePCL=P3\n";
 
 const char* const where = R"(Slot."SlotName" Cartridge."EjectPending")";
 const char* const p1 = R"(streq(Cartridge."CartridgePCL" "P1"))";
@@ -66,5 +65,5 @@ TEST(Move, Refusals)
     EXPECT_EQ(s.show(where, p1), R"(text["A01" "false"])");
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

@@ -5,47 +5,51 @@
 namespace catalogue {
 namespace {
 
-const char* const fixture =
-    "Library LibraryName=L1\n"
-    "Application ApplicationName=APP\n"
-    "Application ApplicationName=OTHER\n"
-    "Ai AiName=inst ApplicationName=APP\n"
-    "Ai AiName=inst:1 ApplicationName=APP\n"
-    "Ai AiName=inst:2x ApplicationName=APP\n"
-    "Ai AiName=instance ApplicationName=APP\n"
-    "Ai AiName=inst ApplicationName=OTHER\n"
-    "CartridgeGroup CartridgeGroupName=0x100\n"
-    "Cartridge CartridgePCL=P1 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P2 LibraryName=L1\n"
-    "Cartridge CartridgePCL=P3 LibraryName=L1\n"
-    "Slot SlotName=A01 LibraryName=L1 CartridgePCL=P1\n"
-    "Slot SlotName=A02 LibraryName=L1 CartridgePCL=P2\n"
-    "Drive DriveName=D1 LibraryName=L1 CartridgePCL=P3\n"
-    "Volume VolumeName=V2 CartridgePCL=P2\n";
+const char* const fixture = "Library LibraryName=L1\n"
+                            "Application ApplicationName=APP\n"
+                            "Application ApplicationName=OTHER\n"
+                            "Ai AiName=inst ApplicationName=APP\n"
+                            "Ai AiName=inst:1 ApplicationName=APP\n"
+                            "Ai AiName=inst:2x ApplicationName=APP\n"
+                            "Ai AiName=instance ApplicationName=APP\n"
+                            "Ai AiName=inst ApplicationName=OTHER\n"
+                            "CartridgeGroup CartridgeGroupName=0x100\n"
+                            "Cartridge CartridgePCL=P1 LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P2 LibraryName=L1\n"
+                            "Cartridge CartridgePCL=P3 LibraryName=L1\n"
+                            "Slot SlotName=A01 LibraryName=L1 CartridgePCL=P1\n"
+                            "Slot SlotName=A02 LibraryName=L1 CartridgePCL=P2\n"
+                            "Drive DriveName=D1 LibraryName=L1 CartridgePCL=P3\n"
+                            "Volume VolumeName=V2 CartridgePCL=P2\n";
 
 // The creators of the client API, as they write their requests.
 TEST(Create, TheObjectsOfTheCreators)
 {
     ServiceUnderTest s(fixture);
-    for (const char* request : {
-             R"(create task["T"] type[CartridgeGroup] set["CartridgeGroupName" "0x200"] set["IsScratchPool" "true"] set["CartridgeGroupPriority" "1000"];)",
-             R"(create task["T"] type[DriveGroup] set["DriveGroupName" "DG"] set["DriveGroupPriority" "0"];)",
-             R"(create task["T"] type[Application] set["ApplicationName" "NEW"];)",
-             R"(create task["T"] type[Ai] set["AIName" "a1"] set["Privilege" "Administrator"] set["ApplicationName" "NEW"];)",
-             R"(create task["T"] type[DriveGroupApplication] set["DriveGroupName" "DG"] set["ApplicationName" "NEW"];)",
-             R"(create task["T"] type[CartridgeGroupApplication] set["CartridgeGroupName" "0x200" ] set["ApplicationName" "NEW"];)",
-         })
+    for (
+        const char* request : {
+            R"(create task["T"] type[CartridgeGroup] set["CartridgeGroupName" "0x200"] set["IsScratchPool" "true"] set["CartridgeGroupPriority" "1000"];)",
+            R"(create task["T"] type[DriveGroup] set["DriveGroupName" "DG"] set["DriveGroupPriority" "0"];)",
+            R"(create task["T"] type[Application] set["ApplicationName" "NEW"];)",
+            R"(create task["T"] type[Ai] set["AIName" "a1"] set["Privilege" "Administrator"] set["ApplicationName" "NEW"];)",
+            R"(create task["T"] type[DriveGroupApplication] set["DriveGroupName" "DG"] set["ApplicationName" "NEW"];)",
+            R"(create task["T"] type[CartridgeGroupApplication] set["CartridgeGroupName" "0x200" ] set["ApplicationName" "NEW"];)",
+        })
         EXPECT_EQ(s.ask(request), (std::vector<std::string>{acceptedFor(), successWith()})) << request;
-    EXPECT_EQ(s.show(R"(CartridgeGroup."CartridgeGroupName" CartridgeGroup."CartridgeGroupPriority" CartridgeGroup."IsScratchPool")",
-                     R"(streq(CartridgeGroup."CartridgeGroupName" "0x200"))"),
-              R"(text["0x200" "1000" "yes"])");
-    EXPECT_EQ(s.show(R"(DriveGroup."DriveGroupPriority")", R"(streq(DriveGroup."DriveGroupName" "DG"))"), R"(text["0"])");
+    EXPECT_EQ(
+        s.show(
+            R"(CartridgeGroup."CartridgeGroupName" CartridgeGroup."CartridgeGroupPriority" CartridgeGroup."IsScratchPool")",
+            R"(streq(CartridgeGroup."CartridgeGroupName" "0x200"))"),
+        R"(text["0x200" "1000" "yes"])");
+    EXPECT_EQ(s.show(R"(DriveGroup."DriveGroupPriority")", R"(streq(DriveGroup."DriveGroupName" "DG"))"),
+              R"(text["0"])");
     EXPECT_EQ(s.show(R"(Ai."AiName" Ai."ApplicationName" Ai."AiDisabled" Ai."Privilege" Ai."DefaultPriority")",
                      R"(streq(Ai."ApplicationName" "NEW"))"),
               R"(text["a1" "NEW" "false" "Administrator" "50"])");
     // Links get identifiers of their own.
-    std::string links = s.show(R"(CartridgeGroupApplication."CartridgeGroupApplicationId" CartridgeGroupApplication."ApplicationName")",
-                               R"(streq(CartridgeGroupApplication."CartridgeGroupName" "0x200"))");
+    std::string links =
+        s.show(R"(CartridgeGroupApplication."CartridgeGroupApplicationId" CartridgeGroupApplication."ApplicationName")",
+               R"(streq(CartridgeGroupApplication."CartridgeGroupName" "0x200"))");
     EXPECT_EQ(links.rfind(R"(text["CGA)", 0), 0u) << links;
     EXPECT_NE(links.find(R"("NEW"])"), std::string::npos) << links;
 }
@@ -74,14 +78,18 @@ TEST(Delete, ApplicationsInstancesAndLinks)
 {
     ServiceUnderTest s(fixture);
     // zuldDeleteAi removes the instance and its numbered instances only.
-    EXPECT_EQ(s.final(R"(delete task["T"] type[Ai] match[and(or(regex("^inst(:[0-9].*)?$" AI."AIName" )) streq(AI."ApplicationName" "APP"))];)"),
-              successWith());
+    EXPECT_EQ(
+        s.final(
+            R"(delete task["T"] type[Ai] match[and(or(regex("^inst(:[0-9].*)?$" AI."AIName" )) streq(AI."ApplicationName" "APP"))];)"),
+        successWith());
     EXPECT_EQ(s.show(R"(Ai."AiName" Ai."ApplicationName")", R"(regex("" Ai."AiName"))"),
               R"(text["instance" "APP"] text["inst" "OTHER"])");
     EXPECT_EQ(s.final(R"(delete task["T"] type[Application] match[or(streq(Application."ApplicationName" "APP"))];)"),
               successWith());
-    EXPECT_EQ(s.show(R"(Application."ApplicationName")", R"(regex("" Application."ApplicationName"))"), R"(text["OTHER"])");
-    EXPECT_EQ(messageId(s.final(R"(delete task["T"] type[Application] match[or(streq(Application."ApplicationName" "APP"))];)")),
+    EXPECT_EQ(s.show(R"(Application."ApplicationName")", R"(regex("" Application."ApplicationName"))"),
+              R"(text["OTHER"])");
+    EXPECT_EQ(messageId(s.final(
+                  R"(delete task["T"] type[Application] match[or(streq(Application."ApplicationName" "APP"))];)")),
               "VRZ1401E");
 }
 
@@ -96,7 +104,8 @@ TEST(Delete, ACartridgeLeavesItsSlotThenTheCatalogue)
     EXPECT_EQ(finals, (std::vector<std::string>{successWith(), successWith(), successWith()}));
     EXPECT_EQ(s.show(R"(Slot."SlotName" Slot."CartridgePCL" Slot."SlotOccupied")", R"(streq(Slot."SlotName" "A01"))"),
               R"(text["A01" "" "false"])");
-    EXPECT_EQ(s.show(R"(Cartridge."CartridgePCL")", R"(regex("" Cartridge."CartridgePCL"))"), R"(text["P2"] text["P3"])");
+    EXPECT_EQ(s.show(R"(Cartridge."CartridgePCL")", R"(regex("" Cartridge."CartridgePCL"))"),
+              R"(text["P2"] text["P3"])");
 }
 
 TEST(Delete, CartridgesInUseOrWithVolumesStay)
@@ -112,5 +121,5 @@ TEST(Delete, CartridgesInUseOrWithVolumesStay)
     EXPECT_EQ(s.data(R"(show task["T"] reportmode[number] report[Cartridge."CartridgePCL"];)"), R"(text["3"])");
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

@@ -7,14 +7,13 @@
 namespace catalogue {
 namespace {
 
-const char* const fixture =
-    "Library LibraryName=L1\n"
-    "Library LibraryName=L2\n"
-    "Drive DriveName=D1 LibraryName=L1\n"
-    "Drive DriveName=D2 LibraryName=L1\n"
-    "Drive DriveName=D3 LibraryName=L2\n"
-    "DM DMName=M1 DriveName=D1 DMHost=h1\n"
-    "DM DMName=M2 DriveName=D2 DMHost=h2\n";
+const char* const fixture = "Library LibraryName=L1\n"
+                            "Library LibraryName=L2\n"
+                            "Drive DriveName=D1 LibraryName=L1\n"
+                            "Drive DriveName=D2 LibraryName=L1\n"
+                            "Drive DriveName=D3 LibraryName=L2\n"
+                            "DM DMName=M1 DriveName=D1 DMHost=h1\n"
+                            "DM DMName=M2 DriveName=D2 DMHost=h2\n";
 
 class Select : public ::testing::Test {
 protected:
@@ -98,5 +97,5 @@ TEST(SelectLimits, JoinsThatGrowTooLargeAreRefused)
     EXPECT_THROW(select(cat, q), RequestError);
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

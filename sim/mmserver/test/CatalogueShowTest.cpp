@@ -27,7 +27,7 @@ const char* const fixture =
 struct ShowCase {
     const char* name;
     const char* request;
-    const char* data;  // the data clauses of the success answer
+    const char* data; // the data clauses of the success answer
 };
 
 class ShowAnswers : public ::testing::TestWithParam<ShowCase> {};
@@ -42,9 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, ShowAnswers,
     ::testing::Values(
         ShowCase{"Count", R"(show task["T"] reportmode[number] report[Drive."DriveName"];)", R"(text["2"])"},
-        ShowCase{"CountOfNothing",
-                 R"(show task["T"] reportmode[number] report[Volume."VolumeName"] match[streq(Volume."VolumeName" "X")];)",
-                 R"(text["0"])"},
+        ShowCase{
+            "CountOfNothing",
+            R"(show task["T"] reportmode[number] report[Volume."VolumeName"] match[streq(Volume."VolumeName" "X")];)",
+            R"(text["0"])"},
         ShowCase{"SlotOfAVolume", R"(show task["T"] report[Slot."SlotName"] match[streq(Volume."VolumeName" "V1")];)",
                  R"(text["A01"])"},
         // A mounted volume's cartridge is in no slot: the answer lists nothing.
@@ -53,29 +54,38 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"NothingMatches", R"(show task["T"] match[streq(drive."drivename" "D9")] report[drive."model"];)", ""},
         ShowCase{"AttributeInAnyCase", R"(show task["T"] match[streq(drive."drivename" "D1")] report[drive."model"];)",
                  R"(text["3592"])"},
-        ShowCase{"VolumesWithTheirCartridges",
-                 R"(show task["T"] report[Volume."VolumeName" Cartridge."CartridgePCL" Cartridge."CartridgeGroupName" Volume."ApplicationName" ] number[1..10] order[strhilo(Volume."VolumeName")];)",
-                 R"(text["V2" "P2" "0x100" "APP"] text["V1" "P1" "0x100" "APP"])"},
-        ShowCase{"WholeSlot",
-                 R"(show task["T"] report[Slot] number[first] match[and(streq(Slot."LibraryName" "L1") streq(Slot."SlotName" "A01"))];)",
-                 R"(attrlist["S1" "A01" "L1" "" "" "G1" "storage" "P1" "P1" "true" "true" "0x09" ""])"},
-        ShowCase{"EmptyExportSlot", R"(show task["T"] report[Slot."SlotName" Slot."SlotElementFlags"] match[streq(Slot."SlotGroupName" "IO")];)",
-                 R"(text["IO1" "0x0a"])"},
-        ShowCase{"NamesWithValues",
-                 R"(show task["T"] match[streq(CartridgeGroup."CartridgeGroupName" "0x100")] report[CartridgeGroup] reportmode[namevalue];)",
-                 R"(attrlist["CartridgeGroupName" "0x100" "CartridgeGroupId" "CG1" "CartridgeGroupPriority" "1000" "IsScratchPool" "no" "ORVSEQ00000105" "P1/2024-01-01 00:00:00.000/99"])"},
-        ShowCase{"DrivesOfDriveManagers",
-                 R"(show task["T"] report[DM."DMName" DM."DMhost" DM."Handle" Drive."DriveName" Drive."DriveStateHard" Drive."DriveDisabled"] number[1..5] order[strlohi(Drive."DriveName")];)",
-                 R"(text["M1" "h1" "/dev/t0" "D1" "loaded" "false"])"},
-        ShowCase{"SecondDriveOnly",
-                 R"(show task["T"] report[Drive."DriveName" Drive."CartridgePCL" Drive."DriveStateHard"] number[2..2] order[strlohi(Drive."DriveName")];)",
-                 R"(text["D2" "" "unloaded"])"},
-        ShowCase{"CartridgeOfNoTask",
-                 R"(show task["T"] report[Cartridge."CartridgePCL"] number[1..1] match[and(streq(Cartridge."CartridgePCL" "P1")streq(TaskCartridge."CartridgeId" Cartridge."CartridgeId"))];)",
-                 ""},
-        ShowCase{"CountedVolumes",
-                 R"(show task["T"] report[Cartridge."CartridgePCL" Cartridge."CartridgeNumberVolumes" Cartridge."CartridgeState" Partition."PartitionAllocatable"] match[streq(Cartridge."CartridgePCL" "P1")];)",
-                 R"(text["P1" "1" "allocated" "false"])"}),
+        ShowCase{
+            "VolumesWithTheirCartridges",
+            R"(show task["T"] report[Volume."VolumeName" Cartridge."CartridgePCL" Cartridge."CartridgeGroupName" Volume."ApplicationName" ] number[1..10] order[strhilo(Volume."VolumeName")];)",
+            R"(text["V2" "P2" "0x100" "APP"] text["V1" "P1" "0x100" "APP"])"},
+        ShowCase{
+            "WholeSlot",
+            R"(show task["T"] report[Slot] number[first] match[and(streq(Slot."LibraryName" "L1") streq(Slot."SlotName" "A01"))];)",
+            R"(attrlist["S1" "A01" "L1" "" "" "G1" "storage" "P1" "P1" "true" "true" "0x09" ""])"},
+        ShowCase{
+            "EmptyExportSlot",
+            R"(show task["T"] report[Slot."SlotName" Slot."SlotElementFlags"] match[streq(Slot."SlotGroupName" "IO")];)",
+            R"(text["IO1" "0x0a"])"},
+        ShowCase{
+            "NamesWithValues",
+            R"(show task["T"] match[streq(CartridgeGroup."CartridgeGroupName" "0x100")] report[CartridgeGroup] reportmode[namevalue];)",
+            R"(attrlist["CartridgeGroupName" "0x100" "CartridgeGroupId" "CG1" "CartridgeGroupPriority" "1000" "IsScratchPool" "no" "ORVSEQ00000105" "P1/2024-01-01 00:00:00.000/99"])"},
+        ShowCase{
+            "DrivesOfDriveManagers",
+            R"(show task["T"] report[DM."DMName" DM."DMhost" DM."Handle" Drive."DriveName" Drive."DriveStateHard" Drive."DriveDisabled"] number[1..5] order[strlohi(Drive."DriveName")];)",
+            R"(text["M1" "h1" "/dev/t0" "D1" "loaded" "false"])"},
+        ShowCase{
+            "SecondDriveOnly",
+            R"(show task["T"] report[Drive."DriveName" Drive."CartridgePCL" Drive."DriveStateHard"] number[2..2] order[strlohi(Drive."DriveName")];)",
+            R"(text["D2" "" "unloaded"])"},
+        ShowCase{
+            "CartridgeOfNoTask",
+            R"(show task["T"] report[Cartridge."CartridgePCL"] number[1..1] match[and(streq(Cartridge."CartridgePCL" "P1")streq(TaskCartridge."CartridgeId" Cartridge."CartridgeId"))];)",
+            ""},
+        ShowCase{
+            "CountedVolumes",
+            R"(show task["T"] report[Cartridge."CartridgePCL" Cartridge."CartridgeNumberVolumes" Cartridge."CartridgeState" Partition."PartitionAllocatable"] match[streq(Cartridge."CartridgePCL" "P1")];)",
+            R"(text["P1" "1" "allocated" "false"])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The backup agent's search for a scratch cartridge: an online library
@@ -83,29 +93,28 @@ INSTANTIATE_TEST_SUITE_P(
 // cartridge in a slot with an allocatable partition, the best by priority.
 TEST(Show, TheAgentsScratchCartridgeQuery)
 {
-    ServiceUnderTest s(
-        "Library LibraryName=L1 LMStateHard=ready\n"
-        "Library LibraryName=L2 LibraryDisabled=true\n"
-        "Application ApplicationName=KOB\n"
-        "CartridgeGroup CartridgeGroupName=LOW CartridgeGroupPriority=900\n"
-        "CartridgeGroup CartridgeGroupName=HIGH CartridgeGroupPriority=100\n"
-        "CartridgeGroup CartridgeGroupName=OTHER CartridgeGroupPriority=1\n"
-        "CartridgeGroupApplication CartridgeGroupName=LOW ApplicationName=KOB\n"
-        "CartridgeGroupApplication CartridgeGroupName=HIGH ApplicationName=KOB\n"
-        "Cartridge CartridgePCL=LOW001 LibraryName=L1 CartridgeGroupName=LOW CartridgeTypeName=L8\n"
-        "Cartridge CartridgePCL=HIGH01 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
-        "Cartridge CartridgePCL=HIGH02 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
-        "Cartridge CartridgePCL=HIGH03 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L7\n"
-        "Cartridge CartridgePCL=HIGH04 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
-        "Cartridge CartridgePCL=OTHER1 LibraryName=L1 CartridgeGroupName=OTHER CartridgeTypeName=L8\n"
-        "Cartridge CartridgePCL=HIGH09 LibraryName=L2 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
-        "Slot SlotName=A1 LibraryName=L1 CartridgePCL=LOW001\n"
-        "Slot SlotName=A2 LibraryName=L1 CartridgePCL=HIGH01\n"
-        "Slot SlotName=A3 LibraryName=L1 CartridgePCL=HIGH03\n"
-        "Slot SlotName=A4 LibraryName=L1 CartridgePCL=HIGH04\n"
-        "Slot SlotName=A5 LibraryName=L1 CartridgePCL=OTHER1\n"
-        "Slot SlotName=B1 LibraryName=L2 CartridgePCL=HIGH09\n"
-        "Volume VolumeName=HIGH01 CartridgePCL=HIGH01\n");
+    ServiceUnderTest s("Library LibraryName=L1 LMStateHard=ready\n"
+                       "Library LibraryName=L2 LibraryDisabled=true\n"
+                       "Application ApplicationName=KOB\n"
+                       "CartridgeGroup CartridgeGroupName=LOW CartridgeGroupPriority=900\n"
+                       "CartridgeGroup CartridgeGroupName=HIGH CartridgeGroupPriority=100\n"
+                       "CartridgeGroup CartridgeGroupName=OTHER CartridgeGroupPriority=1\n"
+                       "CartridgeGroupApplication CartridgeGroupName=LOW ApplicationName=KOB\n"
+                       "CartridgeGroupApplication CartridgeGroupName=HIGH ApplicationName=KOB\n"
+                       "Cartridge CartridgePCL=LOW001 LibraryName=L1 CartridgeGroupName=LOW CartridgeTypeName=L8\n"
+                       "Cartridge CartridgePCL=HIGH01 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+                       "Cartridge CartridgePCL=HIGH02 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+                       "Cartridge CartridgePCL=HIGH03 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L7\n"
+                       "Cartridge CartridgePCL=HIGH04 LibraryName=L1 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+                       "Cartridge CartridgePCL=OTHER1 LibraryName=L1 CartridgeGroupName=OTHER CartridgeTypeName=L8\n"
+                       "Cartridge CartridgePCL=HIGH09 LibraryName=L2 CartridgeGroupName=HIGH CartridgeTypeName=L8\n"
+                       "Slot SlotName=A1 LibraryName=L1 CartridgePCL=LOW001\n"
+                       "Slot SlotName=A2 LibraryName=L1 CartridgePCL=HIGH01\n"
+                       "Slot SlotName=A3 LibraryName=L1 CartridgePCL=HIGH03\n"
+                       "Slot SlotName=A4 LibraryName=L1 CartridgePCL=HIGH04\n"
+                       "Slot SlotName=A5 LibraryName=L1 CartridgePCL=OTHER1\n"
+                       "Slot SlotName=B1 LibraryName=L2 CartridgePCL=HIGH09\n"
+                       "Volume VolumeName=HIGH01 CartridgePCL=HIGH01\n");
     // HIGH01 holds a volume, HIGH02 is in no slot, HIGH03 is of another
     // type, OTHER1 is in a group of no application of the agent, HIGH09 is
     // in a disabled library; LOW001 is in a group of lower priority.
@@ -154,8 +163,9 @@ TEST(Audit, OfAKnownLibraryWhateverItNames)
 {
     ServiceUnderTest s(fixture);
     for (const char* selector : {"all", "", "drive[\"D1\"]", "fromslot[\"A01\"]toslot[\"0\"]", "delta"})
-        EXPECT_EQ(s.ask(std::string("cpscan task[\"T\"] match[streq(Library.\"LibraryName\" \"L1\")] ") + selector + ";"),
-                  (std::vector<std::string>{acceptedFor(), successWith()}))
+        EXPECT_EQ(
+            s.ask(std::string("cpscan task[\"T\"] match[streq(Library.\"LibraryName\" \"L1\")] ") + selector + ";"),
+            (std::vector<std::string>{acceptedFor(), successWith()}))
             << selector;
     EXPECT_EQ(messageId(s.final(R"(cpscan task["T"] match[streq(Library."LibraryName" "L9")] all;)")), "VRZ1401E");
     EXPECT_EQ(s.ask(R"(cpscan task["T"] all;)"), std::vector<std::string>{"response unacceptable;"});
@@ -213,7 +223,7 @@ TEST(DeviceBlocks, DriveElementStatusShowsItsCartridge)
     ASSERT_EQ(loaded.size(), 52u);
     EXPECT_EQ(loaded[0], 0x01);
     EXPECT_EQ(loaded[1], 0x01);
-    EXPECT_EQ(loaded[2], 0x09);  // access, full
+    EXPECT_EQ(loaded[2], 0x09); // access, full
     EXPECT_EQ(std::string(loaded.begin() + 12, loaded.begin() + 16), "P2  ");
     auto empty = decode(cat.text(*cat.find(Drive, "DriveName", "D2"), "ElementInfo"));
     ASSERT_EQ(empty.size(), 52u);
@@ -241,13 +251,13 @@ TEST(DeviceBlocks, LibraryDataByKindOfLibrary)
     EXPECT_FALSE(cat.value(manager, "CapacityStatisticsData").has_value());
     auto info = decode(cat.text(manager, "ElementData"));
     ASSERT_EQ(info.size(), 236u);
-    EXPECT_EQ(info[7], 3);   // slots
-    EXPECT_EQ(info[15], 2);  // drives
+    EXPECT_EQ(info[7], 3);  // slots
+    EXPECT_EQ(info[15], 2); // drives
 
     const Object& scsi = *cat.find(Library, "LibraryName", "L2");
     EXPECT_EQ(decode(cat.text(scsi, "SenseData")).size(), 18u);
     EXPECT_EQ(decode(cat.text(scsi, "CapacityStatisticsData")).size(), 88u);
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

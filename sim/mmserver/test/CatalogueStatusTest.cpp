@@ -66,7 +66,8 @@ TEST(CapacityPage, OfACartridgeWhereItIs)
 std::string stats(const std::string& kind, const std::string& library = "L1")
 {
     return "system task[\"T\"] command[\"ReportStats\"] param[\"type\" \"" + kind + "\"] param[\"library\" \"" +
-           library + "\"] param[\"begin\" \"2026-01-05-06.08.09.120000\"] param[\"end\" "
+           library +
+           "\"] param[\"begin\" \"2026-01-05-06.08.09.120000\"] param[\"end\" "
            "\"2026-01-05-07.08.09.120000\"];";
 }
 
@@ -86,5 +87,5 @@ TEST(Statistics, TheFiguresAFixtureGives)
               "VRZ1402E");
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

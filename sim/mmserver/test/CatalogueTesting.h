@@ -105,4 +105,4 @@ inline std::string messageId(const std::string& final)
     return at == std::string::npos ? final : final.substr(at + 8, 8);
 }
 
-}  // namespace catalogue
+} // namespace catalogue

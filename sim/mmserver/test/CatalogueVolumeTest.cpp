@@ -5,19 +5,18 @@
 namespace catalogue {
 namespace {
 
-const char* const fixture =
-    "Library LibraryName=L1\n"
-    "Cartridge CartridgePCL=JA0001 LibraryName=L1 CartridgeTypeName=JA ApplicationName=APP\n"
-    "Cartridge CartridgePCL=JA0002 LibraryName=L1 CartridgeTypeName=JA\n"
-    "Cartridge CartridgePCL=JB0001 LibraryName=L1 CartridgeTypeName=JB EjectPending=false\n"
-    "Cartridge CartridgePCL=JB0002 LibraryName=L1 CartridgeTypeName=JB CartridgeState=defined\n"
-    "Slot SlotName=A01 LibraryName=L1 CartridgePCL=JA0001\n"
-    "Slot SlotName=A02 LibraryName=L1 CartridgePCL=JA0002\n"
-    "Slot SlotName=A03 LibraryName=L1\n"
-    "Drive DriveName=D1 LibraryName=L1\n"
-    "Volume VolumeName=V2 CartridgePCL=JA0002 VolumeNumberMounts=7 UserAttribute3=owner\n"
-    "Volume VolumeName=V3 CartridgePCL=JB0001\n"
-    "Mount DriveName=D1 VolumeName=V3 SlotName=A03\n";
+const char* const fixture = "Library LibraryName=L1\n"
+                            "Cartridge CartridgePCL=JA0001 LibraryName=L1 CartridgeTypeName=JA ApplicationName=APP\n"
+                            "Cartridge CartridgePCL=JA0002 LibraryName=L1 CartridgeTypeName=JA\n"
+                            "Cartridge CartridgePCL=JB0001 LibraryName=L1 CartridgeTypeName=JB EjectPending=false\n"
+                            "Cartridge CartridgePCL=JB0002 LibraryName=L1 CartridgeTypeName=JB CartridgeState=defined\n"
+                            "Slot SlotName=A01 LibraryName=L1 CartridgePCL=JA0001\n"
+                            "Slot SlotName=A02 LibraryName=L1 CartridgePCL=JA0002\n"
+                            "Slot SlotName=A03 LibraryName=L1\n"
+                            "Drive DriveName=D1 LibraryName=L1\n"
+                            "Volume VolumeName=V2 CartridgePCL=JA0002 VolumeNumberMounts=7 UserAttribute3=owner\n"
+                            "Volume VolumeName=V3 CartridgePCL=JB0001\n"
+                            "Mount DriveName=D1 VolumeName=V3 SlotName=A03\n";
 
 const char* const volumes = R"(Volume."VolumeName" Cartridge."CartridgePCL")";
 const char* const allVolumes = R"(regex("" Volume."VolumeName"))";
@@ -27,9 +26,11 @@ TEST(Allocate, OnTheCartridgeTheMatchNames)
     ServiceUnderTest s(fixture);
     EXPECT_EQ(s.ask(R"(allocate task["T"] volname["NEW1"] match[streq(Cartridge."CartridgePCL" "JA0001")];)"),
               (std::vector<std::string>{acceptedFor(), successWith(R"(text["NEW1" "JA0001"])")}));
-    EXPECT_EQ(s.show(R"(Volume."VolumeName" Volume."ApplicationName" Cartridge."CartridgeState" Cartridge."CartridgeNumberVolumes")",
-                     R"(streq(Volume."VolumeName" "NEW1"))"),
-              R"(text["NEW1" "APP" "allocated" "1"])");
+    EXPECT_EQ(
+        s.show(
+            R"(Volume."VolumeName" Volume."ApplicationName" Cartridge."CartridgeState" Cartridge."CartridgeNumberVolumes")",
+            R"(streq(Volume."VolumeName" "NEW1"))"),
+        R"(text["NEW1" "APP" "allocated" "1"])");
 }
 
 TEST(Allocate, TheFirstFreeCartridgeByTypeOrAnyAndTheAgentsForm)
@@ -48,8 +49,9 @@ TEST(Allocate, TheFirstFreeCartridgeByTypeOrAnyAndTheAgentsForm)
 TEST(Allocate, Refusals)
 {
     ServiceUnderTest s(fixture);
-    EXPECT_EQ(messageId(s.final(R"(allocate task["T"] volname["V2"] match[streq(Cartridge."CartridgePCL" "JA0001")];)")),
-              "VRZ1210E");
+    EXPECT_EQ(
+        messageId(s.final(R"(allocate task["T"] volname["V2"] match[streq(Cartridge."CartridgePCL" "JA0001")];)")),
+        "VRZ1210E");
     EXPECT_EQ(messageId(s.final(R"(allocate task["T"] volname["X"] match[streq(Cartridge."CartridgePCL" "JA0002")];)")),
               "VRZ1205E");
     EXPECT_EQ(messageId(s.final(R"(allocate task["T"] volname["X"] match[streq(Cartridge."CartridgePCL" "ZZ")];)")),
@@ -93,5 +95,5 @@ TEST(Erase, Refusals)
     EXPECT_EQ(s.show(R"(Cartridge."EjectPending")", R"(streq(Cartridge."CartridgePCL" "JB0001"))"), R"(text["false"])");
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

@@ -4,12 +4,11 @@
 
 TEST(Credentials, AdmitsOnlyListedTriples)
 {
-    Credentials c = Credentials::parse(
-        "# client instance password\n"
-        "app ai secret\n"
-        "\n"
-        "  other   box  \n",
-        "creds");
+    Credentials c = Credentials::parse("# client instance password\n"
+                                       "app ai secret\n"
+                                       "\n"
+                                       "  other   box  \n",
+                                       "creds");
     struct Case {
         const char* client;
         const char* instance;
@@ -17,12 +16,8 @@ TEST(Credentials, AdmitsOnlyListedTriples)
         bool admitted;
     };
     const Case cases[] = {
-        {"app", "ai", "secret", true},
-        {"app", "ai", "Secret", false},
-        {"app", "ai", "", false},
-        {"app", "box", "secret", false},
-        {"other", "box", "", true},
-        {"other", "box", "x", false},
+        {"app", "ai", "secret", true},     {"app", "ai", "Secret", false}, {"app", "ai", "", false},
+        {"app", "box", "secret", false},   {"other", "box", "", true},     {"other", "box", "x", false},
         {"nobody", "ai", "secret", false},
     };
     for (const auto& k : cases) {

@@ -35,7 +35,7 @@ std::string fixture()
 
 struct Case {
     const char* match;
-    const char* cartridges;  // the PCLs that match, in catalogue order
+    const char* cartridges; // the PCLs that match, in catalogue order
 };
 
 class CartridgesMatching : public ::testing::TestWithParam<Case> {
@@ -92,25 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"(strlt(Cartridge."CartridgePCL" "ABC002"))", "ABC001"},
         Case{R"(strge(Cartridge."CartridgePCL" "ABC002"))", "ABC002 XYZ001"},
         // Related objects of other kinds.
-        Case{R"(streq(Volume."VolumeName" "V2"))", "XYZ001"},
-        Case{R"(streq(Slot."SlotName" "S1"))", "ABC001"},
-        Case{R"(streq(Drive."DriveName" "D1"))", "ABC002"},
-        Case{R"(streq(Library."LMName" "LM1"))", "ABC001 ABC002"},
+        Case{R"(streq(Volume."VolumeName" "V2"))", "XYZ001"}, Case{R"(streq(Slot."SlotName" "S1"))", "ABC001"},
+        Case{R"(streq(Drive."DriveName" "D1"))", "ABC002"}, Case{R"(streq(Library."LMName" "LM1"))", "ABC001 ABC002"},
         Case{R"(strne(LM."LMStateHard" "ready"))", "XYZ001"},
         Case{R"(streq(SlotGroup."SlotGroupName" "G1"))", "ABC001"},
         Case{R"(streq(SlotGroup."SlotGroupName" "G2"))", ""},
         Case{R"(streq(Cartridge."CartridgeID" Slot."CartridgeID"))", "ABC001"},
-        Case{R"(and(streq(Cartridge."CartridgeID" Partition."CartridgeID") streq(Partition."PartitionAllocatable" "true")))",
-             "ABC002"},
+        Case{
+            R"(and(streq(Cartridge."CartridgeID" Partition."CartridgeID") streq(Partition."PartitionAllocatable" "true")))",
+            "ABC002"},
         Case{R"(or(streq(Volume."VolumeName" "V1") streq(Drive."DriveName" "D1")))", "ABC001 ABC002"},
         // A missing related object makes a comparison false either way.
-        Case{R"(streq(Volume."VolumeName" ""))", ""},
-        Case{R"(strne(Volume."VolumeName" "V1"))", "XYZ001"},
-        Case{R"(and())", "ABC001 ABC002 XYZ001"},
-        Case{R"(or())", ""},
+        Case{R"(streq(Volume."VolumeName" ""))", ""}, Case{R"(strne(Volume."VolumeName" "V1"))", "XYZ001"},
+        Case{R"(and())", "ABC001 ABC002 XYZ001"}, Case{R"(or())", ""},
         // Values longer than the bound never match.
-        Case{R"(regex("^(a|b)*$" Cartridge."Note"))", "ABC002"},
-        Case{R"(regex("(a*)*b" Cartridge."Note"))", ""}));
+        Case{R"(regex("^(a|b)*$" Cartridge."Note"))", "ABC002"}, Case{R"(regex("(a*)*b" Cartridge."Note"))", ""}));
 
 TEST(MatchEvaluator, OrderKeysCompareNumbersAndTexts)
 {
@@ -134,5 +130,5 @@ TEST(MatchEvaluator, OrderKeysCompareNumbersAndTexts)
     EXPECT_EQ(order(R"(strhilo(Volume."VolumeName"))"), "XYZ001 ABC001 ABC002");
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

@@ -47,23 +47,26 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{R"(streq(Volume."VolumeName" "VOL001"))", R"(streq(Volume.VolumeName "VOL001"))"},
         MatchCase{R"(regex("^ABC" Cartridge."CartridgePCL"))", R"(regex("^ABC" Cartridge.CartridgePCL))"},
         MatchCase{R"(regex("DRV" drive."drivename"))", R"(regex("DRV" Drive.DriveName))"},
-        MatchCase{R"(and(or(streq(SlotGroup."Direction" "out")streq(SlotGroup."Direction" "both"))streq(SlotGroup."LibraryName" "L1")))",
-                  R"(and(or(streq(SlotGroup.Direction "out") streq(SlotGroup.Direction "both")) streq(SlotGroup.LibraryName "L1")))"},
+        MatchCase{
+            R"(and(or(streq(SlotGroup."Direction" "out")streq(SlotGroup."Direction" "both"))streq(SlotGroup."LibraryName" "L1")))",
+            R"(and(or(streq(SlotGroup.Direction "out") streq(SlotGroup.Direction "both")) streq(SlotGroup.LibraryName "L1")))"},
         MatchCase{R"(and(or(regex("^ai(:[0-9].*)?$" AI."AIName" )) streq(AI."ApplicationName" "app")))",
                   R"(and(or(regex("^ai(:[0-9].*)?$" Ai.AiName)) streq(Ai.ApplicationName "app")))"},
-        MatchCase{R"(and(streq(Cartridge."CartridgePCL" "P1")streq(TaskCartridge."CartridgeId" Cartridge."CartridgeId")))",
-                  R"(and(streq(Cartridge.CartridgePCL "P1") streq(Task.CartridgeId Cartridge.CartridgeId)))"},
+        MatchCase{
+            R"(and(streq(Cartridge."CartridgePCL" "P1")streq(TaskCartridge."CartridgeId" Cartridge."CartridgeId")))",
+            R"(and(streq(Cartridge.CartridgePCL "P1") streq(Task.CartridgeId Cartridge.CartridgeId)))"},
         MatchCase{R"(strne(LM."LMStateSoft" "absent"))", R"(strne(Library.LMStateSoft "absent"))"},
         MatchCase{R"(streq(DM."DMhost" "h") streq(DM."Handle" "x"))",
                   R"(and(streq(DriveManager.DMHost "h") streq(DriveManager.Handle "x")))"},
         MatchCase{R"(isattr(CartridgeGroup."ORVSEQ00000105"))", R"(isattr(CartridgeGroup.ORVSEQ00000105))"},
         MatchCase{R"(streq(Task."TaskId" 'single "quoted"'))", R"(streq(Task.TaskId "single "quoted""))"},
         MatchCase{R"(streq(Volume."VolumeName" "a\"b"))", R"(streq(Volume.VolumeName "a"b"))"},
-        MatchCase{R"(strgt(Cartridge."CartridgeTimeMovedLast" "2024"))", R"(strgt(Cartridge.CartridgeTimeMovedLast "2024"))"}));
+        MatchCase{R"(strgt(Cartridge."CartridgeTimeMovedLast" "2024"))",
+                  R"(strgt(Cartridge.CartridgeTimeMovedLast "2024"))"}));
 
 struct BadCase {
     const char* clause;
-    const char* reason;  // part of the error text
+    const char* reason; // part of the error text
 };
 
 class MatchRefuses : public ::testing::TestWithParam<BadCase> {};
@@ -147,9 +150,8 @@ TEST_P(RangeParses, Bounds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clauses, RangeParses,
-                         ::testing::Values(RangeCase{"1..10", 1, 10}, RangeCase{"5..7", 5, 7},
-                                           RangeCase{"first", 1, 1}, RangeCase{"1", 1, 1},
-                                           RangeCase{"-2..0", -2, 0}, RangeCase{" 3 .. 4 ", 3, 4},
+                         ::testing::Values(RangeCase{"1..10", 1, 10}, RangeCase{"5..7", 5, 7}, RangeCase{"first", 1, 1},
+                                           RangeCase{"1", 1, 1}, RangeCase{"-2..0", -2, 0}, RangeCase{" 3 .. 4 ", 3, 4},
                                            RangeCase{"2..last", 2, std::numeric_limits<long long>::max()}));
 
 TEST(RangeClause, RefusesWhatIsNoNumber)
@@ -158,5 +160,5 @@ TEST(RangeClause, RefusesWhatIsNoNumber)
         EXPECT_THROW(parseRange(bad), RequestError) << bad;
 }
 
-}  // namespace
-}  // namespace catalogue
+} // namespace
+} // namespace catalogue

@@ -53,7 +53,7 @@ std::unique_ptr<TestClient> greeted(const MmServer& server)
     return client;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MmServer, GreetsByTheCredentials)
 {
@@ -99,12 +99,11 @@ TEST(MmServer, DefaultAnswersAcceptAndSucceedInOrder)
 
 TEST(MmServer, ScriptedFinalsOfEveryKind)
 {
-    MmServer server(withScript(
-        "on ^show\n  once\n  error loctext[\"VRZ1401E no such volume\"]\nend\n"
-        "on ^show\n  success text[\"A\" \"B\"] text[\"C\"]\nend\n"
-        "on ^cancel\n  cancelled\nend\n"
-        "on ^erase\n  unacceptable\nend\n"
-        "on ^move\n  unacceptable-notask\nend\n"));
+    MmServer server(withScript("on ^show\n  once\n  error loctext[\"VRZ1401E no such volume\"]\nend\n"
+                               "on ^show\n  success text[\"A\" \"B\"] text[\"C\"]\nend\n"
+                               "on ^cancel\n  cancelled\nend\n"
+                               "on ^erase\n  unacceptable\nend\n"
+                               "on ^move\n  unacceptable-notask\nend\n"));
     auto client = greeted(server);
     struct Case {
         std::string request;
@@ -148,13 +147,12 @@ TEST(MmServer, DelayedFinalDoesNotHoldUpOthers)
 
 TEST(MmServer, SendPutsFinalsOfOtherTasksInBetween)
 {
-    MmServer server(withScript(
-        "on ^mount\n"
-        "  accept\n"
-        "  send response task[\"EARLIER\"] success text[\"late\"];\n"
-        "  send response task['$TASK-X'] accepted;response task[\"$TASK-Y\"] cancelled;\n"
-        "  success\n"
-        "end\n"));
+    MmServer server(withScript("on ^mount\n"
+                               "  accept\n"
+                               "  send response task[\"EARLIER\"] success text[\"late\"];\n"
+                               "  send response task['$TASK-X'] accepted;response task[\"$TASK-Y\"] cancelled;\n"
+                               "  success\n"
+                               "end\n"));
     auto client = greeted(server);
     client->send("mount task[\"M7\"];\n");
     EXPECT_EQ(client->statement(), accepted("M7"));
@@ -228,8 +226,8 @@ TEST(MmServer, FaultOptions)
         // The stalled statement is logged, the one behind it is not taken in.
         const std::string loggedHello = hello.substr(0, hello.size() - 1);
         EXPECT_EQ(server.statements(),
-                  (std::vector<std::string>{loggedHello, "show task[\"T1\"];", "show task[\"T2\"];",
-                                            loggedHello, "show task[\"T4\"];"}));
+                  (std::vector<std::string>{loggedHello, "show task[\"T1\"];", "show task[\"T2\"];", loggedHello,
+                                            "show task[\"T4\"];"}));
     }
 }
 
@@ -349,8 +347,8 @@ TEST(MmServer, HelpDescribesOptionsAndScripts)
     ChildProcess help({MMSERVER_PATH, "--help"}, options);
     ASSERT_EQ(help.wait(10s), 0);
     std::string text = readWholeFile(dir.file("out"));
-    for (const char* word : {"--listen", "--port-file", "--credentials", "--script", "--log", "--raw-dir",
-                             "--refuse", "--unwelcome", "--close-after", "--stall-after", "--split-writes",
-                             "once", "unacceptable-notask", "$TASK"})
+    for (const char* word :
+         {"--listen", "--port-file", "--credentials", "--script", "--log", "--raw-dir", "--refuse", "--unwelcome",
+          "--close-after", "--stall-after", "--split-writes", "once", "unacceptable-notask", "$TASK"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }

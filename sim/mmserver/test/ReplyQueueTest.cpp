@@ -14,14 +14,13 @@ std::vector<std::string> texts(const std::vector<ReplyQueue::Item>& items)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReplyQueue, DelaysMoveLaterAnswersAndOthersPassThem)
 {
     ReplyQueue q;
     auto t0 = ReplyQueue::Clock::time_point{} + 1h;
-    q.schedule({Answer::send("A1"), Answer::delay(100ms), Answer::send("A2"), Answer::delay(50ms),
-                Answer::send("A3")},
+    q.schedule({Answer::send("A1"), Answer::delay(100ms), Answer::send("A2"), Answer::delay(50ms), Answer::send("A3")},
                t0);
     q.schedule({Answer::send("B1"), Answer::send("B2"), Answer::delay(120ms), Answer::close()}, t0 + 10ms);
 

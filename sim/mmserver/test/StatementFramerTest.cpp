@@ -13,7 +13,7 @@ std::vector<std::string> frameAll(StatementFramer& framer)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(StatementFramer, EndsStatementsOnlyAtSemicolonsOutsideQuotes)
 {

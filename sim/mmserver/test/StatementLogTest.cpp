@@ -1,5 +1,5 @@
-#include "FileWait.h"
 #include "StatementLog.h"
+#include "FileWait.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

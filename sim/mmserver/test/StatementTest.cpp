@@ -34,10 +34,7 @@ TEST(Statement, SplitsVerbAndClauses)
          "create task['T'] set[\"Name\" \"a]b;[c\"] set[\"x\" \"\\\"]\"];",
          "create",
          {{"task", "'T'"}, {"set", "\"Name\" \"a]b;[c\""}, {"set", "\"x\" \"\\\"]\""}}},
-        {"surrounding white space",
-         "\n\t cancel  task[\"T\"]\r\n ;\n",
-         "cancel",
-         {{"task", "\"T\""}}},
+        {"surrounding white space", "\n\t cancel  task[\"T\"]\r\n ;\n", "cancel", {{"task", "\"T\""}}},
         {"verb alone", "ping;", "ping", {}},
     };
     for (const auto& c : cases) {

@@ -39,8 +39,7 @@ TEST(ChildProcess, PassesEnvironmentRedirectionsAndWorkDir)
     options.stdoutPath = dir.file("out");
     options.stderrPath = dir.file("err");
     options.workDir = dir.path();
-    ChildProcess child({"/bin/sh", "-c", "cat; echo \"$ZULD_TEST_VALUE|$HOME|$(pwd)\"; echo oops >&2"},
-                       options);
+    ChildProcess child({"/bin/sh", "-c", "cat; echo \"$ZULD_TEST_VALUE|$HOME|$(pwd)\"; echo oops >&2"}, options);
     ASSERT_EQ(child.wait(10s), 0);
     EXPECT_EQ(readWholeFile(dir.file("out")), "from stdin\none two|/nowhere|" + dir.path() + "\n");
     EXPECT_EQ(readWholeFile(dir.file("err")), "oops\n");

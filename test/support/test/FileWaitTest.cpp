@@ -19,7 +19,7 @@ TEST(WaitForFile, GivesUpAtTheBound)
 {
     struct Case {
         const char* name;
-        const char* content;  // nullptr: no file at all
+        const char* content; // nullptr: no file at all
     };
     const Case cases[] = {{"missing", nullptr}, {"no line end yet", "4711"}, {"empty", ""}};
     for (const auto& c : cases) {
@@ -37,7 +37,6 @@ TEST(WaitForFileContent, WaitsUntilThePredicateHolds)
     ChildProcess writer({"/bin/sh", "-c", "echo one >> log; sleep 0.2; echo two >> log"},
                         {{}, "", "", "", "", dir.path()});
     auto content = waitForFileContent(
-        dir.file("log"), [](const std::string& s) { return s.find("two\n") != std::string::npos; },
-        10s);
+        dir.file("log"), [](const std::string& s) { return s.find("two\n") != std::string::npos; }, 10s);
     EXPECT_EQ(content, "one\ntwo\n");
 }
