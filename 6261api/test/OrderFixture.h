@@ -141,6 +141,22 @@ public:
         return "on " + match + "\n  success " + records + "\nend\n";
     }
 
+    // The requests of a move into a category's group: the group lookup and
+    // the move.
+    static std::string groupShow(const std::string& group)
+    {
+        return "show task[#] report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
+               "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
+               group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];";
+    }
+    static std::string moveStatement(const std::string& volume, const std::string& group)
+    {
+        return "attribute task[#] match[regex(\"^" + volume +
+               "\" cartridge.\"cartridgepcl\")] "
+               "set[cartridge.\"cartridgegroupname\" \"" +
+               group + "\"];";
+    }
+
 protected:
     std::unique_ptr<MmServer> server;
 };

@@ -45,21 +45,6 @@ std::string driveUnmount(const std::string& task, const std::string& drive)
     return "unmount task[\"" + task + "\"] type[DRIVE] match[streq(Drive.\"DriveName\" \"" + drive + "\")];";
 }
 
-std::string groupShow(const std::string& group)
-{
-    return "show task[#] report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
-           "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
-           group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];";
-}
-
-std::string moveStatement(const std::string& volume, const std::string& group)
-{
-    return "attribute task[#] match[regex(\"^" + volume +
-           "\" cartridge.\"cartridgepcl\")] "
-           "set[cartridge.\"cartridgegroupname\" \"" +
-           group + "\"];";
-}
-
 const std::string LOADED = OrderFixture::driveRule("DRV1", "ABC123", true);
 const std::string V00001_RULE = OrderFixture::volumeRule("streq\\(Volume\\.\"VolumeName\" \"V00001\"\\)",
                                                          OrderFixture::volumeRecord("V00001", "PCL001", "0x100"));

@@ -55,21 +55,6 @@ std::string busyShow(const std::string& pcl)
            "order[strlohi(Cartridge.\"CartridgePCL\")];";
 }
 
-std::string groupShow(const std::string& group)
-{
-    return "show task[#] report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
-           "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
-           group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];";
-}
-
-std::string moveStatement(const std::string& volume, const std::string& group)
-{
-    return "attribute task[#] match[regex(\"^" + volume +
-           "\" cartridge.\"cartridgepcl\")] "
-           "set[cartridge.\"cartridgegroupname\" \"" +
-           group + "\"];";
-}
-
 std::string mountStatement(const std::string& task, const std::string& volume, const std::string& drive,
                            const std::string& when = "blocking", const std::string& where = "127.0.0.2",
                            bool readonly = false)
