@@ -52,8 +52,7 @@ bool isConnectionError(int err)
 
 // One frame from one connection: false (traced) when the peer closed early,
 // a read failed, the frame does not fit or the peer stalled.
-bool readFrame(int fd, byte* buffer, std::size_t capacity, std::size_t& received, const char* peer,
-               int peerPort)
+bool readFrame(int fd, byte* buffer, std::size_t capacity, std::size_t& received, const char* peer, int peerPort)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(Communicator::FRAME_TIMEOUT_MS);
     auto fits = [capacity](std::size_t length) {
@@ -93,8 +92,8 @@ bool readFrame(int fd, byte* buffer, std::size_t capacity, std::size_t& received
         received += static_cast<std::size_t>(n);
         if (!counted && received >= LmFrame::NUM_BYTES_SIZE) {
             counted = true;
-            expected = LmFrame::readBigEndian(buffer + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE) +
-                       LmFrame::NUM_BYTES_SIZE;
+            expected =
+                LmFrame::readBigEndian(buffer + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE) + LmFrame::NUM_BYTES_SIZE;
             if (!fits(expected)) {
                 return false;
             }

@@ -65,7 +65,7 @@ bool setPath(std::string& path, const std::string& value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // A key of the configuration file. set stores the value; false leaves the
 // setting as it was and the line is reported.
@@ -136,25 +136,52 @@ const EmulatorConfig::Key EmulatorConfig::keys[] = {
 const EmulatorConfig::Option EmulatorConfig::options[] = {
     {"-d", Option::SWITCH, nullptr, nullptr},
     {"-h", Option::TEXT, "error: missing hostname for option -h\n",
-     [](EmulatorConfig& c, const std::string& v) { c.host = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.host = v;
+         return true;
+     }},
     {"-P", Option::NUMBER, "error: missing or invalid number for option -P\n",
      [](EmulatorConfig& c, const std::string& v) { return parsePort(v, c.port); }},
     {"-c", Option::TEXT, "error: missing client name for option -c\n",
-     [](EmulatorConfig& c, const std::string& v) { c.client = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.client = v;
+         return true;
+     }},
     {"-i", Option::TEXT, "error: missing instance name for option -i\n",
-     [](EmulatorConfig& c, const std::string& v) { c.instance = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.instance = v;
+         return true;
+     }},
     {"-am", Option::TEXT, "error: missing value for option -am\n",
-     [](EmulatorConfig& c, const std::string& v) { c.authMethod = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.authMethod = v;
+         return true;
+     }},
     {"-p", Option::TEXT, "error: missing password for option -p\n",
-     [](EmulatorConfig& c, const std::string& v) { c.password = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.password = v;
+         return true;
+     }},
     {"-ac", Option::TEXT, "error: missing admin client name for option -ac\n",
-     [](EmulatorConfig& c, const std::string& v) { c.admClient = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.admClient = v;
+         return true;
+     }},
     {"-ai", Option::TEXT, "error: missing instance name for option -ai\n",
-     [](EmulatorConfig& c, const std::string& v) { c.admInstance = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.admInstance = v;
+         return true;
+     }},
     {"-aam", Option::TEXT, "error: missing value for option -aam\n",
-     [](EmulatorConfig& c, const std::string& v) { c.admAuthMethod = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.admAuthMethod = v;
+         return true;
+     }},
     {"-ap", Option::TEXT, "error: missing password for option -ap\n",
-     [](EmulatorConfig& c, const std::string& v) { c.admPassword = v; return true; }},
+     [](EmulatorConfig& c, const std::string& v) {
+         c.admPassword = v;
+         return true;
+     }},
     {"-cf", Option::TEXT, "error: missing config file for option -cf\n",
      [](EmulatorConfig& c, const std::string& v) { return setPath(c.configFile, v); }},
     {"-hf", Option::TEXT, "error: missing host file for option -hf\n",
@@ -168,27 +195,11 @@ const EmulatorConfig::Option EmulatorConfig::options[] = {
 };
 
 EmulatorConfig::EmulatorConfig()
-    : host("localhost"),
-      port(6740),
-      port6261(6261),
-      client("6261LM"),
-      instance("6261LM-1"),
-      authMethod("none"),
-      admClient("6261ADM"),
-      admInstance("6261ADM-1"),
-      admAuthMethod("none"),
-      hostFile(DEFAULT_HOST_FILE),
-      logFile(DEFAULT_LOG_FILE),
-      configFile(DEFAULT_CONFIG_FILE),
-      securityFile(DEFAULT_SECURITY_FILE),
-      passwordMask(PasswordMask::DEFAULT_MASK),
-      lsn(2),
-      syncmount(false),
-      blockmounts(true),
-      readonlycartridge(false),
-      volserexmode(false),
-      drivetype("007252"),
-      drivemodel("S1C")
+    : host("localhost"), port(6740), port6261(6261), client("6261LM"), instance("6261LM-1"), authMethod("none"),
+      admClient("6261ADM"), admInstance("6261ADM-1"), admAuthMethod("none"), hostFile(DEFAULT_HOST_FILE),
+      logFile(DEFAULT_LOG_FILE), configFile(DEFAULT_CONFIG_FILE), securityFile(DEFAULT_SECURITY_FILE),
+      passwordMask(PasswordMask::DEFAULT_MASK), lsn(2), syncmount(false), blockmounts(true), readonlycartridge(false),
+      volserexmode(false), drivetype("007252"), drivemodel("S1C")
 {
 }
 
@@ -198,8 +209,7 @@ EmulatorConfig& EmulatorConfig::current()
     return settings;
 }
 
-int EmulatorConfig::parseCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                     const DetachFunction& detach)
+int EmulatorConfig::parseCommandLine(int argc, const char* const* argv, std::ostream& out, const DetachFunction& detach)
 {
     for (int i = 1; i < argc; ++i) {
         const Option* option = nullptr;
@@ -237,16 +247,15 @@ int EmulatorConfig::readConfigFile(std::ostream& err)
 {
     LineReader reader(configFile, MAX_LINE);
     if (!reader.isOpen()) {
-        err << "Error " << reader.error() << ": cannot open config file: " << std::strerror(reader.error())
-            << "\n";
+        err << "Error " << reader.error() << ": cannot open config file: " << std::strerror(reader.error()) << "\n";
         return 0;
     }
     std::string line;
     bool tooLong = false;
     while (reader.next(line, tooLong)) {
         if (tooLong) {
-            err << "error: line " << reader.lineNumber() << " of config file " << configFile
-                << " is longer than " << MAX_LINE << " characters and is ignored\n";
+            err << "error: line " << reader.lineNumber() << " of config file " << configFile << " is longer than "
+                << MAX_LINE << " characters and is ignored\n";
             continue;
         }
         std::vector<char> text(line.begin(), line.end());
@@ -264,8 +273,7 @@ int EmulatorConfig::readConfigFile(std::ostream& err)
         }
     }
     if (reader.error() != 0) {
-        err << "Error " << reader.error() << ": cannot read config file: " << std::strerror(reader.error())
-            << "\n";
+        err << "Error " << reader.error() << ": cannot read config file: " << std::strerror(reader.error()) << "\n";
         return 0;
     }
     return 1;

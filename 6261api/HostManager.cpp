@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,8 +229,8 @@ bool HostManager::parseLine(const std::string& line, hostEntry& entry)
     std::uint32_t id = 0;
     std::uint32_t lastMsgId = 0;
     std::uint32_t msgId = 0;
-    if (!parseHex(line, pos, ',', id) || !parseHex(line, pos, ',', lastMsgId) ||
-        !parseHex(line, pos, ',', msgId) || id >= static_cast<std::uint32_t>(NUM_ENTRIES)) {
+    if (!parseHex(line, pos, ',', id) || !parseHex(line, pos, ',', lastMsgId) || !parseHex(line, pos, ',', msgId) ||
+        id >= static_cast<std::uint32_t>(NUM_ENTRIES)) {
         return false;
     }
     // The name ends at the first white space, as with the "%s" it was once
@@ -245,8 +245,7 @@ bool HostManager::parseLine(const std::string& line, hostEntry& entry)
     }
     std::string name;
     for (std::size_t i = 0; i < token.size(); ++i) {
-        if (token[i] == '%' && i + 2 < token.size() && hexDigit(token[i + 1]) >= 0 &&
-            hexDigit(token[i + 2]) >= 0) {
+        if (token[i] == '%' && i + 2 < token.size() && hexDigit(token[i + 1]) >= 0 && hexDigit(token[i + 2]) >= 0) {
             name += static_cast<char>(hexDigit(token[i + 1]) * 16 + hexDigit(token[i + 2]));
             i += 2;
         } else {
@@ -291,8 +290,8 @@ int HostManager::sync()
         if (fd >= 0) {
             unlink(tmp.c_str());
         }
-        Trace::getInstance()->write("sync:can't write to host file %s because of system error %d, %s",
-                                    path.c_str(), err, std::strerror(err));
+        Trace::getInstance()->write("sync:can't write to host file %s because of system error %d, %s", path.c_str(),
+                                    err, std::strerror(err));
         return err;
     }
     // The rename itself must reach the disk before the id it carries is used.

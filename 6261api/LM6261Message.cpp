@@ -48,26 +48,86 @@ void LM6261Message::setMessageId(std::uint32_t id)
     LmFrame::writeBigEndian(data + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE, id);
 }
 
-byte LM6261Message::getHeader() const { return data[LmFrame::HEADER]; }
-void LM6261Message::setHeader(byte b) { data[LmFrame::HEADER] = b; }
-byte LM6261Message::getOrigin() const { return data[LmFrame::ORIGIN]; }
-void LM6261Message::setOrigin(byte b) { data[LmFrame::ORIGIN] = b; }
-byte LM6261Message::getDestination() const { return data[LmFrame::DESTINATION]; }
-void LM6261Message::setDestination(byte b) { data[LmFrame::DESTINATION] = b; }
-byte LM6261Message::getFormat() const { return data[LmFrame::FORMAT]; }
-void LM6261Message::setFormat(byte b) { data[LmFrame::FORMAT] = b; }
-byte LM6261Message::getRequestPage() const { return data[LmFrame::REQUEST_PAGE]; }
-void LM6261Message::setRequestPage(byte b) { data[LmFrame::REQUEST_PAGE] = b; }
-byte LM6261Message::getMaxPages() const { return data[LmFrame::MAX_PAGES]; }
-void LM6261Message::setMaxPages(byte b) { data[LmFrame::MAX_PAGES] = b; }
-byte LM6261Message::getPartition() const { return data[LmFrame::PARTITION]; }
-void LM6261Message::setPartition(byte b) { data[LmFrame::PARTITION] = b; }
-byte LM6261Message::getType() const { return data[LmFrame::TYPE]; }
-void LM6261Message::setType(byte b) { data[LmFrame::TYPE] = b; }
-byte LM6261Message::getDrive() const { return data[LmFrame::DRIVE]; }
-void LM6261Message::setDrive(byte b) { data[LmFrame::DRIVE] = b; }
-byte LM6261Message::getMessageIdHeader() const { return data[LmFrame::MESSAGE_ID]; }
-void LM6261Message::setMessageIdHeader(byte b) { data[LmFrame::MESSAGE_ID] = b; }
+byte LM6261Message::getHeader() const
+{
+    return data[LmFrame::HEADER];
+}
+void LM6261Message::setHeader(byte b)
+{
+    data[LmFrame::HEADER] = b;
+}
+byte LM6261Message::getOrigin() const
+{
+    return data[LmFrame::ORIGIN];
+}
+void LM6261Message::setOrigin(byte b)
+{
+    data[LmFrame::ORIGIN] = b;
+}
+byte LM6261Message::getDestination() const
+{
+    return data[LmFrame::DESTINATION];
+}
+void LM6261Message::setDestination(byte b)
+{
+    data[LmFrame::DESTINATION] = b;
+}
+byte LM6261Message::getFormat() const
+{
+    return data[LmFrame::FORMAT];
+}
+void LM6261Message::setFormat(byte b)
+{
+    data[LmFrame::FORMAT] = b;
+}
+byte LM6261Message::getRequestPage() const
+{
+    return data[LmFrame::REQUEST_PAGE];
+}
+void LM6261Message::setRequestPage(byte b)
+{
+    data[LmFrame::REQUEST_PAGE] = b;
+}
+byte LM6261Message::getMaxPages() const
+{
+    return data[LmFrame::MAX_PAGES];
+}
+void LM6261Message::setMaxPages(byte b)
+{
+    data[LmFrame::MAX_PAGES] = b;
+}
+byte LM6261Message::getPartition() const
+{
+    return data[LmFrame::PARTITION];
+}
+void LM6261Message::setPartition(byte b)
+{
+    data[LmFrame::PARTITION] = b;
+}
+byte LM6261Message::getType() const
+{
+    return data[LmFrame::TYPE];
+}
+void LM6261Message::setType(byte b)
+{
+    data[LmFrame::TYPE] = b;
+}
+byte LM6261Message::getDrive() const
+{
+    return data[LmFrame::DRIVE];
+}
+void LM6261Message::setDrive(byte b)
+{
+    data[LmFrame::DRIVE] = b;
+}
+byte LM6261Message::getMessageIdHeader() const
+{
+    return data[LmFrame::MESSAGE_ID];
+}
+void LM6261Message::setMessageIdHeader(byte b)
+{
+    data[LmFrame::MESSAGE_ID] = b;
+}
 
 unsigned short LM6261Message::getNumBytes() const
 {

@@ -119,8 +119,8 @@ int MessageIdStatusRequest38::execute()
     response.setVolserCategory(haveVolume ? CategoryMove::categoryOf(found.group) : UNKNOWN_CATEGORY);
     response.setMessageCode(messageCodeFor(operation));
     response.setCompletionCode(cc);
-    trace->write("Stop-MessageId Status(%d): format(0x10) cc(0x%x) - %d - %d - 0x%x", getOrigin(), cc,
-                 getDestination(), getDrive(), static_cast<unsigned int>(asked));
+    trace->write("Stop-MessageId Status(%d): format(0x10) cc(0x%x) - %d - %d - 0x%x", getOrigin(), cc, getDestination(),
+                 getDrive(), static_cast<unsigned int>(asked));
     zuld.disconnect();
     sendAnswer(response);
     return 0;

@@ -25,7 +25,8 @@ public:
     // order shows only in its answer.
     PLFCommand* createCommand(const byte* buffer, unsigned int length, PLFRequest31* request) const;
 
-    template <class Command> static PLFCommand* create(const byte* buffer, unsigned int length, PLFRequest31* request)
+    template <class Command>
+    static PLFCommand* create(const byte* buffer, unsigned int length, PLFRequest31* request)
     {
         return new Command(buffer, length, request);
     }

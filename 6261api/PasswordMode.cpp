@@ -7,8 +7,7 @@
 
 #include <cstring>
 
-std::string getEncodedPassword(const std::string& securityFile, const char* app, const char* ai,
-                               unsigned char mask)
+std::string getEncodedPassword(const std::string& securityFile, const char* app, const char* ai, unsigned char mask)
 {
     if (app == nullptr || ai == nullptr) {
         return "";

@@ -12,7 +12,6 @@ constexpr std::size_t MAX_SECURITY_LINE = 4094;
 // app and whose instance is ai (exact comparison); empty when either is
 // null, the file cannot be read or no line matches. The derived text never
 // reaches the trace.
-std::string getEncodedPassword(const std::string& securityFile, const char* app, const char* ai,
-                               unsigned char mask);
+std::string getEncodedPassword(const std::string& securityFile, const char* app, const char* ai, unsigned char mask);
 // The same with the security file and mask of the process's settings.
 std::string getEncodedPassword(const char* app, const char* ai);

@@ -107,8 +107,7 @@ int ReadConfigRequest82::execute()
         const zuldDrive& drive = drives[static_cast<std::size_t>(i)];
         const long ssid = first + i;
         if (ssid > MAX_SSID) {
-            trace->write("ReadConfig: drive %s not reported: subsystem id %ld does not fit its byte", drive.name,
-                         ssid);
+            trace->write("ReadConfig: drive %s not reported: subsystem id %ld does not fit its byte", drive.name, ssid);
             continue;
         }
         const std::string serial = serialText(drive.serialnumber);

@@ -7,8 +7,8 @@
 #include <arpa/inet.h>
 #include <memory>
 
-int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory,
-                   const std::function<void()>& onIdle, int idleSeconds)
+int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory, const std::function<void()>& onIdle,
+                   int idleSeconds)
 {
     for (;;) {
         byte buffer[RECEIVE_BUFFER_SIZE] = {};

@@ -18,5 +18,5 @@ constexpr int IDLE_SECONDS = 10;
 // calls onIdle. Bad connections are the communicator's to drop, so only an
 // error of the listening socket itself ends the loop; that (negative)
 // result is returned.
-int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory,
-                   const std::function<void()>& onIdle, int idleSeconds = IDLE_SECONDS);
+int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory, const std::function<void()>& onIdle,
+                   int idleSeconds = IDLE_SECONDS);

@@ -10,8 +10,8 @@
 
 std::list<WaitRequest> ZULDInterface::waitList;
 
-WaitRequest::WaitRequest(const std::string& taskId, const zuldDrive* drive, const zuldVolume* volume,
-                         const byte* frame, std::size_t length, const char* host, int port)
+WaitRequest::WaitRequest(const std::string& taskId, const zuldDrive* drive, const zuldVolume* volume, const byte* frame,
+                         std::size_t length, const char* host, int port)
     : taskId(taskId), data(), host(host == nullptr ? "" : host, 0, LM6261Message::IP_HOST_SIZE - 1), port(port)
 {
     std::memset(&this->drive, 0, sizeof this->drive);
@@ -73,8 +73,8 @@ int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory)
                                                nullptr, nullptr, nullptr);
         if (status == ResponseParser::TYPE_SUCCESS || status == ResponseParser::TYPE_ERROR ||
             status == ResponseParser::TYPE_CANCELLED) {
-            std::unique_ptr<LM6261Message> request(factory.createMessage(
-                entry->getData(), WaitRequest::DATA_SIZE, entry->getHost(), entry->getPort()));
+            std::unique_ptr<LM6261Message> request(
+                factory.createMessage(entry->getData(), WaitRequest::DATA_SIZE, entry->getHost(), entry->getPort()));
             if (request == nullptr) {
                 ++entry;
                 continue;

@@ -12,14 +12,9 @@ ZULDInterface::ZULDInterface() : ZULDInterface(EmulatorConfig::current())
 }
 
 ZULDInterface::ZULDInterface(const EmulatorConfig& settings)
-    : connected(false),
-      host(settings.getZULDHost()),
-      port(settings.getZULDPort()),
-      client(settings.getZULDClient()),
-      instance(settings.getZULDInstance()),
-      password(settings.getZULDPassword()),
-      admclient(settings.getZULDAdmClient()),
-      adminstance(settings.getZULDAdmInstance()),
+    : connected(false), host(settings.getZULDHost()), port(settings.getZULDPort()), client(settings.getZULDClient()),
+      instance(settings.getZULDInstance()), password(settings.getZULDPassword()),
+      admclient(settings.getZULDAdmClient()), adminstance(settings.getZULDAdmInstance()),
       admpassword(settings.getZULDAdmPassword())
 {
     initialize();
@@ -28,8 +23,7 @@ ZULDInterface::ZULDInterface(const EmulatorConfig& settings)
 ZULDInterface::~ZULDInterface() = default;
 
 ZULDHandle ZULDInterface::createAndConnect(const std::string& host, int port, const std::string& client,
-                                           const std::string& instance, const std::string& password,
-                                           bool& connected)
+                                           const std::string& instance, const std::string& password, bool& connected)
 {
     ZULDHandle h = zuldCreateHandle();
     if (h == nullptr) {

@@ -49,7 +49,7 @@ int waitAndExit(int status)
     return status;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

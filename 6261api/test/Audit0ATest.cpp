@@ -15,7 +15,7 @@ TEST_F(Audit0ATest, AKnownVolumeIsAuditedAndReportedWhenAskedFor)
 {
     struct Case {
         const char* name;
-        std::string group;  // of JA0001 at the server; empty: unknown volume
+        std::string group; // of JA0001 at the server; empty: unknown volume
         std::uint8_t flags;
         std::uint8_t era;
         bool auditComplete;

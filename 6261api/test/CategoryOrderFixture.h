@@ -122,7 +122,8 @@ protected:
         EXPECT_EQ(got.size(), pieces.size()) << what << ":\n" << joined(got);
         for (std::size_t i = 0; i < got.size() && i < pieces.size(); ++i) {
             EXPECT_NE(got[i].find(pieces[i]), std::string::npos)
-                << what << ": request " << i << " lacks " << pieces[i] << ":\n" << got[i];
+                << what << ": request " << i << " lacks " << pieces[i] << ":\n"
+                << got[i];
         }
     }
 };

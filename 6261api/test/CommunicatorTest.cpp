@@ -166,11 +166,17 @@ TEST_F(CommunicatorTest, BadConnectionsAreDroppedAndTheNextIsServed)
          "receiveRequest:error while reading reading data:0:connection closed by peer"},
         {"close after half the count", [](LmTestHost& h) { h.send(EMULATOR, Frame{0x00}); },
          "receiveRequest:error while reading reading data:0:connection closed by peer"},
-        {"short frame", [](LmTestHost& h) { h.send(EMULATOR, Frame{0x00, 0x12, 0xFE, 1, 2, 3}); },
+        {"short frame",
+         [](LmTestHost& h) {
+             h.send(EMULATOR, Frame{0x00, 0x12, 0xFE, 1, 2, 3});
+         },
          "receiveRequest:error while reading reading data:0:connection closed by peer"},
         {"frame longer than the buffer", [](LmTestHost& h) { h.send(EMULATOR, frameWithBody(4096 - 19)); },
          "receiveRequest:error: got 4097 bytes but bufsize is only 4096 bytes"},
-        {"largest count", [](LmTestHost& h) { h.send(EMULATOR, Frame{0xFF, 0xFF, 0xFE}); },
+        {"largest count",
+         [](LmTestHost& h) {
+             h.send(EMULATOR, Frame{0xFF, 0xFF, 0xFE});
+         },
          "receiveRequest:error: got 65537 bytes but bufsize is only 4096 bytes"},
         {"reset mid-frame",
          [](LmTestHost& h) {
@@ -242,9 +248,8 @@ TEST_F(CommunicatorTest, ListenerIsCloseOnExec)
         struct stat st;
         sockaddr_in a{};
         socklen_t n = sizeof a;
-        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sin_family != AF_INET ||
-            ntohs(a.sin_port) != port || a.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 ||
+            a.sin_family != AF_INET || ntohs(a.sin_port) != port || a.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
             continue;
         }
         ++found;
@@ -258,8 +263,8 @@ TEST_F(CommunicatorTest, PortInUseIsABindError)
 {
     Communicator other;
     EXPECT_EQ(other.createServerSocket("lm"), -EADDRINUSE);
-    EXPECT_TRUE(traced("createServerSocket:cannot bind socket to port " + std::to_string(port) +
-                       ":Address already in use"));
+    EXPECT_TRUE(
+        traced("createServerSocket:cannot bind socket to port " + std::to_string(port) + ":Address already in use"));
     Frame sent = frameWithBody(2);
     ASSERT_TRUE(host->send(EMULATOR, sent));
     EXPECT_EQ(receive().frame, sent);

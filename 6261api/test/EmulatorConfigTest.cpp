@@ -31,11 +31,12 @@ std::string parse(EmulatorConfig& c, const std::vector<std::string>& args, int* 
         argv.push_back(a.c_str());
     }
     std::ostringstream out;
-    EXPECT_EQ(c.parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, [detached] {
-        if (detached != nullptr) {
-            ++*detached;
-        }
-    }),
+    EXPECT_EQ(c.parseCommandLine(static_cast<int>(argv.size()), argv.data(), out,
+                                 [detached] {
+                                     if (detached != nullptr) {
+                                         ++*detached;
+                                     }
+                                 }),
               1);
     return out.str();
 }
@@ -279,10 +280,10 @@ TEST(EmulatorConfigTest, EveryOptionSetsItsSetting)
 {
     EmulatorConfig c;
     int detached = 0;
-    const std::string out = parse(c,
-                                  {"-d", "-h", "mm.example", "-P", "7001", "-c", "C", "-i", "I", "-am", "pwenc", "-p",
-                                   "pw", "-ac", "AC", "-ai", "AI", "-aam", "other", "-ap", "apw", "-cf", "/t/c.cfg",
-                                   "-hf", "/t/h.txt", "-lf", "/t/t.log", "-sf", "/t/s.conf", "-ls", "9"},
+    const std::string out = parse(c, {"-d",       "-h",   "mm.example", "-P",  "7001",      "-c",  "C",        "-i",
+                                      "I",        "-am",  "pwenc",      "-p",  "pw",        "-ac", "AC",       "-ai",
+                                      "AI",       "-aam", "other",      "-ap", "apw",       "-cf", "/t/c.cfg", "-hf",
+                                      "/t/h.txt", "-lf",  "/t/t.log",   "-sf", "/t/s.conf", "-ls", "9"},
                                   &detached);
     EXPECT_EQ(out, "");
     EXPECT_EQ(detached, 1);
@@ -364,4 +365,4 @@ TEST(EmulatorConfigTest, SecondPassOfTheCommandLineWinsOverTheFile)
     EXPECT_STREQ(c.getZULDClient(), "FC");
 }
 
-}  // namespace
+} // namespace

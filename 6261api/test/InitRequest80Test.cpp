@@ -3,8 +3,8 @@
 #include "EmulatorConfig.h"
 #include "ExpectedFrame.h"
 #include "InitResponse81.h"
-#include "LmHostFixture.h"
 #include "LM6261MessageFactory.h"
+#include "LmHostFixture.h"
 #include "MessageIdStatusRequest38.h"
 #include "ReadConfigRequest82.h"
 
@@ -22,8 +22,8 @@ using Bytes = ExpectedFrame::Bytes;
 
 // The init response as a new host with id 1 gets it from a library of
 // sequence number 2: every constant field at its offset.
-ExpectedFrame initResponse(std::uint8_t origin, std::uint32_t messageId, const std::string& name,
-                           std::uint8_t hostId, std::uint32_t lastMessageId)
+ExpectedFrame initResponse(std::uint8_t origin, std::uint32_t messageId, const std::string& name, std::uint8_t hostId,
+                           std::uint32_t lastMessageId)
 {
     ExpectedFrame f(55, 0x81, origin, 0, 0xFF, messageId);
     f.byteAt(5, 1).byteAt(6, 2);
@@ -73,8 +73,7 @@ TEST(InitResponse81, EachSetterWritesItsOwnBytes)
         {"feature flags", [](InitResponse81& r) { r.setFeatureFlags(0xA5); }, 6, {0xA5}},
         {"host", [](InitResponse81& r) { r.setHost("HOST1234"); }, 20, ExpectedFrame::toEbcdic("HOST1234")},
         {"host cut to 8", [](InitResponse81& r) { r.setHost("HOSTNAME9"); }, 20, ExpectedFrame::toEbcdic("HOSTNAME")},
-        {"short host padded with NULs", [](InitResponse81& r) { r.setHost("AB"); }, 20,
-         {0xC1, 0xC2, 0, 0, 0, 0, 0, 0}},
+        {"short host padded with NULs", [](InitResponse81& r) { r.setHost("AB"); }, 20, {0xC1, 0xC2, 0, 0, 0, 0, 0, 0}},
         {"lsn keeps its low 24 bits", [](InitResponse81& r) { r.setLsn(0x7A123456L); }, 28, {0x12, 0x34, 0x56}},
         {"host id", [](InitResponse81& r) { r.setHostId(0xC8); }, 31, {0xC8}},
         {"LM code level", [](InitResponse81& r) { r.setLMCodeLevel(0x30); }, 32, {0x30}},
@@ -83,7 +82,9 @@ TEST(InitResponse81, EachSetterWritesItsOwnBytes)
         {"model", [](InitResponse81& r) { r.setModel("L10"); }, 40, ExpectedFrame::toEbcdic("L10")},
         {"manufacturer", [](InitResponse81& r) { r.setManufacturer("IBM"); }, 43, ExpectedFrame::toEbcdic("IBM")},
         {"plant", [](InitResponse81& r) { r.setPlant("78"); }, 46, ExpectedFrame::toEbcdic("78")},
-        {"last message id, bit 31 set", [](InitResponse81& r) { r.setLastMsgId(0xC8000011u); }, 48,
+        {"last message id, bit 31 set",
+         [](InitResponse81& r) { r.setLastMsgId(0xC8000011u); },
+         48,
          {0xC8, 0x00, 0x00, 0x11}},
         {"text lsn", [](InitResponse81& r) { r.setELsn("12345"); }, 52, {0xF1, 0xF2, 0xF3, 0xF4, 0xF5}},
     };
@@ -135,8 +136,8 @@ TEST(InitRequest80, ReadsTheHostNameAsAsciiAndTheLevels)
     };
     const Case cases[] = {
         {"as the daemon sends it", initRequest("HOSTA"), "HOSTA   ", 0x04, 0x11, 0x12, 0x13},
-        {"a NUL ends the name", LmTestHost::frame(0x80, {0xC1, 0xC2, 0x00, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7}), "AB", 0,
-         0, 0, 0},
+        {"a NUL ends the name", LmTestHost::frame(0x80, {0xC1, 0xC2, 0x00, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7}), "AB", 0, 0,
+         0, 0},
         // Missing bytes of a short frame read as 0.
         {"header only", LmTestHost::frame(0x80), "", 0, 0, 0, 0},
     };

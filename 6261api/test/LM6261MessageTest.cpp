@@ -21,8 +21,8 @@ Bytes frameBytes(const LM6261Message& m, std::size_t n)
 // A header decoded field by field from known bytes.
 TEST(LM6261MessageHeader, DecodesEveryHeaderField)
 {
-    const Bytes frame = {0x00, 0x2E, 0xFE, 0x07, 0x21, 0x01, 0x03, 0x04, 0, 0, 0, 0, 0, 0x09, 0x31, 0x0A,
-                         0x81, 0x02, 0x03, 0x04, 0xAA};
+    const Bytes frame = {0x00, 0x2E, 0xFE, 0x07, 0x21, 0x01, 0x03, 0x04, 0,    0,   0,
+                         0,    0,    0x09, 0x31, 0x0A, 0x81, 0x02, 0x03, 0x04, 0xAA};
     LM6261Message m(frame.data(), static_cast<unsigned>(frame.size()), "10.1.2.3", 4711);
     EXPECT_EQ(m.getNumBytes(), 46);
     EXPECT_EQ(m.getHeader(), 0xFE);
@@ -63,10 +63,8 @@ TEST(LM6261MessageHeader, EncodesEachFieldAtItsOffset)
         {"drive", [](LM6261Message& m) { m.setDrive(0xFF); }, 15, {0xFF}},
         {"messageIdHeader", [](LM6261Message& m) { m.setMessageIdHeader(0x80); }, 16, {0x80}},
         {"messageId 258", [](LM6261Message& m) { m.setMessageId(258); }, 16, {0x00, 0x00, 0x01, 0x02}},
-        {"messageId of host 0x81", [](LM6261Message& m) { m.setMessageId(0x81000001u); }, 16,
-         {0x81, 0x00, 0x00, 0x01}},
-        {"messageId all bits", [](LM6261Message& m) { m.setMessageId(0xFFFFFFFFu); }, 16,
-         {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"messageId of host 0x81", [](LM6261Message& m) { m.setMessageId(0x81000001u); }, 16, {0x81, 0x00, 0x00, 0x01}},
+        {"messageId all bits", [](LM6261Message& m) { m.setMessageId(0xFFFFFFFFu); }, 16, {0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         LM6261Message m;
@@ -177,8 +175,8 @@ TEST(LM6261MessageVolser, OnlySerialsThatCannotBreakAQuotedValue)
         bool usable;
     };
     const Case cases[] = {
-        {"V00001", true}, {"A B C ", true}, {"", true},       {"AB\"CD", false},
-        {"AB\\CD", false}, {"AB;CD", false}, {"\"", false},   {nullptr, false},
+        {"V00001", true},  {"A B C ", true}, {"", true},    {"AB\"CD", false},
+        {"AB\\CD", false}, {"AB;CD", false}, {"\"", false}, {nullptr, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LM6261Message::isQuotableVolser(c.volser), c.usable) << (c.volser ? c.volser : "(null)");

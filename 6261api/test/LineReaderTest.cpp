@@ -67,8 +67,7 @@ TEST(LineReaderTest, LinesUpToTheLimitAndLongerOnesFlaggedWhole)
     TempDir dir;
     const std::string path = dir.file("text");
     writeFile(path, "abcd\n\nabcde\nabcdefghij\r\nlast");
-    const std::vector<Line> expected = {
-        {"abcd", false}, {"", false}, {"abcd", true}, {"abcd", true}, {"last", false}};
+    const std::vector<Line> expected = {{"abcd", false}, {"", false}, {"abcd", true}, {"abcd", true}, {"last", false}};
     EXPECT_EQ(readAll(path, 4), expected);
 }
 
@@ -105,4 +104,4 @@ TEST(LineReaderTest, FileIsOpenedCloseOnExec)
     EXPECT_NE(flags & FD_CLOEXEC, 0);
 }
 
-}  // namespace
+} // namespace

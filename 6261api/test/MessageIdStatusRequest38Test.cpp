@@ -47,7 +47,9 @@ TEST(MessageIdStatusResponse4802, FreshAndEachSetter)
         {"length, whole 16 bits", [](MessageIdStatusResponse4802& r) { r.setLength(0x1234); }, 20, {0x12, 0x34}},
         {"response format", [](MessageIdStatusResponse4802& r) { r.setResponseFormat(0x10); }, 22, {0x10}},
         {"message code", [](MessageIdStatusResponse4802& r) { r.setMessageCode(0x01); }, 23, {0x01}},
-        {"requested message id", [](MessageIdStatusResponse4802& r) { r.setReqMessageId(0xC8000102u); }, 24,
+        {"requested message id",
+         [](MessageIdStatusResponse4802& r) { r.setReqMessageId(0xC8000102u); },
+         24,
          {0xC8, 0x00, 0x01, 0x02}},
         {"flags", [](MessageIdStatusResponse4802& r) { r.setFlags(0x81); }, 28, {0x81}},
         {"completion code", [](MessageIdStatusResponse4802& r) { r.setCompletionCode(0x03); }, 29, {0x03}},
@@ -74,16 +76,22 @@ TEST(MessageIdStatusResponse4810, FreshAndEachSetter)
         {"nothing set", [](MessageIdStatusResponse4810&) {}, 0, {}},
         {"length, whole 16 bits", [](MessageIdStatusResponse4810& r) { r.setLength(0x0102); }, 20, {0x01, 0x02}},
         {"message code", [](MessageIdStatusResponse4810& r) { r.setMessageCode(0x21); }, 23, {0x21}},
-        {"requested message id", [](MessageIdStatusResponse4810& r) { r.setReqMessageId(0x01000005u); }, 24,
+        {"requested message id",
+         [](MessageIdStatusResponse4810& r) { r.setReqMessageId(0x01000005u); },
+         24,
          {0x01, 0x00, 0x00, 0x05}},
         {"flags", [](MessageIdStatusResponse4810& r) { r.setFlags(0x42); }, 28, {0x42}},
         {"audit type", [](MessageIdStatusResponse4810& r) { r.setAuditType(0x07); }, 29, {0x07}},
         {"completion code", [](MessageIdStatusResponse4810& r) { r.setCompletionCode(0x64); }, 30, {0x64}},
         {"operation flags", [](MessageIdStatusResponse4810& r) { r.setOperationFlags(0x09); }, 31, {0x09}},
         {"category", [](MessageIdStatusResponse4810& r) { r.setVolserCategory(0x012C); }, 32, {0x01, 0x2C}},
-        {"operation volser", [](MessageIdStatusResponse4810& r) { r.setOperationVolser("V00001X"); }, 34,
+        {"operation volser",
+         [](MessageIdStatusResponse4810& r) { r.setOperationVolser("V00001X"); },
+         34,
          {0xE5, 0xF0, 0xF0, 0xF0, 0xF0, 0xF1}},
-        {"visible volser, short", [](MessageIdStatusResponse4810& r) { r.setVisibleVolser("AB"); }, 40,
+        {"visible volser, short",
+         [](MessageIdStatusResponse4810& r) { r.setVisibleVolser("AB"); },
+         40,
          {0xC1, 0xC2, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -135,9 +143,9 @@ protected:
     static void mount(const char* volume, std::uint32_t messageId)
     {
         const std::string task = MessageIdStatusRequest38::taskIdOf(messageId);
-        ASSERT_EQ(zuldMountVolumeAcc(handle(), volume, "DRV1", nullptr, nullptr, nullptr, 1, 0, task.c_str(),
-                                     nullptr, 0),
-                  ZULD_OK);
+        ASSERT_EQ(
+            zuldMountVolumeAcc(handle(), volume, "DRV1", nullptr, nullptr, nullptr, 1, 0, task.c_str(), nullptr, 0),
+            ZULD_OK);
     }
 
     static void unmount(const char* volume, std::uint32_t messageId)
@@ -170,14 +178,14 @@ TEST_F(MessageIdStatusRequest38Host, AnswerByTheStateOfTheOrdersTask)
         {"mount finished", 0x01000102u, "on mount\n  accept\n  success text[\"H1\"]\nend\n" + V00002_RULE,
          mountOf("V00002"), 0x20, 0x00, 0x0100, "V00002"},
         {"finished, volume no longer known", 0x01000103u,
-         "on mount\n  accept\n  success text[\"H1\"]\nend\n" + NO_VOLUME_RULE, mountOf("V00004"), 0x20, 0x00,
-         0x012C, "V00004"},
+         "on mount\n  accept\n  success text[\"H1\"]\nend\n" + NO_VOLUME_RULE, mountOf("V00004"), 0x20, 0x00, 0x012C,
+         "V00004"},
         {"unmount failed, API code 24", 0x01000104u,
          "on unmount\n  accept\n  error text[\"VRZ1015E drive failed\"]\nend\n", unmountOf("V00003"), 0x21, 0x64,
          0x012C, "V00003"},
         {"mount failed, API code 14", 0x01000105u,
-         "on mount\n  accept\n  error text[\"VRZ1402E library offline\"]\nend\n", mountOf("V00005"), 0x20, 0x40,
-         0x012C, "V00005"},
+         "on mount\n  accept\n  error text[\"VRZ1402E library offline\"]\nend\n", mountOf("V00005"), 0x20, 0x40, 0x012C,
+         "V00005"},
         {"mount cancelled", 0x01000106u, "on mount\n  accept\n  cancelled\nend\n", mountOf("V00006"), 0x20, 0x23,
          0x012C, "V00006"},
         {"never an order of this emulator", 0x01000107u, "", [](std::uint32_t) {}, 0x20, 0x40, 0x012C, ""},

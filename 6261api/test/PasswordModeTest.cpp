@@ -49,8 +49,7 @@ TEST(PasswordModeTest, FirstMatchingLineGivesTheDerivedPassword)
                                            {"6261LM", "6261LM-4", ""},
                                            {"6261LM", "", ""},
                                            {"nobody", "none", ""}}) {
-        EXPECT_EQ(getEncodedPassword(path, c.app, c.ai, PasswordMask::DEFAULT_MASK), c.derived)
-            << c.app << "/" << c.ai;
+        EXPECT_EQ(getEncodedPassword(path, c.app, c.ai, PasswordMask::DEFAULT_MASK), c.derived) << c.app << "/" << c.ai;
     }
 }
 
@@ -100,8 +99,8 @@ TEST(PasswordModeTest, OnlyExactlyPwencReplacesTheConfiguredPassword)
                                            {"PWENC", "password", "usercfg", "admcfg"},
                                            {"none", "pwenc", "usercfg", "3dw="}}) {
         EmulatorConfig settings;
-        std::vector<const char*> argv = {"zuld6261", "-sf", path.c_str(), "-am", c.method, "-aam", c.admMethod,
-                                         "-p", "usercfg", "-ap", "admcfg"};
+        std::vector<const char*> argv = {"zuld6261",  "-sf", path.c_str(), "-am", c.method, "-aam",
+                                         c.admMethod, "-p",  "usercfg",    "-ap", "admcfg"};
         std::ostringstream out;
         settings.parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, nullptr);
         settings.applyPasswordMode();
@@ -118,8 +117,8 @@ TEST(PasswordModeTest, NoMatchClearsThePasswordAndTheTraceShowsNoSecret)
     const std::string trace = dir.file("trace.log");
     Trace::getInstance()->start(trace.c_str());
     EmulatorConfig settings;
-    std::vector<const char*> argv = {"zuld6261", "-sf", path.c_str(), "-am", "pwenc", "-i", "6261LM-9",
-                                     "-p", "usercfg", "-aam", "pwenc"};
+    std::vector<const char*> argv = {"zuld6261", "-sf", path.c_str(), "-am",  "pwenc", "-i",
+                                     "6261LM-9", "-p",  "usercfg",    "-aam", "pwenc"};
     std::ostringstream out;
     settings.parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, nullptr);
     settings.applyPasswordMode();
@@ -134,4 +133,4 @@ TEST(PasswordModeTest, NoMatchClearsThePasswordAndTheTraceShowsNoSecret)
     }
 }
 
-}  // namespace
+} // namespace

@@ -42,8 +42,8 @@ Bytes driveRecord(std::uint8_t ssid, const std::string& type, const std::string&
 
 // The response frame of a library of sequence number 2 with every record
 // empty; the test puts its drive records in.
-ExpectedFrame configResponse(std::uint8_t origin, std::uint8_t destination, std::uint32_t messageId,
-                             std::uint8_t page, std::uint8_t maxPages, std::uint32_t requestId)
+ExpectedFrame configResponse(std::uint8_t origin, std::uint8_t destination, std::uint32_t messageId, std::uint8_t page,
+                             std::uint8_t maxPages, std::uint32_t requestId)
 {
     ExpectedFrame f(763, 0x83, origin, destination, 0xFF, messageId);
     f.byteAt(5, 1).byteAt(6, page).byteAt(7, maxPages);
@@ -77,27 +77,45 @@ TEST(ReadConfigResponse83, SubsystemRecordFieldByField)
         Bytes bytes;
     };
     const Case cases[] = {
-        {"one device", 0, 1, 1, "007252", "S1C", "78-A1234", 0,
-         {0x01, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xE2, 0xF1, 0xC3, 0xF7, 0xF8, 0x60, 0xC1, 0xF1, 0xF2, 0xF3, 0xF4,
-          0xF1, 0xF3, 0x80, 0x00, 0x01}},
-        {"eight devices fill the first byte", 5, 6, 8, "007250", "P1C", "12-34567", 5,
-         {0x06, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF0, 0xD7, 0xF1, 0xC3, 0xF1, 0xF2, 0x60, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
-          0xF1, 0xF3, 0xFF, 0x00, 0x01}},
-        {"nine devices reach the second byte", 31, 32, 9, "007252", "W22", "12-34567", 31,
-         {0x20, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xE6, 0xF2, 0xF2, 0xF1, 0xF2, 0x60, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
-          0xF1, 0xF3, 0xFF, 0x80, 0x01}},
-        {"at most 16 devices counted", 2, 3, 40, "007252", "S1C", "12-34567", 2,
-         {0x03, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xE2, 0xF1, 0xC3, 0xF1, 0xF2, 0x60, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
-          0xF1, 0xF3, 0xFF, 0xFF, 0x01}},
-        {"no devices", 2, 3, 0, "007252", "S1C", "12-34567", 2,
-         {0x03, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xE2, 0xF1, 0xC3, 0xF1, 0xF2, 0x60, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
-          0xF1, 0xF3, 0x00, 0x00, 0x01}},
-        {"index modulo 32, ssid in its low byte", 33, 0x141, 1, "007252", "S1C", "12-34567", 1,
-         {0x41, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xE2, 0xF1, 0xC3, 0xF1, 0xF2, 0x60, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
-          0xF1, 0xF3, 0x80, 0x00, 0x01}},
-        {"texts cut, short model and serial NULs kept", 4, 5, 1, "0072520", "A", std::string("\0\0-\0\0" "123", 8), 4,
-         {0x05, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xC1, 0x00, 0x00, 0x00, 0x00, 0x60, 0x00, 0x00, 0xF1, 0xF2, 0xF3,
-          0xF1, 0xF3, 0x80, 0x00, 0x01}},
+        {"one device", 0, 1, 1, "007252", "S1C", "78-A1234", 0, {0x01, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xE2,
+                                                                 0xF1, 0xC3, 0xF7, 0xF8, 0x60, 0xC1, 0xF1, 0xF2,
+                                                                 0xF3, 0xF4, 0xF1, 0xF3, 0x80, 0x00, 0x01}},
+        {"eight devices fill the first byte", 5, 6, 8, "007250", "P1C", "12-34567", 5, {0x06, 0xF0, 0xF0, 0xF7, 0xF2,
+                                                                                        0xF5, 0xF0, 0xD7, 0xF1, 0xC3,
+                                                                                        0xF1, 0xF2, 0x60, 0xF3, 0xF4,
+                                                                                        0xF5, 0xF6, 0xF7, 0xF1, 0xF3,
+                                                                                        0xFF, 0x00, 0x01}},
+        {"nine devices reach the second byte", 31, 32, 9, "007252", "W22", "12-34567", 31, {0x20, 0xF0, 0xF0, 0xF7,
+                                                                                            0xF2, 0xF5, 0xF2, 0xE6,
+                                                                                            0xF2, 0xF2, 0xF1, 0xF2,
+                                                                                            0x60, 0xF3, 0xF4, 0xF5,
+                                                                                            0xF6, 0xF7, 0xF1, 0xF3,
+                                                                                            0xFF, 0x80, 0x01}},
+        {"at most 16 devices counted", 2, 3, 40, "007252", "S1C", "12-34567", 2, {0x03, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5,
+                                                                                  0xF2, 0xE2, 0xF1, 0xC3, 0xF1, 0xF2,
+                                                                                  0x60, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
+                                                                                  0xF1, 0xF3, 0xFF, 0xFF, 0x01}},
+        {"no devices", 2, 3, 0, "007252", "S1C", "12-34567", 2, {0x03, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xE2,
+                                                                 0xF1, 0xC3, 0xF1, 0xF2, 0x60, 0xF3, 0xF4, 0xF5,
+                                                                 0xF6, 0xF7, 0xF1, 0xF3, 0x00, 0x00, 0x01}},
+        {"index modulo 32, ssid in its low byte", 33, 0x141, 1, "007252", "S1C", "12-34567", 1, {0x41, 0xF0, 0xF0, 0xF7,
+                                                                                                 0xF2, 0xF5, 0xF2, 0xE2,
+                                                                                                 0xF1, 0xC3, 0xF1, 0xF2,
+                                                                                                 0x60, 0xF3, 0xF4, 0xF5,
+                                                                                                 0xF6, 0xF7, 0xF1, 0xF3,
+                                                                                                 0x80, 0x00, 0x01}},
+        {"texts cut, short model and serial NULs kept",
+         4,
+         5,
+         1,
+         "0072520",
+         "A",
+         std::string("\0\0-\0\0"
+                     "123",
+                     8),
+         4,
+         {0x05, 0xF0, 0xF0, 0xF7, 0xF2, 0xF5, 0xF2, 0xC1, 0x00, 0x00, 0x00, 0x00,
+          0x60, 0x00, 0x00, 0xF1, 0xF2, 0xF3, 0xF1, 0xF3, 0x80, 0x00, 0x01}},
     };
     for (const Case& c : cases) {
         ReadConfigResponse83 r;
@@ -119,8 +137,7 @@ TEST(ReadConfigResponse83, HeaderSetters)
     r.setELsn("12345");
     r.execute();
     const Bytes got = ExpectedFrame::of(r);
-    EXPECT_EQ(Bytes(got.begin() + 20, got.begin() + 29),
-              (Bytes{0xC8, 0x00, 0x01, 0x02, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5}));
+    EXPECT_EQ(Bytes(got.begin() + 20, got.begin() + 29), (Bytes{0xC8, 0x00, 0x01, 0x02, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5}));
 }
 
 TEST(LMOnlineResponse54, HeaderOnly)
@@ -141,9 +158,13 @@ TEST(ReadConfigRequest82, SerialText)
     const Case cases[] = {
         {"0000078A1234", "78-A1234"},
         {"1234567", "12-34567"},
-        {"123456", std::string("\0" "1-23456", 8)},
+        {"123456", std::string("\0"
+                               "1-23456",
+                               8)},
         {"12345", std::string("\0\0-12345", 8)},
-        {"123", std::string("\0\0-\0\0" "123", 8)},
+        {"123", std::string("\0\0-\0\0"
+                            "123",
+                            8)},
         {"", std::string("\0\0-\0\0\0\0\0", 8)},
         {nullptr, std::string("\0\0-\0\0\0\0\0", 8)},
     };
@@ -160,15 +181,12 @@ TEST(ReadConfigRequest82, DriveClassification)
         std::string type, model;
     };
     const Case cases[] = {
-        {"07250P1C", true, "007250", "P1C"}, {"7250P1C", true, "007250", "P1C"},
-        {"07250Q1C", true, "007250", "Q1C"}, {"7250q1c", true, "007250", "Q1C"},
-        {"07250R1C", true, "007250", "R1C"}, {"7250R1C", true, "007250", "R1C"},
-        {"07252S1C", true, "007252", "S1C"}, {"7252S1C", true, "007252", "S1C"},
-        {"07252W21", true, "007252", "W21"}, {"7252W21", true, "007252", "W21"},
-        {"07252w22", true, "007252", "W22"}, {"7252w22", true, "007252", "W22"},
-        {"07252W23", true, "007252", "W23"}, {"7252W23", true, "007252", "W23"},
-        {"XYZ", false, "", ""},              {"7252W2", false, "", ""},
-        {"07252W221", false, "", ""},        {"", false, "", ""},
+        {"07250P1C", true, "007250", "P1C"}, {"7250P1C", true, "007250", "P1C"},  {"07250Q1C", true, "007250", "Q1C"},
+        {"7250q1c", true, "007250", "Q1C"},  {"07250R1C", true, "007250", "R1C"}, {"7250R1C", true, "007250", "R1C"},
+        {"07252S1C", true, "007252", "S1C"}, {"7252S1C", true, "007252", "S1C"},  {"07252W21", true, "007252", "W21"},
+        {"7252W21", true, "007252", "W21"},  {"07252w22", true, "007252", "W22"}, {"7252w22", true, "007252", "W22"},
+        {"07252W23", true, "007252", "W23"}, {"7252W23", true, "007252", "W23"},  {"XYZ", false, "", ""},
+        {"7252W2", false, "", ""},           {"07252W221", false, "", ""},        {"", false, "", ""},
     };
     for (const Case& c : cases) {
         const char* type = nullptr;

@@ -113,7 +113,9 @@ TEST_F(ReceiveLoopTest, BadConnectionsAndUnknownTypesDoNotEndTheLoop)
     sendToLoop(frame(0x02, 0x13));
     int idle = 0;
 
-    EXPECT_LT(runReceiveLoop(communicator, factory, [&idle] { ++idle; }, 30), 0);
+    EXPECT_LT(runReceiveLoop(
+                  communicator, factory, [&idle] { ++idle; }, 30),
+              0);
 
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed[0].host, "127.0.0.1");
@@ -124,17 +126,18 @@ TEST_F(ReceiveLoopTest, BadConnectionsAndUnknownTypesDoNotEndTheLoop)
 TEST_F(ReceiveLoopTest, IdlePeriodRunsTheIdleCheck)
 {
     int idle = 0;
-    EXPECT_LT(runReceiveLoop(communicator, factory,
-                             [&idle] {
-                                 ++idle;
-                                 if (idle == 2) {
-                                     Communicator::closeServerSocket();
-                                 }
-                             },
-                             1),
+    EXPECT_LT(runReceiveLoop(
+                  communicator, factory,
+                  [&idle] {
+                      ++idle;
+                      if (idle == 2) {
+                          Communicator::closeServerSocket();
+                      }
+                  },
+                  1),
               0);
     EXPECT_EQ(idle, 2);
     EXPECT_TRUE(executed.empty());
 }
 
-}  // namespace
+} // namespace

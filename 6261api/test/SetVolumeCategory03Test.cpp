@@ -31,7 +31,7 @@ TEST_F(SetVolumeCategory03Test, AnswersAndRequestsFollowTheCategories)
 {
     struct Case {
         const char* name;
-        std::string group;  // of JA0001 at the server; empty: unknown volume
+        std::string group; // of JA0001 at the server; empty: unknown volume
         std::uint16_t source;
         std::uint16_t target;
         std::string rules;
@@ -43,10 +43,16 @@ TEST_F(SetVolumeCategory03Test, AnswersAndRequestsFollowTheCategories)
     const std::vector<std::string> lookupOnly = {volumeLookup("JA0001")};
     const Case cases[] = {
         {"target 0 changes nothing", "0x100", 0x0100, 0, "", 0x00, 0, false, lookupOnly},
-        {"source 0 takes any group", "scratch", 0, 0x0200, groupFound("0x200"), 0x00, 0, false,
+        {"source 0 takes any group",
+         "scratch",
+         0,
+         0x0200,
+         groupFound("0x200"),
+         0x00,
+         0,
+         false,
          {volumeLookup("JA0001"), groupLookup("0x200"), volumeMove("0x200")}},
-        {"source matches a hexadecimal group", "0x100", 0x0100, 0x0200, "", 0x00, 0, false,
-         moveIntoNewGroup("0x200")},
+        {"source matches a hexadecimal group", "0x100", 0x0100, 0x0200, "", 0x00, 0, false, moveIntoNewGroup("0x200")},
         {"source matches a decimal group", "256", 0x0100, 0x0300, "", 0x00, 0, false, moveIntoNewGroup("0x300")},
         {"source against a group that is no number", "scratch", 0x0100, 0x0200, "", 0x27, 0x63, false, lookupOnly},
         {"source against a wider group", "0x1ff10", 0xFF10, 0x0200, "", 0x27, 0x63, false, lookupOnly},
@@ -55,8 +61,7 @@ TEST_F(SetVolumeCategory03Test, AnswersAndRequestsFollowTheCategories)
         {"highest ordinary category", "0x100", 0, 0xFF00, "", 0x00, 0, false, moveIntoNewGroup("0xff00")},
         {"library's own category", "0x100", 0, 0xFF01, "", 0x27, 0x21, false, lookupOnly},
         {"unknown volume", "", 0, 0xFF10, "", 0x66, 0, false, lookupOnly},
-        {"eject cancelled", "0x100", 0, 0xFF10, moveAnswers("cancelled"), 0x23, 0, false,
-         moveIntoNewGroup("0xff10")},
+        {"eject cancelled", "0x100", 0, 0xFF10, moveAnswers("cancelled"), 0x23, 0, false, moveIntoNewGroup("0xff10")},
         {"eject of a volume the server lost", "0x100", 0, 0xFF10, moveAnswers("error VRZ1016E gone"), 0x66, 0, false,
          moveIntoNewGroup("0xff10")},
         {"move refused without a known reason", "0x100", 0, 0x0200, moveAnswers("error VRZ9999E no"), 0x40, 0, false,
@@ -147,8 +152,8 @@ TEST(SetVolumeCategory03, MoveFailuresTurnIntoEraCodes)
         byte era;
     };
     const Case cases[] = {
-        {7, 0x23},  {10, 0x43}, {20, 0x43}, {19, 0x40}, {24, 0x64}, {25, 0x66},
-        {2, 0x40},  {3, 0x40},  {8, 0x40},  {17, 0x40}, {21, 0x40}, {0, 0x40},
+        {7, 0x23}, {10, 0x43}, {20, 0x43}, {19, 0x40}, {24, 0x64}, {25, 0x66},
+        {2, 0x40}, {3, 0x40},  {8, 0x40},  {17, 0x40}, {21, 0x40}, {0, 0x40},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PLFSetVolumeCategory03::moveFailureEra(c.result), c.era) << "move result " << c.result;

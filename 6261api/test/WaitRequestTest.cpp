@@ -22,15 +22,15 @@ struct Completion {
     std::uint32_t messageId;
     std::string host;
     int port;
-    std::string drive;   // "(null)" for no record
-    std::string volume;  // "(null)" for no record
+    std::string drive;  // "(null)" for no record
+    std::string volume; // "(null)" for no record
     int status;
     int returnCode;
 
     bool operator==(const Completion& o) const
     {
-        return messageId == o.messageId && host == o.host && port == o.port && drive == o.drive &&
-               volume == o.volume && status == o.status && returnCode == o.returnCode;
+        return messageId == o.messageId && host == o.host && port == o.port && drive == o.drive && volume == o.volume &&
+               status == o.status && returnCode == o.returnCode;
     }
 };
 
@@ -205,4 +205,4 @@ TEST(WaitRequestCopyTest, KeepsAtMostTheFrameBufferAndHostLimits)
     EXPECT_STREQ(shortFrame.getHost(), "");
 }
 
-}  // namespace
+} // namespace

@@ -69,9 +69,8 @@ TEST_F(ZULDInterfaceTest, OneHandleConnectingIsEnough)
         const char* credentials;
         bool connected;
     };
-    for (const Case& c : std::vector<Case>{{"6261ADM 6261ADM-1\n", true},
-                                           {"6261LM 6261LM-1\n", true},
-                                           {"someone else\n", false}}) {
+    for (const Case& c :
+         std::vector<Case>{{"6261ADM 6261ADM-1\n", true}, {"6261LM 6261LM-1\n", true}, {"someone else\n", false}}) {
         MmServer::Options options;
         options.credentials = c.credentials;
         MmServer server(options);
@@ -92,4 +91,4 @@ TEST_F(ZULDInterfaceTest, NoServerMeansNotConnected)
     EXPECT_NE(zuld.getAdmHandle(), nullptr);
 }
 
-}  // namespace
+} // namespace

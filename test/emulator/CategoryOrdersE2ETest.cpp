@@ -132,10 +132,7 @@ struct Statement {
     std::string verb;
     std::string rest;
 
-    bool operator==(const Statement& o) const
-    {
-        return connection == o.connection && verb == o.verb && rest == o.rest;
-    }
+    bool operator==(const Statement& o) const { return connection == o.connection && verb == o.verb && rest == o.rest; }
 };
 
 std::ostream& operator<<(std::ostream& out, const Statement& s)
@@ -295,41 +292,53 @@ TEST(CategoryOrdersE2E, AuditSetCategoryAndEjectBetweenNamespaces)
     const Frame ja0001 = ebcdic("JA0001", 6);
     const Frame none(6, 0);
     const Step steps[] = {
-        {"audit in 0x100", order(0x0A, 0x80, "JA0001", 0x01000101u),
+        {"audit in 0x100",
+         order(0x0A, 0x80, "JA0001", 0x01000101u),
          {initialResponse(1, 0x01000101u, 0x00, 0, ja0001), completion(0x22, 2, 0x01000101u, 0x0100, "JA0001")},
          {volumeShow("JA0001")}},
-        {"move from 0x100 into the existing 0x200", order(0x03, 0x00, "JA0001", 0x01000102u, 0x0200, 0x0100),
+        {"move from 0x100 into the existing 0x200",
+         order(0x03, 0x00, "JA0001", 0x01000102u, 0x0200, 0x0100),
          {initialResponse(3, 0x01000102u, 0x00, 0, ja0001)},
          {volumeShow("JA0001"), groupShow("0x200"), volumeMove("JA0001", "0x200")}},
-        {"audit in 0x200", order(0x0A, 0x80, "JA0001", 0x01000103u),
+        {"audit in 0x200",
+         order(0x0A, 0x80, "JA0001", 0x01000103u),
          {initialResponse(4, 0x01000103u, 0x00, 0, ja0001), completion(0x22, 5, 0x01000103u, 0x0200, "JA0001")},
          {volumeShow("JA0001")}},
-        {"move from the category it left", order(0x03, 0x00, "JA0001", 0x01000104u, 0x0300, 0x0100),
+        {"move from the category it left",
+         order(0x03, 0x00, "JA0001", 0x01000104u, 0x0300, 0x0100),
          {initialResponse(6, 0x01000104u, 0x27, 0x63, ja0001)},
          {volumeShow("JA0001")}},
-        {"eject into a new group", order(0x03, 0x80, "JA0001", 0x01000105u, 0xFF10, 0x0200),
+        {"eject into a new group",
+         order(0x03, 0x80, "JA0001", 0x01000105u, 0xFF10, 0x0200),
          {initialResponse(7, 0x01000105u, 0x00, 0, ja0001), completion(0x23, 8, 0x01000105u, 0x0000, "JA0001")},
          {volumeShow("JA0001"), groupShow("0xff10"), groupCreate("0xff10"), groupLink("0xff10"),
           volumeMove("JA0001", "0xff10")}},
-        {"audit in the eject category", order(0x0A, 0x80, "JA0001", 0x01000106u),
+        {"audit in the eject category",
+         order(0x0A, 0x80, "JA0001", 0x01000106u),
          {initialResponse(9, 0x01000106u, 0x00, 0, ja0001), completion(0x22, 10, 0x01000106u, 0xFF10, "JA0001")},
          {volumeShow("JA0001")}},
-        {"eject once more into the group now there", order(0x03, 0x00, "JA0001", 0x01000107u, 0xFF10),
+        {"eject once more into the group now there",
+         order(0x03, 0x00, "JA0001", 0x01000107u, 0xFF10),
          {initialResponse(11, 0x01000107u, 0x00, 0, ja0001), completion(0x23, 12, 0x01000107u, 0x0000, "JA0001")},
          {volumeShow("JA0001"), groupShow("0xff10"), volumeMove("JA0001", "0xff10")}},
-        {"category of the library's own", order(0x03, 0x00, "JA0001", 0x01000108u, 0xFF01),
+        {"category of the library's own",
+         order(0x03, 0x00, "JA0001", 0x01000108u, 0xFF01),
          {initialResponse(13, 0x01000108u, 0x27, 0x21, ja0001)},
          {volumeShow("JA0001")}},
-        {"audit without a message", order(0x0A, 0x00, "JA0001", 0x01000109u),
+        {"audit without a message",
+         order(0x0A, 0x00, "JA0001", 0x01000109u),
          {initialResponse(14, 0x01000109u, 0x00, 0, ja0001)},
          {volumeShow("JA0001")}},
-        {"audit of a volume the server lacks", order(0x0A, 0x80, "ZZ0001", 0x0100010Au),
+        {"audit of a volume the server lacks",
+         order(0x0A, 0x80, "ZZ0001", 0x0100010Au),
          {initialResponse(15, 0x0100010Au, 0x66, 0, ebcdic("ZZ0001", 6))},
          {volumeShow("ZZ0001")}},
-        {"eject of a serial that cannot be quoted", order(0x03, 0x80, "JA\"001", 0x0100010Bu, 0xFF10),
+        {"eject of a serial that cannot be quoted",
+         order(0x03, 0x80, "JA\"001", 0x0100010Bu, 0xFF10),
          {initialResponse(16, 0x0100010Bu, 0x66, 0, ebcdic("JA\"001", 6))},
          {}},
-        {"device categories", order(0x0C, 0x80, "", 0x0100010Cu, 0, 0x0100, 0x0200),
+        {"device categories",
+         order(0x0C, 0x80, "", 0x0100010Cu, 0, 0x0100, 0x0200),
          {initialResponse(17, 0x0100010Cu, 0x00, 0, none)},
          {}},
     };

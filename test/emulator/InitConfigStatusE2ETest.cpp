@@ -77,7 +77,9 @@ struct DriveKind {
 
 // Known types in any letter case, and one the configured defaults stand for.
 const DriveKind KINDS[] = {
-    {"07252S1C", "007252", "S1C"}, {"7252w22", "007252", "W22"}, {"07250P1C", "007250", "P1C"},
+    {"07252S1C", "007252", "S1C"},
+    {"7252w22", "007252", "W22"},
+    {"07250P1C", "007250", "P1C"},
     {"ULT3580-TD8", "007250", "ABC"},
 };
 
@@ -126,10 +128,9 @@ protected:
             NetnsTopology::Enter in(*topology, 1);
             host = std::make_unique<LmTestHost>(topology->address(1), LM_PORT);
         }
-        std::ofstream(dir.file("zuld6261.cfg")) << "host = 127.0.0.1\nport = " << server->port()
-                                                << "\nhostfile = " << dir.file("lmclients.txt")
-                                                << "\nlogfile = " << dir.file("trace.log")
-                                                << "\ndrivetype = 7250\ndrivemodel = ABC\n";
+        std::ofstream(dir.file("zuld6261.cfg"))
+            << "host = 127.0.0.1\nport = " << server->port() << "\nhostfile = " << dir.file("lmclients.txt")
+            << "\nlogfile = " << dir.file("trace.log") << "\ndrivetype = 7250\ndrivemodel = ABC\n";
         ChildProcess::Options options;
         options.netns = topology->name(0);
         options.env = {"ZULD6261_EXIT_WAIT=0"};

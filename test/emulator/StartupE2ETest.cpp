@@ -100,30 +100,42 @@ TEST_F(StartupE2E, EveryKeyOfTheFileIsTakenAndPasswordsStaySecret)
     MmServer server(serverOptions);
     writeFile(dir.file("security.conf"), "LMC:LMI:abc:\nADC:ADI:SecPw3:\n");
     writeFile(dir.file("zuld6261.cfg"), "# every key\n"
-                                        "host = " + server.host() + "\n"
-                                        "port = " + std::to_string(server.port()) + "\n"
-                                        "port6261 = " + std::to_string(lmPort) + "\n"
-                                        "listenaddress = 127.0.0.1\n"
-                                        "client = LMC\n"
-                                        "instance = LMI\n"
-                                        "authmethod = pwenc\n"
-                                        "password = CfgSecret1\n"
-                                        "admclient = ADC\n"
-                                        "adminstance = ADI\n"
-                                        "admauthmethod = none\n"
-                                        "admpassword = AdmSecret2\n"
-                                        "securityfile = " + dir.file("security.conf") + "\n"
-                                        "passwordmask = 0x01\n"
-                                        "hostfile = " + dir.file("lmclients.txt") + "\n"
-                                        "logfile = " + dir.file("trace.log") + "\n"
-                                        "lsn = 7\n"
-                                        "syncmount = true\n"
-                                        "blockmounts = false\n"
-                                        "readonlycartridge = true\n"
-                                        "volserexmode = true\n"
-                                        "drivetype = 7250\n"
-                                        "drivemodel = E07\n"
-                                        "mounthost = \"10.9.8.7\"\n");
+                                        "host = " +
+                                            server.host() +
+                                            "\n"
+                                            "port = " +
+                                            std::to_string(server.port()) +
+                                            "\n"
+                                            "port6261 = " +
+                                            std::to_string(lmPort) +
+                                            "\n"
+                                            "listenaddress = 127.0.0.1\n"
+                                            "client = LMC\n"
+                                            "instance = LMI\n"
+                                            "authmethod = pwenc\n"
+                                            "password = CfgSecret1\n"
+                                            "admclient = ADC\n"
+                                            "adminstance = ADI\n"
+                                            "admauthmethod = none\n"
+                                            "admpassword = AdmSecret2\n"
+                                            "securityfile = " +
+                                            dir.file("security.conf") +
+                                            "\n"
+                                            "passwordmask = 0x01\n"
+                                            "hostfile = " +
+                                            dir.file("lmclients.txt") +
+                                            "\n"
+                                            "logfile = " +
+                                            dir.file("trace.log") +
+                                            "\n"
+                                            "lsn = 7\n"
+                                            "syncmount = true\n"
+                                            "blockmounts = false\n"
+                                            "readonlycartridge = true\n"
+                                            "volserexmode = true\n"
+                                            "drivetype = 7250\n"
+                                            "drivemodel = E07\n"
+                                            "mounthost = \"10.9.8.7\"\n");
 
     auto daemon = start({"-cf", dir.file("zuld6261.cfg")});
     ASSERT_TRUE(waitUntilListening(*daemon, lmPort)) << readWholeFile(dir.file("trace.log"));
@@ -139,7 +151,8 @@ TEST_F(StartupE2E, EveryKeyOfTheFileIsTakenAndPasswordsStaySecret)
 
     const std::string trace = readWholeFile(dir.file("trace.log"));
     EXPECT_NE(trace.find("hello client[\"LMC\"]"), std::string::npos) << trace;
-    for (const std::string& output : {trace, readWholeFile(dir.file("stdout.txt")), readWholeFile(dir.file("stderr.txt"))}) {
+    for (const std::string& output :
+         {trace, readWholeFile(dir.file("stdout.txt")), readWholeFile(dir.file("stderr.txt"))}) {
         for (const char* secret : {"YGNi", "abc", "SecPw3", "CfgSecret1", "AdmSecret2"}) {
             EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in " << output;
         }
@@ -156,8 +169,7 @@ TEST_F(StartupE2E, EveryKeyOfTheFileIsTakenAndPasswordsStaySecret)
         if (e->d_name[0] == '.' || std::stoi(e->d_name) <= 2) {
             continue;
         }
-        const std::string info =
-            readWholeFile("/proc/" + std::to_string(daemon->pid()) + "/fdinfo/" + e->d_name);
+        const std::string info = readWholeFile("/proc/" + std::to_string(daemon->pid()) + "/fdinfo/" + e->d_name);
         const std::size_t at = info.find("flags:");
         ASSERT_NE(at, std::string::npos) << info;
         const unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);
@@ -171,9 +183,9 @@ TEST_F(StartupE2E, EveryKeyOfTheFileIsTakenAndPasswordsStaySecret)
 
 TEST_F(StartupE2E, NoServerEndsWithAFailureStatusAfterTheWait)
 {
-    writeFile(dir.file("zuld6261.cfg"), "host = 127.0.0.1\nport = 1\nlistenaddress = 127.0.0.1\nport6261 = " +
-                                            std::to_string(lmPort) + "\nhostfile = " + dir.file("lmclients.txt") +
-                                            "\n");
+    writeFile(dir.file("zuld6261.cfg"),
+              "host = 127.0.0.1\nport = 1\nlistenaddress = 127.0.0.1\nport6261 = " + std::to_string(lmPort) +
+                  "\nhostfile = " + dir.file("lmclients.txt") + "\n");
     auto daemon = start({"-cf", dir.file("zuld6261.cfg"), "-lf", dir.file("trace.log")}, "1");
     const std::optional<int> status = daemon->wait(20s);
     ASSERT_TRUE(status.has_value());
@@ -220,9 +232,9 @@ TEST_F(StartupE2E, TakenLmPortEndsWithAFailureStatus)
 TEST_F(StartupE2E, CommandLineWinsAndDetachKeepsTheProcessId)
 {
     MmServer server;
-    writeFile(dir.file("zuld6261.cfg"), "host = 127.0.0.1\nport = 1\nlistenaddress = 127.0.0.1\nport6261 = " +
-                                            std::to_string(lmPort) + "\nlogfile = " + dir.file("file.log") +
-                                            "\nhostfile = " + dir.file("lmclients.txt") + "\n");
+    writeFile(dir.file("zuld6261.cfg"),
+              "host = 127.0.0.1\nport = 1\nlistenaddress = 127.0.0.1\nport6261 = " + std::to_string(lmPort) +
+                  "\nlogfile = " + dir.file("file.log") + "\nhostfile = " + dir.file("lmclients.txt") + "\n");
     auto daemon = start({"-d", "-cf", dir.file("zuld6261.cfg"), "-P", std::to_string(server.port()), "-lf",
                          dir.file("line.log"), "-P"});
     ASSERT_TRUE(waitUntilListening(*daemon, lmPort)) << readWholeFile(dir.file("line.log"));
@@ -241,4 +253,4 @@ TEST_F(StartupE2E, CommandLineWinsAndDetachKeepsTheProcessId)
     EXPECT_EQ(readWholeFile(dir.file("stdout.txt")), "");
 }
 
-}  // namespace
+} // namespace

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -156,7 +157,14 @@ LmTestHost::Connection LmTestHost::open(const std::string& emulator) const
 
 bool LmTestHost::send(const std::string& emulator, const Frame& frame, std::size_t piece) const
 {
-    Connection c = open(emulator);
+    std::optional<Connection> opened;
+    try {
+        opened.emplace(open(emulator));
+    } catch (const std::system_error&) {
+        // An emulator that is not listening yet refuses; callers try again.
+        return false;
+    }
+    Connection& c = *opened;
     if (piece == 0) {
         return c.write(frame);
     }
@@ -205,9 +213,8 @@ std::vector<LmTestHost::Frame> LmTestHost::collect(std::size_t count, std::chron
     return answers;
 }
 
-LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::uint8_t origin,
-                                    std::uint8_t destination, std::uint32_t messageId, std::uint8_t drive,
-                                    std::uint8_t requestPage)
+LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::uint8_t origin, std::uint8_t destination,
+                                    std::uint32_t messageId, std::uint8_t drive, std::uint8_t requestPage)
 {
     Frame f(20 + body.size(), 0);
     std::size_t count = 18 + body.size();
@@ -259,10 +266,10 @@ bool LmTestHost::parseHex(const std::string& text, Frame& bytes)
         if (c == ' ') {
             continue;
         }
-        int v = (c >= '0' && c <= '9') ? c - '0'
-              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                       : -1;
+        int v = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (v < 0) {
             return false;
         }

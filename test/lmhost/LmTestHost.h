@@ -47,7 +47,8 @@ public:
     // std::system_error when that fails.
     Connection open(const std::string& emulator) const;
     // One frame on its own connection, written in pieces of `piece` bytes
-    // (0: in one write), then closed. False when a write failed.
+    // (0: in one write), then closed. False when the connection could not
+    // be made or a write failed.
     bool send(const std::string& emulator, const Frame& frame, std::size_t piece = 0) const;
 
     // The answers that arrive within `bound`, at most `count` of them: each
@@ -56,9 +57,8 @@ public:
 
     // A request frame: count, header byte 0xFE, the given header fields and
     // the body.
-    static Frame frame(std::uint8_t type, const Frame& body = {}, std::uint8_t origin = 0,
-                       std::uint8_t destination = 0, std::uint32_t messageId = 0, std::uint8_t drive = 0,
-                       std::uint8_t requestPage = 0);
+    static Frame frame(std::uint8_t type, const Frame& body = {}, std::uint8_t origin = 0, std::uint8_t destination = 0,
+                       std::uint32_t messageId = 0, std::uint8_t drive = 0, std::uint8_t requestPage = 0);
     // A port nothing listened on at address a moment ago, for the emulator
     // and a host that share one LM port; -1 when none could be bound.
     static int freePort(const std::string& address);

@@ -24,110 +24,117 @@ constexpr std::uint8_t kLibraryOrder = 0x31;
 constexpr std::uint8_t kMount = 0x01;
 constexpr std::uint8_t kDemount = 0x02;
 constexpr std::uint8_t kMessageRequired = 0x80;
-constexpr std::size_t kOrderBlockInBody = 18;  // frame offset 38
+constexpr std::size_t kOrderBlockInBody = 18; // frame offset 38
 constexpr std::size_t kOrderBlockSize = 18;
 constexpr std::size_t kCompletionCode = 46;
-constexpr std::uint8_t kFirstDrive = 1;  // destination byte: subsystem 1
+constexpr std::uint8_t kFirstDrive = 1; // destination byte: subsystem 1
 
-int usage(const char* why) {
-  std::fprintf(stderr,
-               "lmdemo: %s\nusage: lmdemo -s OWN_ADDRESS -d EMULATOR_ADDRESS [-p PORT] "
-               "[-t SECONDS] VOLSER\n",
-               why);
-  return 2;
+int usage(const char* why)
+{
+    std::fprintf(stderr,
+                 "lmdemo: %s\nusage: lmdemo -s OWN_ADDRESS -d EMULATOR_ADDRESS [-p PORT] "
+                 "[-t SECONDS] VOLSER\n",
+                 why);
+    return 2;
 }
 
-LmTestHost::Frame orderBody(std::uint8_t order, const std::string& volser,
-                            std::uint16_t sourceCategory) {
-  LmTestHost::Frame body(kOrderBlockInBody + kOrderBlockSize, 0);
-  std::uint8_t* block = body.data() + kOrderBlockInBody;
-  block[0] = order;
-  block[1] = kMessageRequired;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const unsigned char c = i < volser.size() ? volser[i] : ' ';
-    block[3 + i] = AsciiToEbcdic[c];
-  }
-  block[11] = static_cast<std::uint8_t>(sourceCategory >> 8);
-  block[12] = static_cast<std::uint8_t>(sourceCategory & 0xFF);
-  return body;
+LmTestHost::Frame orderBody(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory)
+{
+    LmTestHost::Frame body(kOrderBlockInBody + kOrderBlockSize, 0);
+    std::uint8_t* block = body.data() + kOrderBlockInBody;
+    block[0] = order;
+    block[1] = kMessageRequired;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const unsigned char c = i < volser.size() ? volser[i] : ' ';
+        block[3 + i] = AsciiToEbcdic[c];
+    }
+    block[11] = static_cast<std::uint8_t>(sourceCategory >> 8);
+    block[12] = static_cast<std::uint8_t>(sourceCategory & 0xFF);
+    return body;
 }
 
-void show(const char* direction, const LmTestHost::Frame& frame) {
-  std::printf("%s %s", direction, decodeFrame(frame).c_str());
-  std::fflush(stdout);
+void show(const char* direction, const LmTestHost::Frame& frame)
+{
+    std::printf("%s %s", direction, decodeFrame(frame).c_str());
+    std::fflush(stdout);
 }
 
 // Sends one order and waits for its initial response and its completion;
 // true when the completion reports code 0.
-bool runOrder(LmTestHost& host, const std::string& emulator, const char* what,
-              const LmTestHost::Frame& frame, std::chrono::seconds bound) {
-  std::printf("\n== %s\n", what);
-  show("->", frame);
-  if (!host.send(emulator, frame)) {
-    std::fprintf(stderr, "lmdemo: sending the %s order to %s failed\n", what, emulator.c_str());
-    return false;
-  }
-  auto initial = host.collect(1, bound);
-  if (initial.empty()) {
-    std::fprintf(stderr, "lmdemo: no initial response to the %s order\n", what);
-    return false;
-  }
-  show("<-", initial.front());
-  auto completion = host.collect(1, bound);
-  if (completion.empty()) {
-    std::fprintf(stderr, "lmdemo: no completion of the %s order within %lld s\n", what,
-                 static_cast<long long>(bound.count()));
-    return false;
-  }
-  const LmTestHost::Frame& done = completion.front();
-  show("<-", done);
-  if (done.size() <= kCompletionCode || done[kCompletionCode] != 0) {
-    std::fprintf(stderr, "lmdemo: the %s order did not complete successfully\n", what);
-    return false;
-  }
-  return true;
+bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, const LmTestHost::Frame& frame,
+              std::chrono::seconds bound)
+{
+    std::printf("\n== %s\n", what);
+    show("->", frame);
+    if (!host.send(emulator, frame)) {
+        std::fprintf(stderr, "lmdemo: sending the %s order to %s failed\n", what, emulator.c_str());
+        return false;
+    }
+    auto initial = host.collect(1, bound);
+    if (initial.empty()) {
+        std::fprintf(stderr, "lmdemo: no initial response to the %s order\n", what);
+        return false;
+    }
+    show("<-", initial.front());
+    auto completion = host.collect(1, bound);
+    if (completion.empty()) {
+        std::fprintf(stderr, "lmdemo: no completion of the %s order within %lld s\n", what,
+                     static_cast<long long>(bound.count()));
+        return false;
+    }
+    const LmTestHost::Frame& done = completion.front();
+    show("<-", done);
+    if (done.size() <= kCompletionCode || done[kCompletionCode] != 0) {
+        std::fprintf(stderr, "lmdemo: the %s order did not complete successfully\n", what);
+        return false;
+    }
+    return true;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  std::string own, emulator, volser;
-  long port = 6261, seconds = 30;
-  for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "-s") == 0 && hasValue) {
-      own = argv[++i];
-    } else if (std::strcmp(argv[i], "-d") == 0 && hasValue) {
-      emulator = argv[++i];
-    } else if (std::strcmp(argv[i], "-p") == 0 && hasValue) {
-      port = std::strtol(argv[++i], nullptr, 10);
-      if (port < 1 || port > 65535) return usage("bad port");
-    } else if (std::strcmp(argv[i], "-t") == 0 && hasValue) {
-      seconds = std::strtol(argv[++i], nullptr, 10);
-      if (seconds < 1 || seconds > 3600) return usage("bad number of seconds");
-    } else if (argv[i][0] != '-' && volser.empty()) {
-      volser = argv[i];
-    } else {
-      return usage((std::string("unexpected argument ") + argv[i]).c_str());
+int main(int argc, char** argv)
+{
+    std::string own, emulator, volser;
+    long port = 6261, seconds = 30;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "-s") == 0 && hasValue) {
+            own = argv[++i];
+        } else if (std::strcmp(argv[i], "-d") == 0 && hasValue) {
+            emulator = argv[++i];
+        } else if (std::strcmp(argv[i], "-p") == 0 && hasValue) {
+            port = std::strtol(argv[++i], nullptr, 10);
+            if (port < 1 || port > 65535)
+                return usage("bad port");
+        } else if (std::strcmp(argv[i], "-t") == 0 && hasValue) {
+            seconds = std::strtol(argv[++i], nullptr, 10);
+            if (seconds < 1 || seconds > 3600)
+                return usage("bad number of seconds");
+        } else if (argv[i][0] != '-' && volser.empty()) {
+            volser = argv[i];
+        } else {
+            return usage((std::string("unexpected argument ") + argv[i]).c_str());
+        }
     }
-  }
-  if (own.empty() || emulator.empty() || volser.empty()) {
-    return usage("-s, -d and a volume serial are required");
-  }
-  if (volser.size() > 6) return usage("a volume serial has at most 6 characters");
-  try {
-    LmTestHost host(own, static_cast<int>(port));
-    const auto bound = std::chrono::seconds(seconds);
-    const auto mount =
-        LmTestHost::frame(kLibraryOrder, orderBody(kMount, volser, 0), 0, kFirstDrive, 0x1001);
-    const auto demount =
-        LmTestHost::frame(kLibraryOrder, orderBody(kDemount, volser, 0), 0, kFirstDrive, 0x1002);
-    if (!runOrder(host, emulator, "mount", mount, bound)) return 1;
-    if (!runOrder(host, emulator, "demount", demount, bound)) return 1;
-    std::printf("\nmount and demount of %s completed\n", volser.c_str());
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "lmdemo: %s\n", e.what());
-    return 1;
-  }
+    if (own.empty() || emulator.empty() || volser.empty()) {
+        return usage("-s, -d and a volume serial are required");
+    }
+    if (volser.size() > 6)
+        return usage("a volume serial has at most 6 characters");
+    try {
+        LmTestHost host(own, static_cast<int>(port));
+        const auto bound = std::chrono::seconds(seconds);
+        const auto mount = LmTestHost::frame(kLibraryOrder, orderBody(kMount, volser, 0), 0, kFirstDrive, 0x1001);
+        const auto demount = LmTestHost::frame(kLibraryOrder, orderBody(kDemount, volser, 0), 0, kFirstDrive, 0x1002);
+        if (!runOrder(host, emulator, "mount", mount, bound))
+            return 1;
+        if (!runOrder(host, emulator, "demount", demount, bound))
+            return 1;
+        std::printf("\nmount and demount of %s completed\n", volser.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lmdemo: %s\n", e.what());
+        return 1;
+    }
 }
