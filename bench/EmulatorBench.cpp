@@ -195,24 +195,6 @@ std::string catalogue(int drives, int moveMs)
     return text;
 }
 
-int freePort(const char* address)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &a.sin_addr);
-    socklen_t n = sizeof a;
-    int port = -1;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    if (fd >= 0) {
-        close(fd);
-    }
-    return port;
-}
-
 // One emulator with its server and one host. Members are declared so that
 // they go in reverse: the daemon, the server, the host, the files, and the
 // namespaces last.
@@ -235,7 +217,7 @@ public:
             emulator_ = "127.0.0.1";
             for (int attempt = 0; attempt < 20 && host_ == nullptr; ++attempt) {
                 try {
-                    host_ = std::make_unique<LmTestHost>("127.0.0.2", freePort("127.0.0.2"));
+                    host_ = std::make_unique<LmTestHost>("127.0.0.2", LmTestHost::freePort("127.0.0.2"));
                 } catch (const std::system_error&) {
                 }
             }
