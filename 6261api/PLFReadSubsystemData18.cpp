@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -75,6 +76,14 @@ constexpr DeviceClass deviceClassTable[] = {
 constexpr byte DEFAULT_DEVICE_CLASS = 0x20;
 
 using DriveGetter = int (*)(ZULDHandle, long, long*, zuldDrive*, const char*, const char*);
+
+// The server's own account of a failed request goes into the trace next to
+// what was asked.
+void traceServerError(ZULDHandle handle, int result, const char* what)
+{
+    Trace::getInstance()->write("Error (%d) %s: %d - %s ", result, what, zuldGetLastError(handle),
+                                zuldGetLastErrorString(handle));
+}
 
 } // namespace
 
@@ -174,6 +183,24 @@ void PLFReadSubsystemData18::send(SubsystemDataResponse& response) const
     plfRequest->sendAnswer(response);
 }
 
+void PLFReadSubsystemData18::traceStep(const char* step, const char* detail) const
+{
+    const PLFRequest31& request = *plfRequest;
+    if (detail == nullptr) {
+        Trace::getInstance()->write("%s(%d): %d - %d", step, request.getOrigin(), request.getDestination(),
+                                    request.getDrive());
+    } else {
+        Trace::getInstance()->write("%s(%d): %d - %d - %s", step, request.getOrigin(), request.getDestination(),
+                                    request.getDrive(), detail);
+    }
+}
+
+void PLFReadSubsystemData18::refuseUnknownVolume(ZULDHandle handle, int result) const
+{
+    traceServerError(handle, result, "reading volumes");
+    refuse(InitialResponse41::ERA_VOLUME_NOT_FOUND);
+}
+
 void PLFReadSubsystemData18::refuse(byte era) const
 {
     InitialResponse41 response;
@@ -188,8 +215,7 @@ long PLFReadSubsystemData18::countVolumes(ZULDHandle handle, const char* match)
     long total = 0;
     const int result = zuldGetNumVolumes(handle, &total, match);
     if (result != ZULD_OK) {
-        Trace::getInstance()->write("Error (%d) reading number of volumes: %d - %s ", result, zuldGetLastError(handle),
-                                    zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "reading number of volumes");
         return 0;
     }
     return total;
@@ -205,8 +231,7 @@ long PLFReadSubsystemData18::readVolumes(ZULDHandle handle, long long start, lon
     long n = count;
     const int result = zuldGetVolumes(handle, static_cast<long>(start), &n, volumes.data(), match, nullptr);
     if (result != ZULD_OK) {
-        Trace::getInstance()->write("Error (%d) reading volumes: %d - %s ", result, zuldGetLastError(handle),
-                                    zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "reading volumes");
         return 0;
     }
     return std::max(0L, std::min(n, count));
@@ -227,10 +252,8 @@ void PLFReadSubsystemData18::fillRecords(InventoryDataResponse04& response, cons
 int PLFReadSubsystemData18::getVolumeInformation()
 {
     Trace* trace = Trace::getInstance();
-    const PLFRequest31& request = *plfRequest;
     const std::string volser = getVolserText();
-    trace->write("Start-Volume Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), volser.c_str());
+    traceStep("Start-Volume Data", volser.c_str());
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getAdmHandle();
@@ -261,45 +284,35 @@ int PLFReadSubsystemData18::getVolumeInformation()
         response.setAttributes(attributes);
         send(response);
     } else {
-        trace->write("Error (%d) reading volumes: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
-        refuse(InitialResponse41::ERA_VOLUME_NOT_FOUND);
+        refuseUnknownVolume(handle, result);
     }
-    trace->write("End-Volume Data(%d): %d - %d", request.getOrigin(), request.getDestination(), request.getDrive());
+    traceStep("End-Volume Data");
     return 0;
 }
 
 int PLFReadSubsystemData18::getLibraryInformation()
 {
-    Trace* trace = Trace::getInstance();
-    const PLFRequest31& request = *plfRequest;
-    trace->write("Start-Library Data(%d): %d - %d", request.getOrigin(), request.getDestination(), request.getDrive());
+    traceStep("Start-Library Data");
     LibraryInformationResponse02 response;
     response.setOperationalState(LibraryInformationResponse02::OPERATIONAL);
     send(response);
-    trace->write("End-Library Data(%d): %d - %d", request.getOrigin(), request.getDestination(), request.getDrive());
+    traceStep("End-Library Data");
     return 0;
 }
 
 int PLFReadSubsystemData18::getLibraryStatistics()
 {
-    Trace* trace = Trace::getInstance();
-    const PLFRequest31& request = *plfRequest;
-    trace->write("Start-Library Statictic Data(%d): %d - %d", request.getOrigin(), request.getDestination(),
-                 request.getDrive());
+    traceStep("Start-Library Statictic Data");
     LibraryStatisticResponse03 response;
     send(response);
-    trace->write("End-Library Statistic Data(%d): %d - %d", request.getOrigin(), request.getDestination(),
-                 request.getDrive());
+    traceStep("End-Library Statistic Data");
     return 0;
 }
 
 int PLFReadSubsystemData18::getLibraryInventory()
 {
-    Trace* trace = Trace::getInstance();
     const PLFRequest31& request = *plfRequest;
-    trace->write("Start-Library Inventory(%d): %d - %d", request.getOrigin(), request.getDestination(),
-                 request.getDrive());
+    traceStep("Start-Library Inventory");
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
@@ -318,20 +331,16 @@ int PLFReadSubsystemData18::getLibraryInventory()
     std::vector<zuldVolume> volumes(MAX_VOLUMES);
     const long n = readVolumes(handle, start, MAX_VOLUMES, nullptr, volumes);
     fillRecords(response, volumes, n, is7252() ? INVENTORY_ATTR_7252 : INVENTORY_ATTR_OTHER);
-    trace->write("End-Library Inventory(%d): %d - %d", request.getOrigin(), request.getDestination(),
-                 request.getDrive());
+    traceStep("End-Library Inventory");
     send(response);
     return 0;
 }
 
 int PLFReadSubsystemData18::getCategoryInventory()
 {
-    Trace* trace = Trace::getInstance();
-    const PLFRequest31& request = *plfRequest;
     const std::uint16_t category = getSourceCategory();
     const std::string text = CategoryMove::groupName(category);
-    trace->write("Start-Category Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), text.c_str());
+    traceStep("Start-Category Data", text.c_str());
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
@@ -349,21 +358,17 @@ int PLFReadSubsystemData18::getCategoryInventory()
     // The host asks for the next slice with the sequence number of the last
     // volume it got.
     response.setCategorySequence(static_cast<std::uint32_t>(first + n - 1));
-    trace->write("End-Category Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), text.c_str());
+    traceStep("End-Category Data", text.c_str());
     send(response);
     return 0;
 }
 
 int PLFReadSubsystemData18::getDeviceData()
 {
-    Trace* trace = Trace::getInstance();
-    const PLFRequest31& request = *plfRequest;
-    trace->write("Start-Device Data(%d): %d - %d", request.getOrigin(), request.getDestination(), request.getDrive());
+    traceStep("Start-Device Data");
     byte status = DeviceDataResponse06::STATUS_BASE;
     const unsigned int driveNumber = getDriveIndex();
-    trace->write("Device Data(%d): %d - %d - %d", request.getOrigin(), request.getDestination(), request.getDrive(),
-                 static_cast<int>(driveNumber));
+    traceStep("Device Data", std::to_string(static_cast<int>(driveNumber)).c_str());
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
@@ -377,13 +382,11 @@ int PLFReadSubsystemData18::getDeviceData()
         result = ZULD_NOT_FOUND;
     }
     if (result != ZULD_OK) {
-        trace->write("Error (%d) reading number of drives: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "reading number of drives");
         send(response);
         return 0;
     }
-    trace->write("Device Data(%d): %d - %d - %s (PCL:%s)", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), drive.name, drive.pcl);
+    traceStep("Device Data", (std::string(drive.name) + " (PCL:" + drive.pcl + ")").c_str());
     if (drive.enabled && !drive.broken) {
         status |= DeviceDataResponse06::STATUS_USABLE;
     }
@@ -399,8 +402,7 @@ int PLFReadSubsystemData18::getDeviceData()
         if (result == ZULD_OK) {
             mounted = CategoryMove::categoryOf(volume.group);
         } else {
-            trace->write("Error (%d) getting volume %s: %d - %s ", result, drive.pcl, zuldGetLastError(handle),
-                         zuldGetLastErrorString(handle));
+            traceServerError(handle, result, ("getting volume " + std::string(drive.pcl)).c_str());
         }
         if (!exMode || drive.loaded) {
             status |= DeviceDataResponse06::STATUS_MOUNTED;
@@ -412,19 +414,15 @@ int PLFReadSubsystemData18::getDeviceData()
     response.setAssignedCategory(0);
     response.setDeviceStatus(status);
     response.setDeviceClass(deviceClass(drive.type, getDriveType(), getDriveModel()));
-    trace->write("End-Device Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(), request.getDrive(),
-                 drive.name);
+    traceStep("End-Device Data", drive.name);
     send(response);
     return 0;
 }
 
 int PLFReadSubsystemData18::getExpandedVolumeData()
 {
-    Trace* trace = Trace::getInstance();
-    const PLFRequest31& request = *plfRequest;
     const std::string volser = getVolserText();
-    trace->write("Start-Expanded Volume Data(%d): %d - %d - %s", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), volser.c_str());
+    traceStep("Start-Expanded Volume Data", volser.c_str());
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
@@ -437,21 +435,19 @@ int PLFReadSubsystemData18::getExpandedVolumeData()
         response.setVolumeAttribute(is7252() ? EXPANDED_ATTRIBUTE_7252 : EXPANDED_ATTRIBUTE_OTHER);
         send(response);
     } else {
-        trace->write("Error (%d) reading volumes: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
-        refuse(InitialResponse41::ERA_VOLUME_NOT_FOUND);
+        refuseUnknownVolume(handle, result);
     }
-    trace->write("End-Volume Data(%d): %d - %d", request.getOrigin(), request.getDestination(), request.getDrive());
+    traceStep("End-Volume Data");
     return 0;
 }
 
 int PLFReadSubsystemData18::getVolumeCountInformation()
 {
     Trace* trace = Trace::getInstance();
-    const PLFRequest31& request = *plfRequest;
     const std::uint16_t category = getSourceCategory();
-    trace->write("Start-VolumeCount Data(%d): %d - %d - 0x%hx", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), category);
+    char hexCategory[8];
+    std::snprintf(hexCategory, sizeof hexCategory, "0x%x", static_cast<unsigned int>(category));
+    traceStep("Start-VolumeCount Data", hexCategory);
 
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
@@ -463,11 +459,9 @@ int PLFReadSubsystemData18::getVolumeCountInformation()
         count = 0;
     } else if (result != ZULD_OK) {
         count = 0;
-        trace->write("Error (%d) reading number of volumes: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "reading number of volumes");
     }
-    trace->write("End-VolumeCount Data(%d): %d - %d - 0x%x", request.getOrigin(), request.getDestination(),
-                 request.getDrive(), static_cast<unsigned int>(category));
+    traceStep("End-VolumeCount Data", hexCategory);
     VolumeCountDataResponse08 response;
     response.setNumVolumes(count);
     response.setCategory(category);

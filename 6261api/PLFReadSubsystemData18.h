@@ -76,6 +76,10 @@ private:
     void send(SubsystemDataResponse& response) const;
     // The initial response with the order's serial as received.
     void refuse(byte era) const;
+    // A volume the server could not give: its error traced, the order refused.
+    void refuseUnknownVolume(ZULDHandle handle, int result) const;
+    // The trace line of a step names the requester the same way throughout.
+    void traceStep(const char* step, const char* detail = nullptr) const;
 
     // Volumes matching (null: all), the count traced and taken as 0 when
     // the server does not give it.
