@@ -45,6 +45,20 @@ T clampTo(long long v)
     return static_cast<T>(v);
 }
 
+// The digits after the seconds' point are a fraction of a second, however
+// many of them are left once the value is cut to its first 24 characters:
+// ".1200" of ".120000" is 120000 microseconds, not 1200.
+long long microseconds(const char* p)
+{
+    long long usec = 0;
+    int digits = 0;
+    for (; digits < 6 && *p >= '0' && *p <= '9'; ++digits, ++p)
+        usec = usec * 10 + (*p - '0');
+    for (; digits < 6; ++digits)
+        usec *= 10;
+    return usec;
+}
+
 // The time fields of "%d-%d-%d %d:%d:%d.%d": reading stops at the first
 // mismatch and leaves the later fields 0, as sscanf would. Whatever single
 // character the server puts between date and time counts as the separator
@@ -66,6 +80,10 @@ void scanTimeFields(const char* p, long long fields[7])
         const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
         if (*digits < '0' || *digits > '9')
             return;
+        if (i == 6) {
+            fields[i] = microseconds(p);
+            return;
+        }
         fields[i] = clampTo<int>(readNumber(p, nullptr, 10, &p));
     }
 }

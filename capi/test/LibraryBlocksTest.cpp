@@ -63,7 +63,7 @@ TEST_F(LibraryStepTest, PlainFields)
     EXPECT_EQ(lib.needsAttention, 1);
     EXPECT_STREQ(lib.UserAttribute5, "u5");
     EXPECT_EQ(lib.senseTime.tv_sec, 1578208089);
-    EXPECT_EQ(lib.senseTime.tv_usec, 3);
+    EXPECT_EQ(lib.senseTime.tv_usec, 300000);
 }
 
 TEST_F(LibraryStepTest, LibraryManagerLibraryGetsSenseLessItsFirstByteInLibraryData)

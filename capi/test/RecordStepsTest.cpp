@@ -261,9 +261,9 @@ TEST_F(DriveStepTest, FillsFieldsTimesAndBlocks)
     EXPECT_EQ(d.nummounts, 99u);
     EXPECT_STREQ(d.UserAttribute4, "u4");
     EXPECT_EQ(d.statusTime.tv_sec, 1578208089);
-    EXPECT_EQ(d.statusTime.tv_usec, 7);
+    EXPECT_EQ(d.statusTime.tv_usec, 700000);
     EXPECT_EQ(d.senseTime.tv_sec, 1578208090);
-    EXPECT_EQ(d.senseTime.tv_usec, 8);
+    EXPECT_EQ(d.senseTime.tv_usec, 800000);
     EXPECT_EQ(d.es.status.access(), 1u);
     EXPECT_EQ(d.es.status.full(), 1u);
     EXPECT_EQ(d.es.status.volume[0], 'V');

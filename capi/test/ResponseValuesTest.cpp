@@ -149,11 +149,11 @@ TEST_F(ToTimevalTest, ReadsServerTimestampsAsLocalTime)
         long sec;
         long usec;
     } cases[] = {
-        // Only 24 characters are read: the microseconds lose their last digits.
-        {"2020-01-05-07.08.09.120000", 1578208089, 1200},
-        {"2020-01-05 07:08:09.5", 1578208089, 5},
-        {"2020-01-05T07.08.09.42", 1578208089, 42},
-        {"1970-01-01-00.00.00.0", 0, 0},
+        // Only 24 characters are read: the fraction keeps its value, only
+        // its last digits are lost.
+        {"2020-01-05-07.08.09.120000", 1578208089, 120000}, {"2020-01-05-07.08.09.123456", 1578208089, 123400},
+        {"2020-01-05 07:08:09.5", 1578208089, 500000},      {"2020-01-05T07.08.09.42", 1578208089, 420000},
+        {"2020-01-05 07:08:09.000120", 1578208089, 100},    {"1970-01-01-00.00.00.0", 0, 0},
     };
     for (const auto& c : cases) {
         struct timeval tv = {-1, -1};
