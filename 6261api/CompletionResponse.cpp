@@ -3,8 +3,6 @@
 #include "CategoryMove.h"
 #include "PLFRequest31.h"
 
-#include <cstring>
-
 namespace {
 
 // API status of a failed task (from the server's message id) and the
@@ -61,16 +59,6 @@ void CompletionResponse::setVolume(const zuldVolume* volume)
 void CompletionResponse::setRequestMessageId(std::uint32_t id)
 {
     setUnsigned(REQUEST_MESSAGE_ID, 4, id);
-}
-
-void CompletionResponse::setPathGroupID(const byte* id)
-{
-    std::memcpy(data + PATH_GROUP_ID, id, PATH_GROUP_ID_SIZE);
-}
-
-void CompletionResponse::setChannelAdapter(byte adapter)
-{
-    data[CHANNEL_ADAPTER] = adapter;
 }
 
 void CompletionResponse::setMessageFlags(byte flags)

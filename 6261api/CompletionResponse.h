@@ -4,7 +4,7 @@
 // message code at byte 39 and the name of the setter of bytes 40-43.
 #pragma once
 
-#include "LM6261Message.h"
+#include "PathGroupResponse.h"
 #include "zuldRecords.h"
 
 #include <cstddef>
@@ -12,13 +12,10 @@
 
 class PLFRequest31;
 
-class CompletionResponse : public LM6261Message {
+class CompletionResponse : public PathGroupResponse {
 public:
     static constexpr unsigned short NUM_BYTES = 60;
 
-    static constexpr std::size_t PATH_GROUP_ID = 24;
-    static constexpr std::size_t PATH_GROUP_ID_SIZE = 11;
-    static constexpr std::size_t CHANNEL_ADAPTER = 35;
     // Bytes 36-38 are constant: 0x00, then the number of bytes from byte 36
     // to the end of the frame, then 0x10.
     static constexpr std::size_t LENGTH = 36;
@@ -36,7 +33,6 @@ public:
     static constexpr byte DEFAULT_MESSAGE_FLAGS = 0x40;
     static constexpr byte LENGTH_VALUE = NUM_BYTES + LmFrame::NUM_BYTES_SIZE - LENGTH;
 
-    static_assert(PATH_GROUP_ID + PATH_GROUP_ID_SIZE == CHANNEL_ADAPTER, "channel adapter follows the path group id");
     static_assert(OPERATION_VOLSER + VOLSER_SIZE == VISIBLE_VOLSER, "the two serials follow each other");
     static_assert(VISIBLE_VOLSER + VOLSER_SIZE == NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "the serial ends the frame");
     static_assert(LENGTH_VALUE == 0x1A, "hosts read 26 bytes from byte 36");
@@ -61,8 +57,6 @@ public:
     // without a volume "@@@@@@" and category 0xFF00.
     void setVolume(const zuldVolume* volume);
 
-    void setPathGroupID(const byte* id);
-    void setChannelAdapter(byte adapter);
     void setMessageFlags(byte flags);
     void setAddCompletionInfo(byte info);
     void setCompletionCode(byte code);

@@ -19,16 +19,6 @@ void InitialResponse41::setPLFMessageId(std::uint32_t id)
     setUnsigned(PLF_MESSAGE_ID, 4, id);
 }
 
-void InitialResponse41::setPathGroupID(const byte* id)
-{
-    std::memcpy(data + PATH_GROUP_ID, id, PATH_GROUP_ID_SIZE);
-}
-
-void InitialResponse41::setChannelAdapter(byte adapter)
-{
-    data[CHANNEL_ADAPTER] = adapter;
-}
-
 void InitialResponse41::setERACode(byte era)
 {
     data[ERA_CODE] = era;

@@ -2,20 +2,17 @@
 // or rejects itself: 48 bytes, the order's outcome in its ERA code.
 #pragma once
 
-#include "LM6261Message.h"
+#include "PathGroupResponse.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class InitialResponse41 : public LM6261Message {
+class InitialResponse41 : public PathGroupResponse {
 public:
     static constexpr byte TYPE = 0x41;
     static constexpr unsigned short NUM_BYTES = 46;
 
     static constexpr std::size_t PLF_MESSAGE_ID = 20;
-    static constexpr std::size_t PATH_GROUP_ID = 24;
-    static constexpr std::size_t PATH_GROUP_ID_SIZE = 11;
-    static constexpr std::size_t CHANNEL_ADAPTER = 35;
     static constexpr std::size_t ERA_CODE = 36;
     // The modifier is the first byte of the five-byte error code.
     static constexpr std::size_t MODIFIER = 37;
@@ -24,7 +21,6 @@ public:
     static constexpr std::size_t VOLSER = 42;
     static constexpr std::size_t VOLSER_SIZE = 6;
 
-    static_assert(PATH_GROUP_ID + PATH_GROUP_ID_SIZE == CHANNEL_ADAPTER, "channel adapter follows the path group id");
     static_assert(ERROR_CODE + ERROR_CODE_SIZE == VOLSER, "volume serial follows the error code");
     static_assert(VOLSER + VOLSER_SIZE == NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "the volume serial ends the frame");
 
@@ -47,8 +43,6 @@ public:
     int execute() override;
 
     void setPLFMessageId(std::uint32_t id);
-    void setPathGroupID(const byte* id);
-    void setChannelAdapter(byte adapter);
     void setERACode(byte era);
     byte getERACode() const;
     void setModifier(byte modifier);

@@ -28,16 +28,6 @@ void SubsystemDataResponse::fillFor(const PLFRequest31& request)
     setPLFMessageId(request.getMessageId());
 }
 
-void SubsystemDataResponse::setPathGroupID(const byte* id)
-{
-    std::memcpy(data + PATH_GROUP_ID, id, PATH_GROUP_ID_SIZE);
-}
-
-void SubsystemDataResponse::setChannelAdapter(byte adapter)
-{
-    data[CHANNEL_ADAPTER] = adapter;
-}
-
 void SubsystemDataResponse::setPLFMessageId(std::uint32_t id)
 {
     setUnsigned(PLF_MESSAGE_ID, PLF_MESSAGE_ID_SIZE, id);

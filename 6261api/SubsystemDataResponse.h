@@ -5,18 +5,15 @@
 // class does not set goes out as 0.
 #pragma once
 
-#include "LM6261Message.h"
+#include "PathGroupResponse.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class PLFRequest31;
 
-class SubsystemDataResponse : public LM6261Message {
+class SubsystemDataResponse : public PathGroupResponse {
 public:
-    static constexpr std::size_t PATH_GROUP_ID = 24;
-    static constexpr std::size_t PATH_GROUP_ID_SIZE = 11;
-    static constexpr std::size_t CHANNEL_ADAPTER = 35;
     static constexpr std::size_t DATA_HEADER = 36;
     static constexpr std::size_t DATA_HEADER_FORMAT = 38;
     static constexpr std::size_t INFO_TYPE = 39;
@@ -28,7 +25,6 @@ public:
     // Both serials of these frames are six characters.
     static constexpr std::size_t VOLSER_SIZE = 6;
 
-    static_assert(PATH_GROUP_ID + PATH_GROUP_ID_SIZE == CHANNEL_ADAPTER, "channel adapter follows the path group id");
     static_assert(PLF_MESSAGE_ID + PLF_MESSAGE_ID_SIZE == BODY, "the body follows the order's message id");
 
     // Stores the class's count.
@@ -39,8 +35,6 @@ public:
     // id as the order's.
     void fillFor(const PLFRequest31& request);
 
-    void setPathGroupID(const byte* id);
-    void setChannelAdapter(byte adapter);
     void setPLFMessageId(std::uint32_t id);
 
     // A count that cannot be negative: below 0 it goes out as 0, above the
