@@ -170,6 +170,10 @@ TEST_F(StartupE2E, EveryKeyOfTheFileIsTakenAndPasswordsStaySecret)
             continue;
         }
         const std::string info = readWholeFile("/proc/" + std::to_string(daemon->pid()) + "/fdinfo/" + e->d_name);
+        if (info.empty()) {
+            // A connection the daemon closed while the folder was read.
+            continue;
+        }
         const std::size_t at = info.find("flags:");
         ASSERT_NE(at, std::string::npos) << info;
         const unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);

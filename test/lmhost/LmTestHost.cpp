@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -233,18 +234,60 @@ LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::u
     return f;
 }
 
-int LmTestHost::freePort(const std::string& address)
+namespace {
+
+// The first port the kernel hands out for binds to port 0 and for the source
+// ports of connections; below it no other process of the machine takes a
+// port behind a test's back.
+int firstEphemeralPort()
+{
+    int low = 32768;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "re")) {
+        if (std::fscanf(f, "%d", &low) != 1) {
+            low = 32768;
+        }
+        std::fclose(f);
+    }
+    return low;
+}
+
+bool canBind(const std::string& address, int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = inetAddress(address, 0);
-    socklen_t n = sizeof a;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-        port = ntohs(a.sin_port);
+    if (fd < 0) {
+        return false;
     }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = inetAddress(address, port);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     close(fd);
-    return port;
+    return bound;
+}
+
+} // namespace
+
+int LmTestHost::freePort(const std::string& address)
+{
+    // A port picked by binding to port 0 is an ephemeral one, which any
+    // other test's server or connection may take before the emulator binds
+    // it. Ports below the ephemeral range are only ever taken by name, so a
+    // random one that binds now stays free for the moment it is needed.
+    constexpr int lowest = 10000;
+    const int high = firstEphemeralPort();
+    if (high <= lowest) {
+        return -1;
+    }
+    std::random_device seed;
+    std::minstd_rand pick(seed());
+    std::uniform_int_distribution<int> port(lowest, high - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int p = port(pick);
+        if (canBind(address, p)) {
+            return p;
+        }
+    }
+    return -1;
 }
 
 std::string LmTestHost::hex(const Frame& bytes)

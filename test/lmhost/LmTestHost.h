@@ -59,8 +59,9 @@ public:
     // the body.
     static Frame frame(std::uint8_t type, const Frame& body = {}, std::uint8_t origin = 0, std::uint8_t destination = 0,
                        std::uint32_t messageId = 0, std::uint8_t drive = 0, std::uint8_t requestPage = 0);
-    // A port nothing listened on at address a moment ago, for the emulator
-    // and a host that share one LM port; -1 when none could be bound.
+    // A port below the ephemeral range that could be bound at address a
+    // moment ago, for the emulator and a host that share one LM port; -1
+    // when none could be found.
     static int freePort(const std::string& address);
     static std::string hex(const Frame& bytes);
     // False on anything but pairs of hexadecimal digits (blanks allowed).
