@@ -37,18 +37,112 @@ bool readValues(const char* start, const char* end, std::size_t needAtEnd, std::
     }
 }
 
+// Where the values of indexes first to last go: put receives the record, the
+// value's position within the range and the value, so that a run of like
+// fields (user attributes, a listing that reuses another's indexes) needs
+// one entry.
 template <class Record>
-void zero(Record* r)
+struct Put {
+    using Fn = void (*)(Record*, std::size_t, Value);
+    std::size_t first;
+    std::size_t last;
+    Fn put;
+    constexpr Put(std::size_t index, Fn fn) : first(index), last(index), put(fn) {}
+    constexpr Put(std::size_t from, std::size_t to, Fn fn) : first(from), last(to), put(fn) {}
+};
+
+// Values whose index no entry holds are skipped.
+template <class Record, std::size_t N>
+void putValue(const Put<Record> (&puts)[N], Record* r, std::size_t i, Value v)
+{
+    for (const auto& p : puts) {
+        if (i >= p.first && i <= p.last) {
+            p.put(r, i - p.first, v);
+            return;
+        }
+    }
+}
+
+template <class Record, std::size_t N>
+bool fill(const char* start, const char* end, std::size_t needAtEnd, std::size_t needAtToken,
+          const Put<Record> (&puts)[N], Record* r)
 {
     std::memset(static_cast<void*>(r), 0, sizeof *r);
+    return readValues(start, end, needAtEnd, needAtToken,
+                      [&puts, r](std::size_t i, Value v) { putValue(puts, r, i, v); });
+}
+
+template <class Member>
+struct MemberOf;
+template <class Record, class Type>
+struct MemberOf<Type Record::*> {
+    using RecordType = Record;
+};
+template <auto Field>
+using RecordOf = typename MemberOf<decltype(Field)>::RecordType;
+
+template <auto Field>
+void text(RecordOf<Field>* r, std::size_t, Value v)
+{
+    copyText(r->*Field, v);
+}
+
+template <auto Field>
+void timestamp(RecordOf<Field>* r, std::size_t, Value v)
+{
+    copyTimestamp(r->*Field, v);
+}
+
+template <auto Field>
+void timestampIfAny(RecordOf<Field>* r, std::size_t, Value v)
+{
+    if (!v.empty())
+        copyTimestamp(r->*Field, v);
+}
+
+template <auto Field, auto Convert>
+void assign(RecordOf<Field>* r, std::size_t, Value v)
+{
+    r->*Field = Convert(v);
 }
 
 template <class Record>
-void copyUserAttribute(Record* r, std::size_t n, Value v)
+void userAttribute(Record* r, std::size_t n, Value v)
 {
     char* const fields[] = {r->UserAttribute1, r->UserAttribute2, r->UserAttribute3, r->UserAttribute4,
                             r->UserAttribute5};
     copyText(fields[n], sizeof r->UserAttribute1, v);
+}
+
+template <void (*Decode)(zuldLibrary*, Value)>
+void libraryBlock(zuldLibrary* l, std::size_t, Value v)
+{
+    Decode(l, v);
+}
+
+int isTrue(Value v)
+{
+    return flag(v, "true");
+}
+
+int isFalse(Value v)
+{
+    return flag(v, "false");
+}
+
+int isLoaded(Value v)
+{
+    return flag(v, "loaded");
+}
+
+int isYes(Value v)
+{
+    return flag(v, "yes");
+}
+
+int hasSeveralVolumes(Value v)
+{
+    return decimalLong(v) > 1 ? 1 : 0;
 }
 
 zuldCartridgeState cartridgeState(Value v)
@@ -100,10 +194,46 @@ taskProcessState processState(Value v)
     return ZULD_TPS_UNKNOWN;
 }
 
-void copyTimestampIfAny(char (&field)[25], Value v)
+void slotGroupDirection(zuldSlotGroup* g, std::size_t, Value v)
 {
-    if (!v.empty())
-        copyTimestamp(field, v);
+    if (beginsWith(v, "both")) {
+        g->sgimport = 1;
+        g->sgexport = 1;
+    } else if (beginsWith(v, "in")) {
+        g->sgimport = 1;
+    } else if (beginsWith(v, "out")) {
+        g->sgexport = 1;
+    }
+}
+
+void slotText(zuldSlot* s, std::size_t n, Value v)
+{
+    char* const texts[] = {s->slotid,    s->slotName, s->library,     s->lm,          s->bay,
+                           s->slotGroup, s->slotType, s->cartridgeId, s->cartridgePCL};
+    copyText(texts[n], sizeof s->slotid, v);
+}
+
+void slotElementFlags(zuldSlot* s, std::size_t, Value v)
+{
+    s->ei.a.uc = static_cast<unsigned char>(static_cast<unsigned long long>(readNumber(v.begin, v.end, 0)) & 0xffu);
+}
+
+void driveManagerText(zuldDriveManager* m, std::size_t n, Value v)
+{
+    char* const texts[] = {m->name, m->drive, m->host, m->handle, m->statesoft, m->statehard};
+    copyText(texts[n], sizeof m->name, v);
+}
+
+// The time of a block that came empty marks the block invalid, and an
+// invalid block is not decoded, so each time goes with its own block.
+void driveStatusTime(zuldDrive* d, std::size_t, Value v)
+{
+    toTimeval(v, &d->statusTime, d->es.esmarker);
+}
+
+void driveSenseTime(zuldDrive* d, std::size_t, Value v)
+{
+    toTimeval(v, &d->senseTime, d->sd.sdmarker);
 }
 
 void driveBlock(Value v, char* block, std::size_t size)
@@ -115,724 +245,377 @@ void driveBlock(Value v, char* block, std::size_t size)
     }
 }
 
-// The drive values by their index in a drive listing; the drive manager's
-// drive listing maps its own indexes onto these.
-void driveValue(zuldDrive* d, std::size_t i, Value v)
+void driveStatus(zuldDrive* d, std::size_t, Value v)
 {
-    switch (i) {
-    case ZULD_DRIVE_V_NAME:
-        copyText(d->name, v);
-        break;
-    case ZULD_DRIVE_V_MANUFACTURER:
-        copyText(d->manufacturer, v);
-        break;
-    case ZULD_DRIVE_V_TYPE:
-        copyText(d->type, v);
-        break;
-    case ZULD_DRIVE_V_SERIALNUMBER:
-        copyText(d->serialnumber, v);
-        break;
-    case ZULD_DRIVE_V_LIBRARY:
-        copyText(d->library, v);
-        break;
-    case ZULD_DRIVE_V_GROUP:
-        copyText(d->group, v);
-        break;
-    case ZULD_DRIVE_V_PCL:
-        copyText(d->pcl, v);
-        break;
-    case ZULD_DRIVE_V_LOADED:
-        d->loaded = flag(v, "loaded");
-        break;
-    case ZULD_DRIVE_V_DISABLED:
-        d->enabled = flag(v, "false");
-        break;
-    case ZULD_DRIVE_V_BROKEN:
-        d->broken = flag(v, "true");
-        break;
-    case ZULD_DRIVE_V_NUMMOUNTS:
-        d->nummounts = decimalUnsigned(v);
-        break;
-    case ZULD_DRIVE_V_STATUSTIME:
-        toTimeval(v, &d->statusTime, d->es.esmarker);
-        break;
-    case ZULD_DRIVE_V_STATUS:
-        driveBlock(v, d->es.esmarker, sizeof d->es);
-        break;
-    case ZULD_DRIVE_V_SENSETIME:
-        toTimeval(v, &d->senseTime, d->sd.sdmarker);
-        break;
-    case ZULD_DRIVE_V_SENSEDATA:
-        driveBlock(v, d->sd.sdmarker, sizeof d->sd);
-        break;
-    default:
-        if (i >= ZULD_DRIVE_V_USERATTRIBUTE1 && i <= ZULD_DRIVE_V_USERATTRIBUTE5) {
-            copyUserAttribute(d, i - ZULD_DRIVE_V_USERATTRIBUTE1, v);
-        }
-        break;
-    }
+    driveBlock(v, d->es.esmarker, sizeof d->es);
 }
+
+void driveSenseData(zuldDrive* d, std::size_t, Value v)
+{
+    driveBlock(v, d->sd.sdmarker, sizeof d->sd);
+}
+
+void librarySenseTime(zuldLibrary* l, std::size_t, Value v)
+{
+    toTimeval(v, &l->senseTime, l->sd.sdmarker);
+}
+
+void aiPrivilege(zuldAi* a, std::size_t, Value v)
+{
+    if (beginsWith(v, "STANDARD"))
+        a->privilege = ZULD_PRIVILEGE_STANDARD;
+    if (beginsWith(v, "ADMINISTRATO"))
+        a->privilege = ZULD_PRIVILEGE_ADMIN;
+}
+
+void tapeAlertFlags(zuldDCA* d, std::size_t, Value v)
+{
+    setTapeAlertFlags(v, d->TapeAlertFlags, sizeof d->TapeAlertFlags);
+}
+
+const Put<zuldCartridge> CARTRIDGE[] = {
+    {ZULD_CARTRIDGE_V_PCL, text<&zuldCartridge::pcl>},
+    {ZULD_CARTRIDGE_V_TYPE, text<&zuldCartridge::type>},
+    {ZULD_CARTRIDGE_V_LIBRARY, text<&zuldCartridge::library>},
+    {ZULD_CARTRIDGE_V_GROUP, text<&zuldCartridge::group>},
+    {ZULD_CARTRIDGE_V_APPLICATION, text<&zuldCartridge::application>},
+    {ZULD_CARTRIDGE_V_MOUNTEDLAST, timestamp<&zuldCartridge::mountedlast>},
+    {ZULD_CARTRIDGE_V_MOVEDLAST, timestamp<&zuldCartridge::movedlast>},
+    {ZULD_CARTRIDGE_V_STATE, assign<&zuldCartridge::state, cartridgeState>},
+    {ZULD_CARTRIDGE_V_NUMMOUNTS, assign<&zuldCartridge::nummounts, decimalUnsigned>},
+    {ZULD_CARTRIDGE_V_NUMVOLUMES, assign<&zuldCartridge::hasDup, hasSeveralVolumes>},
+    {ZULD_CARTRIDGE_V_EJECTPENDING, assign<&zuldCartridge::ejectPending, trueOrOne>},
+    {ZULD_CARTRIDGE_V_CREATION, timestamp<&zuldCartridge::cartridgecreation>},
+    {ZULD_CARTRIDGE_V_USERATTRIBUTE1, ZULD_CARTRIDGE_V_USERATTRIBUTE5, userAttribute<zuldCartridge>},
+};
+
+const Put<zuldCartridgeGroup> CARTRIDGE_GROUP[] = {
+    {ZULD_CARTRIDGEGROUP_V_NAME, text<&zuldCartridgeGroup::name>},
+    {ZULD_CARTRIDGEGROUP_V_PRIORITY, assign<&zuldCartridgeGroup::priority, decimalInt>},
+    {ZULD_CARTRIDGEGROUP_V_SCRATCHPOOL, assign<&zuldCartridgeGroup::isScratchPool, isYes>},
+};
+
+const Put<zuldSlotGroup> SLOT_GROUP[] = {
+    {ZULD_SLOTGROUP_V_NAME, text<&zuldSlotGroup::name>},
+    {ZULD_SLOTGROUP_V_LIBNAME, text<&zuldSlotGroup::libname>},
+    {ZULD_SLOTGROUP_V_DIRECTION, slotGroupDirection},
+};
+
+const Put<zuldSlot> SLOT[] = {
+    {ZULD_SLOT_V_SLOTID, ZULD_SLOT_V_CARTRIDGEPCL, slotText},
+    {ZULD_SLOT_V_ELEMENTFLAGS, slotElementFlags},
+};
+
+// The drive manager's drive listing maps its own indexes onto these.
+const Put<zuldDrive> DRIVE[] = {
+    {ZULD_DRIVE_V_NAME, text<&zuldDrive::name>},
+    {ZULD_DRIVE_V_MANUFACTURER, text<&zuldDrive::manufacturer>},
+    {ZULD_DRIVE_V_TYPE, text<&zuldDrive::type>},
+    {ZULD_DRIVE_V_SERIALNUMBER, text<&zuldDrive::serialnumber>},
+    {ZULD_DRIVE_V_LIBRARY, text<&zuldDrive::library>},
+    {ZULD_DRIVE_V_GROUP, text<&zuldDrive::group>},
+    {ZULD_DRIVE_V_PCL, text<&zuldDrive::pcl>},
+    {ZULD_DRIVE_V_LOADED, assign<&zuldDrive::loaded, isLoaded>},
+    {ZULD_DRIVE_V_DISABLED, assign<&zuldDrive::enabled, isFalse>},
+    {ZULD_DRIVE_V_BROKEN, assign<&zuldDrive::broken, isTrue>},
+    {ZULD_DRIVE_V_NUMMOUNTS, assign<&zuldDrive::nummounts, decimalUnsigned>},
+    {ZULD_DRIVE_V_USERATTRIBUTE1, ZULD_DRIVE_V_USERATTRIBUTE5, userAttribute<zuldDrive>},
+    {ZULD_DRIVE_V_STATUSTIME, driveStatusTime},
+    {ZULD_DRIVE_V_STATUS, driveStatus},
+    {ZULD_DRIVE_V_SENSETIME, driveSenseTime},
+    {ZULD_DRIVE_V_SENSEDATA, driveSenseData},
+};
+
+template <std::size_t DriveIndex>
+void asDrive(zuldDMDrive* d, std::size_t n, Value v)
+{
+    putValue(DRIVE, &d->driveattrs, DriveIndex + n, v);
+}
+
+const Put<zuldDMDrive> DM_DRIVE[] = {
+    {ZULD_DMDRIVE_V_DMNAME, text<&zuldDMDrive::dmname>},
+    {ZULD_DMDRIVE_V_HOST, text<&zuldDMDrive::host>},
+    {ZULD_DMDRIVE_V_HANDLE, text<&zuldDMDrive::handle>},
+    {ZULD_DMDRIVE_V_DRIVENAME, ZULD_DMDRIVE_V_NUMMOUNTS, asDrive<ZULD_DRIVE_V_NAME>},
+    {ZULD_DMDRIVE_V_STATUSTIME, ZULD_DMDRIVE_V_SENSEDATA, asDrive<ZULD_DRIVE_V_STATUSTIME>},
+};
+
+const Put<zuldDriveManager> DRIVE_MANAGER[] = {
+    {ZULD_DRIVEMANAGER_V_NAME, ZULD_DRIVEMANAGER_V_STATEHARD, driveManagerText},
+};
+
+const Put<zuldLibrary> LIBRARY[] = {
+    {ZULD_LIBRARY_V_NAME, text<&zuldLibrary::name>},
+    {ZULD_LIBRARY_V_LMNAME, text<&zuldLibrary::lmname>},
+    {ZULD_LIBRARY_V_ONLINE, assign<&zuldLibrary::online, isTrue>},
+    {ZULD_LIBRARY_V_DISABLED, assign<&zuldLibrary::enabled, isFalse>},
+    {ZULD_LIBRARY_V_BROKEN, assign<&zuldLibrary::broken, isTrue>},
+    {ZULD_LIBRARY_V_NEEDSATTENTION, assign<&zuldLibrary::needsAttention, trueOrOne>},
+    {ZULD_LIBRARY_V_SENSETIME, librarySenseTime},
+    {ZULD_LIBRARY_V_INQUIRY, libraryBlock<libraryblocks::routeInquiry>},
+    {ZULD_LIBRARY_V_ELEMENTDATA, libraryBlock<libraryblocks::decodeElementData>},
+    {ZULD_LIBRARY_V_SENSEDATA, libraryBlock<libraryblocks::routeSenseData>},
+    {ZULD_LIBRARY_V_CAPACITY, libraryBlock<libraryblocks::routeCapacity>},
+    {ZULD_LIBRARY_V_FAILURE, libraryBlock<libraryblocks::decodeLastFailure>},
+    {ZULD_LIBRARY_V_USERATTRIBUTE1, ZULD_LIBRARY_V_USERATTRIBUTE5, userAttribute<zuldLibrary>},
+};
+
+const Put<zuldVolume> VOLUME[] = {
+    {ZULD_VOLUME_V_NAME, text<&zuldVolume::name>},
+    {ZULD_VOLUME_V_PCL, text<&zuldVolume::pcl>},
+    {ZULD_VOLUME_V_GROUP, text<&zuldVolume::group>},
+    {ZULD_VOLUME_V_APPLICATION, text<&zuldVolume::application>},
+    {ZULD_VOLUME_V_MOUNTEDLAST, timestamp<&zuldVolume::mountedlast>},
+    {ZULD_VOLUME_V_CREATIONDATE, timestamp<&zuldVolume::creationdate>},
+    {ZULD_VOLUME_V_NUMMOUNTS, assign<&zuldVolume::nummounts, decimalUnsigned>},
+    {ZULD_VOLUME_V_USERATTRIBUTE1, ZULD_VOLUME_V_USERATTRIBUTE5, userAttribute<zuldVolume>},
+};
+
+const Put<zuldAttributeFromCartridges> CARTRIDGE_ATTRIBUTE[] = {
+    {ZULD_ATTRIBUTE_V_OBJECT, text<&zuldAttributeFromCartridges::pcl>},
+    {ZULD_ATTRIBUTE_V_DATA, text<&zuldAttributeFromCartridges::attrdata>},
+};
+
+const Put<zuldAttributeFromDrives> DRIVE_ATTRIBUTE[] = {
+    {ZULD_ATTRIBUTE_V_OBJECT, text<&zuldAttributeFromDrives::drivename>},
+    {ZULD_ATTRIBUTE_V_DATA, text<&zuldAttributeFromDrives::attrdata>},
+};
+
+const Put<zuldTask> TASK[] = {
+    {ZULD_TASK_V_TASKID, text<&zuldTask::taskid>},
+    {ZULD_TASK_V_PRIORITY, assign<&zuldTask::priority, decimalInt>},
+    {ZULD_TASK_V_DSTATE, assign<&zuldTask::dstate, dispatchState>},
+    {ZULD_TASK_V_PSTATE, assign<&zuldTask::pstate, processState>},
+    {ZULD_TASK_V_DISPATCHED, timestampIfAny<&zuldTask::dispatched>},
+    {ZULD_TASK_V_APPLICATION, text<&zuldTask::application>},
+    {ZULD_TASK_V_LIBRARY, text<&zuldTask::library>},
+    {ZULD_TASK_V_DRIVE, text<&zuldTask::drive>},
+    {ZULD_TASK_V_CARTPCL, text<&zuldTask::cartpcl>},
+    {ZULD_TASK_V_CREATIONTIME, timestampIfAny<&zuldTask::creationtime>},
+    {ZULD_TASK_V_HANDLE, text<&zuldTask::handle>},
+    {ZULD_TASK_V_CLIENTTASKID, text<&zuldTask::clienttaskid>},
+};
+
+const Put<zuldMount> MOUNT[] = {
+    {ZULD_MOUNT_V_MLID, text<&zuldMount::mlid>},
+    {ZULD_MOUNT_V_DRIVE, text<&zuldMount::drive>},
+    {ZULD_MOUNT_V_HANDLE, text<&zuldMount::handle>},
+    {ZULD_MOUNT_V_VOLUME, text<&zuldMount::volume>},
+};
+
+const Put<zuldApplication> APPLICATION[] = {
+    {ZULD_APPLICATION_V_NAME, text<&zuldApplication::name>},
+    {ZULD_APPLICATION_V_DISABLED, assign<&zuldApplication::disabled, isTrue>},
+};
+
+const Put<zuldAi> AI[] = {
+    {ZULD_AI_V_NAME, text<&zuldAi::name>},
+    {ZULD_AI_V_APP, text<&zuldAi::app>},
+    {ZULD_AI_V_DISABLED, assign<&zuldAi::disabled, isTrue>},
+    {ZULD_AI_V_PRIVILEGE, aiPrivilege},
+    {ZULD_AI_V_PRIORITY, assign<&zuldAi::priority, decimalInt>},
+};
+
+// Cartridge and drive group access differ only in the field of the group.
+template <class Access, auto GroupName>
+const Put<Access> GROUP_ACCESS[] = {
+    {ZULD_GA_V_ID, text<&Access::id>},
+    {ZULD_GA_V_GROUP, text<GroupName>},
+    {ZULD_GA_V_APP, text<&Access::app>},
+    {ZULD_GA_V_PRIORITY, assign<&Access::priority, decimalInt>},
+};
+
+const Put<zuldPRSD5> PRSD5[] = {
+    {ZULD_PRSD5_V_PCL, text<&zuldPRSD5::pcl>},
+    {ZULD_PRSD5_V_MOUNTEDLAST, timestamp<&zuldPRSD5::mountedlast>},
+    {ZULD_PRSD5_V_MOVEDLAST, timestamp<&zuldPRSD5::movedlast>},
+    {ZULD_PRSD5_V_NUMMOUNTS, assign<&zuldPRSD5::nummounts, decimalUnsigned>},
+    {ZULD_PRSD5_V_CREATION, timestamp<&zuldPRSD5::cartridgecreation>},
+    {ZULD_PRSD5_V_USERATTRIBUTE2, text<&zuldPRSD5::UserAttribute2>},
+};
+
+const Put<zuldDCA> DCA[] = {
+    {ZULD_DCA_V_DRIVE, text<&zuldDCA::drive>},
+    {ZULD_DCA_V_PCL, text<&zuldDCA::pcl>},
+    {ZULD_DCA_V_APPLICATION, text<&zuldDCA::application>},
+    {ZULD_DCA_V_AI, text<&zuldDCA::ai>},
+    {ZULD_DCA_V_MOUNTED, timestamp<&zuldDCA::mounted>},
+    {ZULD_DCA_V_UNMOUNTED, timestamp<&zuldDCA::unmounted>},
+    {ZULD_DCA_V_FROMHOST, assign<&zuldDCA::MBTransferedFromHost, megabytes>},
+    {ZULD_DCA_V_WRITTEN, assign<&zuldDCA::MBWrittenToTape, megabytes>},
+    {ZULD_DCA_V_TOHOST, assign<&zuldDCA::MBTransferedToHost, megabytes>},
+    {ZULD_DCA_V_READ, assign<&zuldDCA::MBReadFromTape, megabytes>},
+    {ZULD_DCA_V_READCOMPRESSION, assign<&zuldDCA::ReadCompression, basedLong>},
+    {ZULD_DCA_V_WRITECOMPRESSION, assign<&zuldDCA::WriteCompression, basedLong>},
+    {ZULD_DCA_V_HARDREADERRORS, assign<&zuldDCA::HardReadErrorCount, basedLong>},
+    {ZULD_DCA_V_SOFTREADERRORS, assign<&zuldDCA::SoftReadErrorCount, basedLong>},
+    {ZULD_DCA_V_HARDWRITEERRORS, assign<&zuldDCA::HardWriteErrorCount, basedLong>},
+    {ZULD_DCA_V_SOFTWRITEERRORS, assign<&zuldDCA::SoftWriteErrorCount, basedLong>},
+    {ZULD_DCA_V_NONMEDIUMERRORS, assign<&zuldDCA::NonMediumErrors, basedLong>},
+    {ZULD_DCA_V_LOADCYCLES, assign<&zuldDCA::LifetimeLoadCycles, basedLong>},
+    {ZULD_DCA_V_CLEANINGCYCLES, assign<&zuldDCA::LifetimeCleaningCycles, basedLong>},
+    {ZULD_DCA_V_CLEANINGREQUIRED, assign<&zuldDCA::CleaningRequired, basedInt>},
+    {ZULD_DCA_V_NOMINALCAPACITY, assign<&zuldDCA::NominalCapacity, megabytes>},
+    {ZULD_DCA_V_REMAININGCAPACITY, assign<&zuldDCA::RemainingCapacity, megabytes>},
+    {ZULD_DCA_V_TAPEALERTFLAGS, tapeAlertFlags},
+};
+
+const Put<zuldStatsMount> MOUNT_STATS[] = {
+    {ZULD_STATSMOUNT_V_MAXDRIVES, assign<&zuldStatsMount::maxNumberDrivesMounted, basedLong>},
+    {ZULD_STATSMOUNT_V_MINDRIVES, assign<&zuldStatsMount::minNumberDrivesMounted, basedLong>},
+    {ZULD_STATSMOUNT_V_AVGDRIVES, assign<&zuldStatsMount::avgNumberDrivesMounted, basedLong>},
+    {ZULD_STATSMOUNT_V_MAXPENDING, assign<&zuldStatsMount::maxPendingMountRequests, basedLong>},
+    {ZULD_STATSMOUNT_V_MINPENDING, assign<&zuldStatsMount::minPendingMountRequests, basedLong>},
+    {ZULD_STATSMOUNT_V_AVGPENDING, assign<&zuldStatsMount::avgPendingMountRequests, basedLong>},
+    {ZULD_STATSMOUNT_V_LASTMOUNT, timestamp<&zuldStatsMount::timeOfLastMount>},
+    {ZULD_STATSMOUNT_V_TOTAL, assign<&zuldStatsMount::totalNumberMountRequests, basedLong>},
+    {ZULD_STATSMOUNT_V_MAXTIME, assign<&zuldStatsMount::maxMountTime, basedLong>},
+    {ZULD_STATSMOUNT_V_MINTIME, assign<&zuldStatsMount::minMountTime, basedLong>},
+    {ZULD_STATSMOUNT_V_AVGTIME, assign<&zuldStatsMount::avgMountTime, basedLong>},
+};
+
+const Put<zuldStatsUnmount> UNMOUNT_STATS[] = {
+    {ZULD_STATSUNMOUNT_V_MAXUNMOUNTTIME, assign<&zuldStatsUnmount::maxUnmountTime, basedLong>},
+    {ZULD_STATSUNMOUNT_V_MINUNMOUNTTIME, assign<&zuldStatsUnmount::minUnmountTime, basedLong>},
+    {ZULD_STATSUNMOUNT_V_AVGUNMOUNTTIME, assign<&zuldStatsUnmount::avgUnmountTime, basedLong>},
+    {ZULD_STATSUNMOUNT_V_MAXMOUNTED, assign<&zuldStatsUnmount::maxTimeMounted, basedLong>},
+    {ZULD_STATSUNMOUNT_V_MINMOUNTED, assign<&zuldStatsUnmount::minTimeMounted, basedLong>},
+    {ZULD_STATSUNMOUNT_V_AVGMOUNTED, assign<&zuldStatsUnmount::avgTimeMounted, basedLong>},
+    {ZULD_STATSUNMOUNT_V_MAXPENDING, assign<&zuldStatsUnmount::maxPendingUnmounts, basedLong>},
+    {ZULD_STATSUNMOUNT_V_MINPENDING, assign<&zuldStatsUnmount::minPendingUnmounts, basedLong>},
+    {ZULD_STATSUNMOUNT_V_AVGPENDING, assign<&zuldStatsUnmount::avgPendingUnmounts, basedLong>},
+    {ZULD_STATSUNMOUNT_V_LASTUNMOUNT, timestamp<&zuldStatsUnmount::timeOfLastUnmount>},
+    {ZULD_STATSUNMOUNT_V_TOTAL, assign<&zuldStatsUnmount::totalNumberUnmounts, basedLong>},
+};
+
+const Put<zuldStatsAudit> AUDIT_STATS[] = {
+    {ZULD_STATSAUDIT_V_MAXTIME, assign<&zuldStatsAudit::maxAuditTime, basedLong>},
+    {ZULD_STATSAUDIT_V_MINTIME, assign<&zuldStatsAudit::minAuditTime, basedLong>},
+    {ZULD_STATSAUDIT_V_AVGTIME, assign<&zuldStatsAudit::avgAuditTime, basedLong>},
+    {ZULD_STATSAUDIT_V_LASTAUDIT, timestamp<&zuldStatsAudit::timeOfLastAudit>},
+    {ZULD_STATSAUDIT_V_TOTAL, assign<&zuldStatsAudit::totalNumberAudits, basedLong>},
+};
+
+const Put<zuldStatsEjectK48> EJECT_STATS[] = {
+    {ZULD_STATSEJECT_V_NUMBER, assign<&zuldStatsEjectK48::numberOfEjects, basedLong>},
+    {ZULD_STATSEJECT_V_LASTEJECT, timestamp<&zuldStatsEjectK48::timeOfLastEject>},
+};
 
 } // namespace
 
 bool parseCartridgeData(const char* start, const char* end, zuldCartridge* c)
 {
-    zero(c);
-    return readValues(start, end, 15, 8, [c](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_CARTRIDGE_V_PCL:
-            copyText(c->pcl, v);
-            break;
-        case ZULD_CARTRIDGE_V_TYPE:
-            copyText(c->type, v);
-            break;
-        case ZULD_CARTRIDGE_V_LIBRARY:
-            copyText(c->library, v);
-            break;
-        case ZULD_CARTRIDGE_V_GROUP:
-            copyText(c->group, v);
-            break;
-        case ZULD_CARTRIDGE_V_APPLICATION:
-            copyText(c->application, v);
-            break;
-        case ZULD_CARTRIDGE_V_MOUNTEDLAST:
-            copyTimestamp(c->mountedlast, v);
-            break;
-        case ZULD_CARTRIDGE_V_MOVEDLAST:
-            copyTimestamp(c->movedlast, v);
-            break;
-        case ZULD_CARTRIDGE_V_STATE:
-            c->state = cartridgeState(v);
-            break;
-        case ZULD_CARTRIDGE_V_NUMMOUNTS:
-            c->nummounts = decimalUnsigned(v);
-            break;
-        case ZULD_CARTRIDGE_V_NUMVOLUMES:
-            c->hasDup = decimalLong(v) > 1 ? 1 : 0;
-            break;
-        case ZULD_CARTRIDGE_V_EJECTPENDING:
-            c->ejectPending = trueOrOne(v);
-            break;
-        case ZULD_CARTRIDGE_V_CREATION:
-            copyTimestamp(c->cartridgecreation, v);
-            break;
-        default:
-            if (i >= ZULD_CARTRIDGE_V_USERATTRIBUTE1 && i <= ZULD_CARTRIDGE_V_USERATTRIBUTE5) {
-                copyUserAttribute(c, i - ZULD_CARTRIDGE_V_USERATTRIBUTE1, v);
-            }
-            break;
-        }
-    });
+    return fill(start, end, 15, 8, CARTRIDGE, c);
 }
 
 bool parseCartridgeGroupData(const char* start, const char* end, zuldCartridgeGroup* g)
 {
-    zero(g);
-    return readValues(start, end, 1, 1, [g](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_CARTRIDGEGROUP_V_NAME:
-            copyText(g->name, v);
-            break;
-        case ZULD_CARTRIDGEGROUP_V_PRIORITY:
-            g->priority = decimalInt(v);
-            break;
-        case ZULD_CARTRIDGEGROUP_V_SCRATCHPOOL:
-            g->isScratchPool = flag(v, "yes");
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 1, 1, CARTRIDGE_GROUP, g);
 }
 
 bool parseSlotGroupData(const char* start, const char* end, zuldSlotGroup* g)
 {
-    zero(g);
-    return readValues(start, end, 1, 1, [g](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_SLOTGROUP_V_NAME:
-            copyText(g->name, v);
-            break;
-        case ZULD_SLOTGROUP_V_LIBNAME:
-            copyText(g->libname, v);
-            break;
-        case ZULD_SLOTGROUP_V_DIRECTION:
-            if (beginsWith(v, "both")) {
-                g->sgimport = 1;
-                g->sgexport = 1;
-            } else if (beginsWith(v, "in")) {
-                g->sgimport = 1;
-            } else if (beginsWith(v, "out")) {
-                g->sgexport = 1;
-            }
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 1, 1, SLOT_GROUP, g);
 }
 
 bool parseSlotData(const char* start, const char* end, zuldSlot* s)
 {
-    zero(s);
-    return readValues(start, end, 10, 10, [s](std::size_t i, Value v) {
-        char* const texts[] = {s->slotid,    s->slotName, s->library,     s->lm,          s->bay,
-                               s->slotGroup, s->slotType, s->cartridgeId, s->cartridgePCL};
-        if (i <= ZULD_SLOT_V_CARTRIDGEPCL) {
-            copyText(texts[i], sizeof s->slotid, v);
-        } else if (i == ZULD_SLOT_V_ELEMENTFLAGS) {
-            s->ei.a.uc =
-                static_cast<unsigned char>(static_cast<unsigned long long>(readNumber(v.begin, v.end, 0)) & 0xffu);
-        }
-    });
+    return fill(start, end, 10, 10, SLOT, s);
 }
 
 bool parseDriveData(const char* start, const char* end, zuldDrive* d)
 {
-    zero(d);
-    return readValues(start, end, 18, 9, [d](std::size_t i, Value v) { driveValue(d, i, v); });
+    return fill(start, end, 18, 9, DRIVE, d);
 }
 
 bool parseDMDriveData(const char* start, const char* end, zuldDMDrive* d)
 {
-    zero(d);
-    return readValues(start, end, 16, 9, [d](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_DMDRIVE_V_DMNAME:
-            copyText(d->dmname, v);
-            break;
-        case ZULD_DMDRIVE_V_HOST:
-            copyText(d->host, v);
-            break;
-        case ZULD_DMDRIVE_V_HANDLE:
-            copyText(d->handle, v);
-            break;
-        case ZULD_DMDRIVE_V_STATUSTIME:
-            driveValue(&d->driveattrs, ZULD_DRIVE_V_STATUSTIME, v);
-            break;
-        case ZULD_DMDRIVE_V_STATUS:
-            driveValue(&d->driveattrs, ZULD_DRIVE_V_STATUS, v);
-            break;
-        case ZULD_DMDRIVE_V_SENSETIME:
-            driveValue(&d->driveattrs, ZULD_DRIVE_V_SENSETIME, v);
-            break;
-        case ZULD_DMDRIVE_V_SENSEDATA:
-            driveValue(&d->driveattrs, ZULD_DRIVE_V_SENSEDATA, v);
-            break;
-        default:
-            if (i >= ZULD_DMDRIVE_V_DRIVENAME && i <= ZULD_DMDRIVE_V_NUMMOUNTS) {
-                driveValue(&d->driveattrs, i - ZULD_DMDRIVE_V_DRIVENAME + ZULD_DRIVE_V_NAME, v);
-            }
-            break;
-        }
-    });
+    return fill(start, end, 16, 9, DM_DRIVE, d);
 }
 
 bool parseDMData(const char* start, const char* end, zuldDriveManager* m)
 {
-    zero(m);
-    return readValues(start, end, 4, 4, [m](std::size_t i, Value v) {
-        char* const texts[] = {m->name, m->drive, m->host, m->handle, m->statesoft, m->statehard};
-        if (i <= ZULD_DRIVEMANAGER_V_STATEHARD)
-            copyText(texts[i], sizeof m->name, v);
-    });
+    return fill(start, end, 4, 4, DRIVE_MANAGER, m);
 }
 
 bool parseLibraryData(const char* start, const char* end, zuldLibrary* l)
 {
-    zero(l);
-    return readValues(start, end, 15, 9, [l](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_LIBRARY_V_NAME:
-            copyText(l->name, v);
-            break;
-        case ZULD_LIBRARY_V_LMNAME:
-            copyText(l->lmname, v);
-            break;
-        case ZULD_LIBRARY_V_ONLINE:
-            l->online = flag(v, "true");
-            break;
-        case ZULD_LIBRARY_V_DISABLED:
-            l->enabled = flag(v, "false");
-            break;
-        case ZULD_LIBRARY_V_BROKEN:
-            l->broken = flag(v, "true");
-            break;
-        case ZULD_LIBRARY_V_NEEDSATTENTION:
-            l->needsAttention = trueOrOne(v);
-            break;
-        case ZULD_LIBRARY_V_SENSETIME:
-            toTimeval(v, &l->senseTime, l->sd.sdmarker);
-            break;
-        case ZULD_LIBRARY_V_INQUIRY:
-            libraryblocks::routeInquiry(l, v);
-            break;
-        case ZULD_LIBRARY_V_ELEMENTDATA:
-            libraryblocks::decodeElementData(l, v);
-            break;
-        case ZULD_LIBRARY_V_SENSEDATA:
-            libraryblocks::routeSenseData(l, v);
-            break;
-        case ZULD_LIBRARY_V_CAPACITY:
-            libraryblocks::routeCapacity(l, v);
-            break;
-        case ZULD_LIBRARY_V_FAILURE:
-            libraryblocks::decodeLastFailure(l, v);
-            break;
-        default:
-            if (i >= ZULD_LIBRARY_V_USERATTRIBUTE1 && i <= ZULD_LIBRARY_V_USERATTRIBUTE5) {
-                copyUserAttribute(l, i - ZULD_LIBRARY_V_USERATTRIBUTE1, v);
-            }
-            break;
-        }
-    });
+    return fill(start, end, 15, 9, LIBRARY, l);
 }
 
 bool parseVolumeData(const char* start, const char* end, zuldVolume* vol)
 {
-    zero(vol);
-    return readValues(start, end, 10, 5, [vol](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_VOLUME_V_NAME:
-            copyText(vol->name, v);
-            break;
-        case ZULD_VOLUME_V_PCL:
-            copyText(vol->pcl, v);
-            break;
-        case ZULD_VOLUME_V_GROUP:
-            copyText(vol->group, v);
-            break;
-        case ZULD_VOLUME_V_APPLICATION:
-            copyText(vol->application, v);
-            break;
-        case ZULD_VOLUME_V_MOUNTEDLAST:
-            copyTimestamp(vol->mountedlast, v);
-            break;
-        case ZULD_VOLUME_V_CREATIONDATE:
-            copyTimestamp(vol->creationdate, v);
-            break;
-        case ZULD_VOLUME_V_NUMMOUNTS:
-            vol->nummounts = decimalUnsigned(v);
-            break;
-        default:
-            if (i >= ZULD_VOLUME_V_USERATTRIBUTE1 && i <= ZULD_VOLUME_V_USERATTRIBUTE5) {
-                copyUserAttribute(vol, i - ZULD_VOLUME_V_USERATTRIBUTE1, v);
-            }
-            break;
-        }
-    });
+    return fill(start, end, 10, 5, VOLUME, vol);
 }
 
 bool parseAttributeData(const char* start, const char* end, zuldAttributeFromCartridges* a)
 {
-    zero(a);
-    return readValues(start, end, 1, 1, [a](std::size_t i, Value v) {
-        if (i == ZULD_ATTRIBUTE_V_OBJECT)
-            copyText(a->pcl, v);
-        if (i == ZULD_ATTRIBUTE_V_DATA)
-            copyText(a->attrdata, v);
-    });
+    return fill(start, end, 1, 1, CARTRIDGE_ATTRIBUTE, a);
 }
 
 bool parseAttributeDataDrive(const char* start, const char* end, zuldAttributeFromDrives* a)
 {
-    zero(a);
-    return readValues(start, end, 1, 1, [a](std::size_t i, Value v) {
-        if (i == ZULD_ATTRIBUTE_V_OBJECT)
-            copyText(a->drivename, v);
-        if (i == ZULD_ATTRIBUTE_V_DATA)
-            copyText(a->attrdata, v);
-    });
+    return fill(start, end, 1, 1, DRIVE_ATTRIBUTE, a);
 }
 
 bool parseTaskData(const char* start, const char* end, zuldTask* t)
 {
-    zero(t);
-    return readValues(start, end, 10, 7, [t](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_TASK_V_TASKID:
-            copyText(t->taskid, v);
-            break;
-        case ZULD_TASK_V_PRIORITY:
-            t->priority = decimalInt(v);
-            break;
-        case ZULD_TASK_V_DSTATE:
-            t->dstate = dispatchState(v);
-            break;
-        case ZULD_TASK_V_PSTATE:
-            t->pstate = processState(v);
-            break;
-        case ZULD_TASK_V_DISPATCHED:
-            copyTimestampIfAny(t->dispatched, v);
-            break;
-        case ZULD_TASK_V_APPLICATION:
-            copyText(t->application, v);
-            break;
-        case ZULD_TASK_V_LIBRARY:
-            copyText(t->library, v);
-            break;
-        case ZULD_TASK_V_DRIVE:
-            copyText(t->drive, v);
-            break;
-        case ZULD_TASK_V_CARTPCL:
-            copyText(t->cartpcl, v);
-            break;
-        case ZULD_TASK_V_CREATIONTIME:
-            copyTimestampIfAny(t->creationtime, v);
-            break;
-        case ZULD_TASK_V_HANDLE:
-            copyText(t->handle, v);
-            break;
-        case ZULD_TASK_V_CLIENTTASKID:
-            copyText(t->clienttaskid, v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 10, 7, TASK, t);
 }
 
 bool parseMountData(const char* start, const char* end, zuldMount* m)
 {
-    zero(m);
-    return readValues(start, end, 2, 3, [m](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_MOUNT_V_MLID:
-            copyText(m->mlid, v);
-            break;
-        case ZULD_MOUNT_V_DRIVE:
-            copyText(m->drive, v);
-            break;
-        case ZULD_MOUNT_V_HANDLE:
-            copyText(m->handle, v);
-            break;
-        case ZULD_MOUNT_V_VOLUME:
-            copyText(m->volume, v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 2, 3, MOUNT, m);
 }
 
 bool parseApplicationData(const char* start, const char* end, zuldApplication* a)
 {
-    zero(a);
-    return readValues(start, end, 0, 0, [a](std::size_t i, Value v) {
-        if (i == ZULD_APPLICATION_V_NAME)
-            copyText(a->name, v);
-        if (i == ZULD_APPLICATION_V_DISABLED)
-            a->disabled = flag(v, "true");
-    });
+    return fill(start, end, 0, 0, APPLICATION, a);
 }
 
 bool parseAiData(const char* start, const char* end, zuldAi* a)
 {
-    zero(a);
-    return readValues(start, end, 3, 3, [a](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_AI_V_NAME:
-            copyText(a->name, v);
-            break;
-        case ZULD_AI_V_APP:
-            copyText(a->app, v);
-            break;
-        case ZULD_AI_V_DISABLED:
-            a->disabled = flag(v, "true");
-            break;
-        case ZULD_AI_V_PRIVILEGE:
-            if (beginsWith(v, "STANDARD"))
-                a->privilege = ZULD_PRIVILEGE_STANDARD;
-            if (beginsWith(v, "ADMINISTRATO"))
-                a->privilege = ZULD_PRIVILEGE_ADMIN;
-            break;
-        case ZULD_AI_V_PRIORITY:
-            a->priority = decimalInt(v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 3, 3, AI, a);
 }
 
 bool parseCGAData(const char* start, const char* end, zuldCGA* g)
 {
-    zero(g);
-    return readValues(start, end, 2, 2, [g](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_GA_V_ID:
-            copyText(g->id, v);
-            break;
-        case ZULD_GA_V_GROUP:
-            copyText(g->cgName, v);
-            break;
-        case ZULD_GA_V_APP:
-            copyText(g->app, v);
-            break;
-        case ZULD_GA_V_PRIORITY:
-            g->priority = decimalInt(v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 2, 2, GROUP_ACCESS<zuldCGA, &zuldCGA::cgName>, g);
 }
 
 bool parseDGAData(const char* start, const char* end, zuldDGA* g)
 {
-    zero(g);
-    return readValues(start, end, 2, 2, [g](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_GA_V_ID:
-            copyText(g->id, v);
-            break;
-        case ZULD_GA_V_GROUP:
-            copyText(g->dgName, v);
-            break;
-        case ZULD_GA_V_APP:
-            copyText(g->app, v);
-            break;
-        case ZULD_GA_V_PRIORITY:
-            g->priority = decimalInt(v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 2, 2, GROUP_ACCESS<zuldDGA, &zuldDGA::dgName>, g);
 }
 
 bool parsePRSD5Data(const char* start, const char* end, zuldPRSD5* p)
 {
-    zero(p);
-    return readValues(start, end, 4, 3, [p](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_PRSD5_V_PCL:
-            copyText(p->pcl, v);
-            break;
-        case ZULD_PRSD5_V_MOUNTEDLAST:
-            copyTimestamp(p->mountedlast, v);
-            break;
-        case ZULD_PRSD5_V_MOVEDLAST:
-            copyTimestamp(p->movedlast, v);
-            break;
-        case ZULD_PRSD5_V_NUMMOUNTS:
-            p->nummounts = decimalUnsigned(v);
-            break;
-        case ZULD_PRSD5_V_CREATION:
-            copyTimestamp(p->cartridgecreation, v);
-            break;
-        case ZULD_PRSD5_V_USERATTRIBUTE2:
-            copyText(p->UserAttribute2, v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 4, 3, PRSD5, p);
 }
 
 bool parseDCAData(const char* start, const char* end, zuldDCA* d)
 {
-    zero(d);
-    return readValues(start, end, 21, 21, [d](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_DCA_V_DRIVE:
-            copyText(d->drive, v);
-            break;
-        case ZULD_DCA_V_PCL:
-            copyText(d->pcl, v);
-            break;
-        case ZULD_DCA_V_APPLICATION:
-            copyText(d->application, v);
-            break;
-        case ZULD_DCA_V_AI:
-            copyText(d->ai, v);
-            break;
-        case ZULD_DCA_V_MOUNTED:
-            copyTimestamp(d->mounted, v);
-            break;
-        case ZULD_DCA_V_UNMOUNTED:
-            copyTimestamp(d->unmounted, v);
-            break;
-        case ZULD_DCA_V_FROMHOST:
-            d->MBTransferedFromHost = megabytes(v);
-            break;
-        case ZULD_DCA_V_WRITTEN:
-            d->MBWrittenToTape = megabytes(v);
-            break;
-        case ZULD_DCA_V_TOHOST:
-            d->MBTransferedToHost = megabytes(v);
-            break;
-        case ZULD_DCA_V_READ:
-            d->MBReadFromTape = megabytes(v);
-            break;
-        case ZULD_DCA_V_READCOMPRESSION:
-            d->ReadCompression = basedLong(v);
-            break;
-        case ZULD_DCA_V_WRITECOMPRESSION:
-            d->WriteCompression = basedLong(v);
-            break;
-        case ZULD_DCA_V_HARDREADERRORS:
-            d->HardReadErrorCount = basedLong(v);
-            break;
-        case ZULD_DCA_V_SOFTREADERRORS:
-            d->SoftReadErrorCount = basedLong(v);
-            break;
-        case ZULD_DCA_V_HARDWRITEERRORS:
-            d->HardWriteErrorCount = basedLong(v);
-            break;
-        case ZULD_DCA_V_SOFTWRITEERRORS:
-            d->SoftWriteErrorCount = basedLong(v);
-            break;
-        case ZULD_DCA_V_NONMEDIUMERRORS:
-            d->NonMediumErrors = basedLong(v);
-            break;
-        case ZULD_DCA_V_LOADCYCLES:
-            d->LifetimeLoadCycles = basedLong(v);
-            break;
-        case ZULD_DCA_V_CLEANINGCYCLES:
-            d->LifetimeCleaningCycles = basedLong(v);
-            break;
-        case ZULD_DCA_V_CLEANINGREQUIRED:
-            d->CleaningRequired = basedInt(v);
-            break;
-        case ZULD_DCA_V_NOMINALCAPACITY:
-            d->NominalCapacity = megabytes(v);
-            break;
-        case ZULD_DCA_V_REMAININGCAPACITY:
-            d->RemainingCapacity = megabytes(v);
-            break;
-        case ZULD_DCA_V_TAPEALERTFLAGS:
-            setTapeAlertFlags(v, d->TapeAlertFlags, sizeof d->TapeAlertFlags);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 21, 21, DCA, d);
 }
 
 bool parseMountStatsData(const char* start, const char* end, zuldStatsMount* s)
 {
-    zero(s);
-    return readValues(start, end, 9, 9, [s](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_STATSMOUNT_V_MAXDRIVES:
-            s->maxNumberDrivesMounted = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_MINDRIVES:
-            s->minNumberDrivesMounted = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_AVGDRIVES:
-            s->avgNumberDrivesMounted = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_MAXPENDING:
-            s->maxPendingMountRequests = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_MINPENDING:
-            s->minPendingMountRequests = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_AVGPENDING:
-            s->avgPendingMountRequests = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_LASTMOUNT:
-            copyTimestamp(s->timeOfLastMount, v);
-            break;
-        case ZULD_STATSMOUNT_V_TOTAL:
-            s->totalNumberMountRequests = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_MAXTIME:
-            s->maxMountTime = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_MINTIME:
-            s->minMountTime = basedLong(v);
-            break;
-        case ZULD_STATSMOUNT_V_AVGTIME:
-            s->avgMountTime = basedLong(v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 9, 9, MOUNT_STATS, s);
 }
 
 bool parseUnmountStatsData(const char* start, const char* end, zuldStatsUnmount* s)
 {
-    zero(s);
-    return readValues(start, end, 9, 9, [s](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_STATSUNMOUNT_V_MAXUNMOUNTTIME:
-            s->maxUnmountTime = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_MINUNMOUNTTIME:
-            s->minUnmountTime = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_AVGUNMOUNTTIME:
-            s->avgUnmountTime = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_MAXMOUNTED:
-            s->maxTimeMounted = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_MINMOUNTED:
-            s->minTimeMounted = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_AVGMOUNTED:
-            s->avgTimeMounted = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_MAXPENDING:
-            s->maxPendingUnmounts = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_MINPENDING:
-            s->minPendingUnmounts = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_AVGPENDING:
-            s->avgPendingUnmounts = basedLong(v);
-            break;
-        case ZULD_STATSUNMOUNT_V_LASTUNMOUNT:
-            copyTimestamp(s->timeOfLastUnmount, v);
-            break;
-        case ZULD_STATSUNMOUNT_V_TOTAL:
-            s->totalNumberUnmounts = basedLong(v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 9, 9, UNMOUNT_STATS, s);
 }
 
 bool parseAuditStatsData(const char* start, const char* end, zuldStatsAudit* s)
 {
-    zero(s);
-    return readValues(start, end, 3, 3, [s](std::size_t i, Value v) {
-        switch (i) {
-        case ZULD_STATSAUDIT_V_MAXTIME:
-            s->maxAuditTime = basedLong(v);
-            break;
-        case ZULD_STATSAUDIT_V_MINTIME:
-            s->minAuditTime = basedLong(v);
-            break;
-        case ZULD_STATSAUDIT_V_AVGTIME:
-            s->avgAuditTime = basedLong(v);
-            break;
-        case ZULD_STATSAUDIT_V_LASTAUDIT:
-            copyTimestamp(s->timeOfLastAudit, v);
-            break;
-        case ZULD_STATSAUDIT_V_TOTAL:
-            s->totalNumberAudits = basedLong(v);
-            break;
-        default:
-            break;
-        }
-    });
+    return fill(start, end, 3, 3, AUDIT_STATS, s);
 }
 
 bool parseEjectStatsData(const char* start, const char* end, zuldStatsEjectK48* s)
 {
-    zero(s);
-    return readValues(start, end, 0, 0, [s](std::size_t i, Value v) {
-        if (i == ZULD_STATSEJECT_V_NUMBER)
-            s->numberOfEjects = basedLong(v);
-        if (i == ZULD_STATSEJECT_V_LASTEJECT)
-            copyTimestamp(s->timeOfLastEject, v);
-    });
+    return fill(start, end, 0, 0, EJECT_STATS, s);
 }
 
 } // namespace recordsteps
