@@ -14,9 +14,10 @@ bool isQuote(char c)
     return c == '"' || c == '\'';
 }
 
-void traceRest(const char* fmt, std::string_view rest)
+// The caller's text is only ever an argument of the trace format.
+void traceNotFound(const char* what, std::string_view rest)
 {
-    Trace::getInstance()->write(fmt, std::string(rest).c_str());
+    Trace::getInstance()->write("[C-API] IEEE command: cannot find %s: %s", what, std::string(rest).c_str());
 }
 
 } // namespace
@@ -41,14 +42,14 @@ extern "C" int zuldIEEECommand(ZULDHandle h, const char* cmd, size_t cmdlen)
     const std::size_t afterName = clause + std::strlen(" task");
     const std::size_t bracket = text.find('[', afterName);
     if (bracket == std::string_view::npos) {
-        traceRest("[C-API] IEEE command: cannot find '[': %s", text.substr(afterName));
+        traceNotFound("'['", text.substr(afterName));
         return ZULD_INVALID_PARAMETER;
     }
     std::size_t at = bracket;
     while (at < text.size() && !isQuote(text[at]))
         ++at;
     if (at == text.size()) {
-        traceRest("[C-API] IEEE command: cannot find opening quote: %s", text.substr(bracket));
+        traceNotFound("opening quote", text.substr(bracket));
         return ZULD_INVALID_PARAMETER;
     }
     ++at;

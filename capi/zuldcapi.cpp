@@ -65,11 +65,6 @@ std::string traceableText(ZULDHandle h, const char* cmd, std::size_t len)
     return text.replace(at, clause.size(), "password[\"\"]");
 }
 
-void trace(const char* fmt, const char* a)
-{
-    Trace::getInstance()->write(fmt, a);
-}
-
 void fileForeignResponse(ZULDHandle h)
 {
     ResponseParser* parser = handleParser(h);
@@ -363,7 +358,7 @@ int checkAsyncResponse(ZULDHandle h)
     if (parser->hasTaskClause()) {
         fileForeignResponse(h);
     } else {
-        trace("[C-API] answer without task read while polling: %s", parser->getResponseData());
+        Trace::getInstance()->write("[C-API] answer without task read while polling: %s", parser->getResponseData());
     }
     return ZULD_OK;
 }

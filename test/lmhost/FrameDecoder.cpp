@@ -1,5 +1,6 @@
 #include "FrameDecoder.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "EbcdicTables.h"
@@ -33,10 +34,13 @@ const char* typeName(std::uint8_t type)
     return "unknown type";
 }
 
-std::string format(const char* fmt, unsigned a, unsigned b = 0, unsigned c = 0)
+__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...)
 {
     char line[128];
-    std::snprintf(line, sizeof line, fmt, a, b, c);
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
     return line;
 }
 
