@@ -2,7 +2,7 @@
 # Installs what a fresh Debian machine lacks to build and test the tree.
 set -eu
 PACKAGES="cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev \
-clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64 iproute2"
+clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64 iproute2 sg3-utils"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

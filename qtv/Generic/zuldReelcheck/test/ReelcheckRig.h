@@ -1,0 +1,47 @@
+// Runs the real zuldReelcheck (or any program) against the tape-drive model
+// through the interposer, with the drive's state in a file of the test's
+// own, so consecutive runs see one drive.
+#pragma once
+
+#include "TempDir.h"
+#include "TapeDrive.h"
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+class DriveRig {
+public:
+    static constexpr const char* DEVICE = "/dev/sg0";
+
+    // The default drive with `extraState` lines after its own (later lines win).
+    explicit DriveRig(const std::string& extraState = "");
+    DriveRig(const std::string& baseState, const std::string& extraState);
+
+    const std::string& statePath() const { return statePath_; }
+    const TempDir& dir() const { return dir_; }
+    // The drive as the runs left it.
+    TapeDrive drive() const;
+
+    // zuldReelcheck with `args`, speaking as `initiator`.
+    RunResult reelcheck(const std::vector<std::string>& args, unsigned int initiator = 1) const;
+    // Any program, the interposer preloaded; `wrapper` (such as devns) goes before it.
+    RunResult run(const std::vector<std::string>& argv, unsigned int initiator = 1, const std::string& device = DEVICE,
+                  const std::vector<std::string>& wrapper = {}) const;
+
+private:
+    TempDir dir_;
+    std::string statePath_;
+    mutable int runs_ = 0;
+};
+
+// True when every fragment occurs in `text`, each after the one before.
+bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments);
+
+// A readable name for a parameterised case.
+std::string caseName(const std::string& text);
