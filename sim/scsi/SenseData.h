@@ -12,8 +12,8 @@ struct SenseFlags {
 
 constexpr std::size_t FIXED_SENSE_LENGTH = 18;
 
-std::vector<unsigned char> fixedSense(unsigned char key, unsigned char asc, unsigned char ascq,
-                                      SenseFlags flags = {}, std::int32_t information = 0);
+std::vector<unsigned char> fixedSense(unsigned char key, unsigned char asc, unsigned char ascq, SenseFlags flags = {},
+                                      std::int32_t information = 0);
 
 namespace SenseKey {
 constexpr unsigned char NO_SENSE = 0x0;

@@ -66,7 +66,8 @@ ServedDevices ServedDevices::fromEnvironment()
     const std::string initiator = environment("ZULD_SCSI_INITIATOR");
     const std::string version = environment("ZULD_SCSI_SG_VERSION");
     return ServedDevices(parseTable(environment("ZULD_SCSI_DEVICES")),
-                         initiator.empty() ? 1u : static_cast<unsigned int>(std::strtoul(initiator.c_str(), nullptr, 0)),
+                         initiator.empty() ? 1u
+                                           : static_cast<unsigned int>(std::strtoul(initiator.c_str(), nullptr, 0)),
                          version.empty() ? DEFAULT_SG_VERSION : std::atoi(version.c_str()));
 }
 

@@ -72,8 +72,7 @@ private:
 
 } // namespace
 
-void changeDeviceState(const std::string& kind, const std::string& path,
-                       const std::function<void(ScsiDevice&)>& change)
+void changeDeviceState(const std::string& kind, const std::string& path, const std::function<void(ScsiDevice&)>& change)
 {
     LockedFile file(path);
     std::unique_ptr<ScsiDevice> device;

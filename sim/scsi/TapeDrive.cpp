@@ -78,7 +78,8 @@ void padded(std::vector<unsigned char>& out, const std::string& text, std::size_
     }
 }
 
-const char DEFAULT_LABEL[] = "e5d6d3f1c1f0f0f0f0f140404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040404040";
+const char DEFAULT_LABEL[] = "e5d6d3f1c1f0f0f0f0f1404040404040404040404040404040404040404040404040404040404040404040404"
+                             "04040404040404040404040404040404040404040404040404040404040404040404040";
 
 } // namespace
 
@@ -203,8 +204,7 @@ void TapeDrive::setting(const std::string& line)
         const std::size_t offset = number(w[1], line);
         std::vector<unsigned char> bytes = StateText::unhex(w[2], line);
         if (offset + bytes.size() > SENSE_BLOCK) {
-            throw std::runtime_error("sense bytes beyond " + std::to_string(SENSE_BLOCK) + " in line \"" + line +
-                                     "\"");
+            throw std::runtime_error("sense bytes beyond " + std::to_string(SENSE_BLOCK) + " in line \"" + line + "\"");
         }
         senseBytes_[offset] = std::move(bytes);
     } else if (key == "log") {
@@ -236,14 +236,14 @@ void TapeDrive::setting(const std::string& line)
 
 std::string TapeDrive::save() const
 {
-    std::string out = "vendor " + vendor_ + "\nproduct " + product_ + "\nrevision " + revision_ + "\nserial " +
-                      serial_ + "\n";
+    std::string out =
+        "vendor " + vendor_ + "\nproduct " + product_ + "\nrevision " + revision_ + "\nserial " + serial_ + "\n";
     char line[200];
     std::snprintf(line, sizeof line, "address %d %d %d %d\n", address_.host, address_.channel, address_.id,
                   address_.lun);
     out += line;
-    out += "loaded " + std::to_string(loaded_ ? 1 : 0) + "\nposition " + std::to_string(position_) +
-           "\nreservation " + std::to_string(reservation_) + "\n";
+    out += "loaded " + std::to_string(loaded_ ? 1 : 0) + "\nposition " + std::to_string(position_) + "\nreservation " +
+           std::to_string(reservation_) + "\n";
     if (attention_) {
         std::snprintf(line, sizeof line, "attention %u 0x%02x 0x%02x\n", attention_->key, attention_->asc,
                       attention_->ascq);
@@ -496,8 +496,8 @@ void TapeDrive::write(const ScsiRequest& request, ScsiReply& reply)
         return;
     }
     const std::size_t length = static_cast<std::size_t>(be(request.cdb, 2, 3));
-    std::vector<unsigned char> data(request.dataOut.begin(),
-                                    request.dataOut.begin() + static_cast<long>(std::min(length, request.dataOut.size())));
+    std::vector<unsigned char> data(
+        request.dataOut.begin(), request.dataOut.begin() + static_cast<long>(std::min(length, request.dataOut.size())));
     tape_.resize(position_);
     tape_.push_back({false, data});
     ++position_;

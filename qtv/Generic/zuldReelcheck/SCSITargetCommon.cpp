@@ -61,9 +61,13 @@ int ScsiCmdInquiry::setTransferLength(unsigned char length)
 ScsiTarget::ScsiTarget() = default;
 #else
 // Without a seam of its own the back end calls the system.
-ScsiTarget::ScsiTarget() : deviceIo(nullptr) {}
+ScsiTarget::ScsiTarget() : deviceIo(nullptr)
+{
+}
 
-ScsiTarget::ScsiTarget(DeviceIo& io) : deviceIo(&io) {}
+ScsiTarget::ScsiTarget(DeviceIo& io) : deviceIo(&io)
+{
+}
 #endif
 
 int ScsiTarget::operator==(const ScsiTarget& other) const

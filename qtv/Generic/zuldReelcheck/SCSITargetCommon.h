@@ -59,26 +59,77 @@ public:
     int setSerialNumberInquiry(const char* serial);
     int setSerialNumberExpected(const char* serial);
 
-    unsigned char getHostAdapterId() const { return hostAdapterId; }
-    std::uint64_t getTargetId() const { return targetId; }
-    std::uint64_t getLun() const { return lun; }
-    unsigned char getBusNumber() const { return busNumber; }
-    unsigned char getBusyBit() const { return busyBit; }
-    unsigned char getDeviceTyp() const { return deviceTyp; }
-    unsigned char getLengthTargetId() const { return lengthTargetId; }
-    unsigned char getLengthLun() const { return lengthLun; }
-    const char* getModelName() const { return modelName.c_str(); }
-    const char* getVendorName() const { return vendorName.c_str(); }
-    const char* getFirmwareVersion() const { return firmwareVersion.c_str(); }
-    const char* getDriverName() const { return driverName.c_str(); }
-    const char* getSerialNumberInquiry() const { return serialNumberInquiry.c_str(); }
-    const char* getSerialNumberExpected() const { return serialNumberExpected.c_str(); }
-    osHANDLE getDeviceHandle() const { return deviceHandle; }
-    bool getAreInquiryDataSet() const { return areInquiryDataSet; }
+    unsigned char getHostAdapterId() const
+    {
+        return hostAdapterId;
+    }
+    std::uint64_t getTargetId() const
+    {
+        return targetId;
+    }
+    std::uint64_t getLun() const
+    {
+        return lun;
+    }
+    unsigned char getBusNumber() const
+    {
+        return busNumber;
+    }
+    unsigned char getBusyBit() const
+    {
+        return busyBit;
+    }
+    unsigned char getDeviceTyp() const
+    {
+        return deviceTyp;
+    }
+    unsigned char getLengthTargetId() const
+    {
+        return lengthTargetId;
+    }
+    unsigned char getLengthLun() const
+    {
+        return lengthLun;
+    }
+    const char* getModelName() const
+    {
+        return modelName.c_str();
+    }
+    const char* getVendorName() const
+    {
+        return vendorName.c_str();
+    }
+    const char* getFirmwareVersion() const
+    {
+        return firmwareVersion.c_str();
+    }
+    const char* getDriverName() const
+    {
+        return driverName.c_str();
+    }
+    const char* getSerialNumberInquiry() const
+    {
+        return serialNumberInquiry.c_str();
+    }
+    const char* getSerialNumberExpected() const
+    {
+        return serialNumberExpected.c_str();
+    }
+    osHANDLE getDeviceHandle() const
+    {
+        return deviceHandle;
+    }
+    bool getAreInquiryDataSet() const
+    {
+        return areInquiryDataSet;
+    }
     // The system error number of the last failed system call of the back
     // end (0 when none failed), so a caller reports that failure and not
     // whatever errno happens to hold later.
-    int getSystemError() const { return systemError; }
+    int getSystemError() const
+    {
+        return systemError;
+    }
 
     int openDevice(unsigned char host, unsigned long long target, unsigned char bus, unsigned long long lunId,
                    char* name);

@@ -185,8 +185,8 @@ void printSequentialAccessStkCapacity(unsigned char* data, unsigned long dataLen
 void printSubsystemStatistics(unsigned char* data, unsigned long dataLength)
 {
     static const Counter counters[] = {
-        {"VolumeLifetimeMounts", 0x0020, 1}, {"VolumeLifetimeMBWritten", 0x0021, 1},
-        {"VolumeLifetimeMBRead", 0x0022, 1}, {"DriveLifetimeMounts", 0x0040, 1},
+        {"VolumeLifetimeMounts", 0x0020, 1},   {"VolumeLifetimeMBWritten", 0x0021, 1},
+        {"VolumeLifetimeMBRead", 0x0022, 1},   {"DriveLifetimeMounts", 0x0040, 1},
         {"DriveLifetimeMBWritten", 0x0041, 1}, {"DriveLifetimeMBRead", 0x0042, 1},
     };
     printCounters(counters, data, dataLength);

@@ -104,10 +104,16 @@ const char* const TAPE_ALERT_MODELS[] = {"7240", "7252", "9840", "9940"};
 const LogPageRead LOG_SENSE_PAGES[] = {
     {0x02, "Reading log sense page 0x02...", EVERY_MODEL, {printWriteErrors, nullptr}, EVERY_MODEL},
     {0x03, "Reading log sense page 0x03...", EVERY_MODEL, {printReadErrors, nullptr}, EVERY_MODEL},
-    {0x0C, "Reading log sense page 0x0C...", EVERY_MODEL, {printSequentialAccess, printSequentialAccessStkCapacity},
+    {0x0C,
+     "Reading log sense page 0x0C...",
+     EVERY_MODEL,
+     {printSequentialAccess, printSequentialAccessStkCapacity},
      EVERY_MODEL},
     {0x06, "Reading log sense page 0x06...", EVERY_MODEL, {printNonMediumErrors, nullptr}, models(NON_MEDIUM_MODELS)},
-    {0x3D, "Reading log sense page 0x3D...", models(SUBSYSTEM_MODELS), {printSubsystemStatistics, nullptr},
+    {0x3D,
+     "Reading log sense page 0x3D...",
+     models(SUBSYSTEM_MODELS),
+     {printSubsystemStatistics, nullptr},
      EVERY_MODEL},
     {0x38, "Reading log sense page 0x38...", models(TRANSFER_MODELS), {printBytesTransferred, nullptr}, EVERY_MODEL},
     {0x31, "Reading LTO tape usage log page 0x31...", models(LTO_MODELS), {printLtoCapacity, nullptr}, EVERY_MODEL},
@@ -158,8 +164,8 @@ struct CommandEntry {
 // Words in the order they are tested; checkpcl ends the run itself and is
 // not in this table.
 const CommandEntry COMMANDS[] = {
-    {"load", tdLoad},         {"unload", tdUnload},   {"inquiry", tdInquiry},       {"logpage", tdLogPage},
-    {"logsense", tdLogSense}, {"erase", tdErase},     {"rewind", tdRewind},         {"tur", tdTur},
+    {"load", tdLoad},         {"unload", tdUnload},   {"inquiry", tdInquiry},         {"logpage", tdLogPage},
+    {"logsense", tdLogSense}, {"erase", tdErase},     {"rewind", tdRewind},           {"tur", tdTur},
     {"reserve", tdReserve},   {"release", tdRelease}, {"readqellbl", tdReadQelLabel}, {"rdump", tdReadDump},
     {"fdump", tdForceDump},   {"status", tdStatus},
 };
@@ -296,8 +302,8 @@ int tdReadQelLabel(ReelcheckRun& run)
     ScsiCmdRead cmd(LABEL_BLOCK);
     const int status = run.target.scsiExecCDB(cmd);
     const unsigned char flags = cmd.getSenseData()[2];
-    const bool shortRead = status == CHECK_CONDITION && cmd.isSenseDataValid() && cmd.getSenseKey() == 0 &&
-                           (flags & (0x80 | 0x20)) != 0;
+    const bool shortRead =
+        status == CHECK_CONDITION && cmd.isSenseDataValid() && cmd.getSenseKey() == 0 && (flags & (0x80 | 0x20)) != 0;
     if (status != SUCCESS && !shortRead) {
         checkAndPrintCmdSenseError(cmd);
         return status;

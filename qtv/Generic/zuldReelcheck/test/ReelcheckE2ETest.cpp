@@ -65,9 +65,19 @@ const std::string NOT_READY = "\nSystem Error: 46 Device not ready\n";
 INSTANTIATE_TEST_SUITE_P(
     Reelcheck, CommandTest,
     testing::Values(
-        CommandCase{"LoadsAnUnloadedDrive", "loaded 0\n", {"load"}, 0, {"Loading tape...done\n", SUCCESS}, {},
+        CommandCase{"LoadsAnUnloadedDrive",
+                    "loaded 0\n",
+                    {"load"},
+                    0,
+                    {"Loading tape...done\n", SUCCESS},
+                    {},
                     [](const TapeDrive& d) { EXPECT_TRUE(d.loaded()); }},
-        CommandCase{"Unloads", "", {"unload"}, 0, {"Unloading tape...done\n", SUCCESS}, {},
+        CommandCase{"Unloads",
+                    "",
+                    {"unload"},
+                    0,
+                    {"Unloading tape...done\n", SUCCESS},
+                    {},
                     [](const TapeDrive& d) { EXPECT_FALSE(d.loaded()); }},
         CommandCase{"InquiryShowsIdentityWithBlanksKept",
                     "",
@@ -79,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "\tDevice Specific.(FW)........1.07\n" +
                      SUCCESS},
                     {"SCSI Sense Error"}},
-        CommandCase{"LastCommandWordWins", "", {"rewind", "inquiry"}, 0, {"Retrieving inquiry data...done"},
-                    {"Rewinding"}},
+        CommandCase{
+            "LastCommandWordWins", "", {"rewind", "inquiry"}, 0, {"Retrieving inquiry data...done"}, {"Rewinding"}},
         CommandCase{"LogPageDumpsThePageWithItsHeader",
                     "",
                     {"logpage", "0x0c"},
@@ -131,24 +141,46 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"page 0x02...", "page 0x03...", "page 0x0C...", "page 0x06...done\n" + SUCCESS},
                     {"0x3D", "0x38", "0x31", "0x2E", "NonMediumErrors"}},
-        CommandCase{"EraseRewindsThenErases", "position 2\n", {"erase"}, 0,
-                    {"Rewinding drive...done\nErasing cartridge...done\n", SUCCESS}, {},
+        CommandCase{"EraseRewindsThenErases",
+                    "position 2\n",
+                    {"erase"},
+                    0,
+                    {"Rewinding drive...done\nErasing cartridge...done\n", SUCCESS},
+                    {},
                     [](const TapeDrive& d) { EXPECT_TRUE(d.tape().empty()); }},
-        CommandCase{"Rewinds", "position 3\n", {"rewind"}, 0, {"Rewinding drive...done\n", SUCCESS}, {},
+        CommandCase{"Rewinds",
+                    "position 3\n",
+                    {"rewind"},
+                    0,
+                    {"Rewinding drive...done\n", SUCCESS},
+                    {},
                     [](const TapeDrive& d) { EXPECT_EQ(d.position(), 0u); }},
         CommandCase{"TestUnitReady", "", {"tur"}, 0, {"Test unit ready...done\n", SUCCESS}},
-        CommandCase{"TestUnitReadyWithTheDrivesSerial", "", {"tur", "-n", "RC0001234567"}, 0,
+        CommandCase{"TestUnitReadyWithTheDrivesSerial",
+                    "",
+                    {"tur", "-n", "RC0001234567"},
+                    0,
                     {"Test unit ready...done\n", SUCCESS}},
-        CommandCase{"TestUnitReadyWithoutCartridge",
-                    "loaded 0\n",
-                    {"tur"},
-                    46,
-                    {"Test unit ready...\nSCSI Sense Error: 0x70 0x00 0x02 ", "Sense key 2, asc 3a, ascq 0.\n",
-                     NOT_READY},
-                    {"done"}},
-        CommandCase{"Reserves", "", {"reserve"}, 0, {"Reserving drive for current host...done\n", SUCCESS}, {},
+        CommandCase{
+            "TestUnitReadyWithoutCartridge",
+            "loaded 0\n",
+            {"tur"},
+            46,
+            {"Test unit ready...\nSCSI Sense Error: 0x70 0x00 0x02 ", "Sense key 2, asc 3a, ascq 0.\n", NOT_READY},
+            {"done"}},
+        CommandCase{"Reserves",
+                    "",
+                    {"reserve"},
+                    0,
+                    {"Reserving drive for current host...done\n", SUCCESS},
+                    {},
                     [](const TapeDrive& d) { EXPECT_EQ(d.reservation(), 1u); }},
-        CommandCase{"Releases", "reservation 1\n", {"release"}, 0, {"Releasing drive...done\n", SUCCESS}, {},
+        CommandCase{"Releases",
+                    "reservation 1\n",
+                    {"release"},
+                    0,
+                    {"Releasing drive...done\n", SUCCESS},
+                    {},
                     [](const TapeDrive& d) { EXPECT_EQ(d.reservation(), 0u); }},
         CommandCase{"ReadsTheLabelOfAShortBlock",
                     "",
@@ -181,41 +213,69 @@ INSTANTIATE_TEST_SUITE_P(
                     46,
                     {"Reading from tape...\nSCSI Sense Error: ", "Sense key 8, asc 0, ascq 5.\n", NOT_READY},
                     {"Reading from tape...done", "QEL label"}},
-        CommandCase{"AMediumErrorWithLengthMismatchIsAFailure",
-                    "fault 0x08 check 3 0x11 0x00 ili\n",
-                    {"readqellbl"},
-                    46,
-                    {"Reading from tape...\nSCSI Sense Error: 0xf0 0x00 0x23 ", "Sense key 3, asc 11, ascq 0.\n",
-                     NOT_READY},
-                    {"QEL label"}},
-        CommandCase{"ChecksAnEbcdicLabel", "", {"checkpcl", "-p", "A00001", "-o", "23", "-c", "22", "-t", "128"}, 0,
+        CommandCase{
+            "AMediumErrorWithLengthMismatchIsAFailure",
+            "fault 0x08 check 3 0x11 0x00 ili\n",
+            {"readqellbl"},
+            46,
+            {"Reading from tape...\nSCSI Sense Error: 0xf0 0x00 0x23 ", "Sense key 3, asc 11, ascq 0.\n", NOT_READY},
+            {"QEL label"}},
+        CommandCase{"ChecksAnEbcdicLabel",
+                    "",
+                    {"checkpcl", "-p", "A00001", "-o", "23", "-c", "22", "-t", "128"},
+                    0,
                     {"Requesting sense data...done\n", SUCCESS}},
-        CommandCase{"ComparesOnlySixCharacters", "", {"checkpcl", "-p", "A00001XYZ", "-o", "23", "-c", "22", "-t", "128"},
-                    0, {SUCCESS}},
+        CommandCase{"ComparesOnlySixCharacters",
+                    "",
+                    {"checkpcl", "-p", "A00001XYZ", "-o", "23", "-c", "22", "-t", "128"},
+                    0,
+                    {SUCCESS}},
         CommandCase{"ReportsAnotherLoadedLabel",
                     "",
                     {"checkpcl", "-p", "B00002", "-o", "23", "-c", "22", "-t", "128"},
                     1,
                     {"Requesting sense data...done\n", "\nSystem Error: 1 A00001 \n"},
                     {"Success"}},
-        CommandCase{"TakesAPlainLabelWithoutCheckByte", "sensebytes 40 41424331323300\n",
-                    {"checkpcl", "-p", "ABC123", "-o", "40"}, 0, {SUCCESS}},
-        CommandCase{"TakesAPlainLabelWhenThePatternIsMissing", "sensebytes 40 41424331323300\n",
-                    {"checkpcl", "-p", "ABC123", "-o", "40", "-c", "22", "-t", "64"}, 0, {SUCCESS}},
+        CommandCase{"TakesAPlainLabelWithoutCheckByte",
+                    "sensebytes 40 41424331323300\n",
+                    {"checkpcl", "-p", "ABC123", "-o", "40"},
+                    0,
+                    {SUCCESS}},
+        CommandCase{"TakesAPlainLabelWhenThePatternIsMissing",
+                    "sensebytes 40 41424331323300\n",
+                    {"checkpcl", "-p", "ABC123", "-o", "40", "-c", "22", "-t", "64"},
+                    0,
+                    {SUCCESS}},
         CommandCase{"ReportsAShortLabelAsNoInfo",
                     "sensebytes 40 41420000000000\n",
                     {"checkpcl", "-p", "AB0000", "-o", "40"},
                     1,
                     {"\nSystem Error: 1 noInfo \n"}},
-        CommandCase{"RefusesALabelOffsetBeyond122", "", {"checkpcl", "-p", "A00001", "-o", "123"}, 1,
-                    {"usage: zuldReelcheck -f <dev>"}, {"Requesting", "System Error", "Success"}},
-        CommandCase{"RefusesACheckByteOffsetBelowMinusOne", "", {"checkpcl", "-p", "A00001", "-o", "3", "-c", "-2"}, 1,
-                    {"usage: zuldReelcheck -f <dev>"}, {"Requesting"}},
-        CommandCase{"RefusesCheckpclWithoutLabel", "", {"checkpcl", "-o", "23"}, 1, {"usage: zuldReelcheck"},
+        CommandCase{"RefusesALabelOffsetBeyond122",
+                    "",
+                    {"checkpcl", "-p", "A00001", "-o", "123"},
+                    1,
+                    {"usage: zuldReelcheck -f <dev>"},
+                    {"Requesting", "System Error", "Success"}},
+        CommandCase{"RefusesACheckByteOffsetBelowMinusOne",
+                    "",
+                    {"checkpcl", "-p", "A00001", "-o", "3", "-c", "-2"},
+                    1,
+                    {"usage: zuldReelcheck -f <dev>"},
                     {"Requesting"}},
-        CommandCase{"ReportsAnUnknownCommand", "", {"frobnicate"}, 22,
+        CommandCase{
+            "RefusesCheckpclWithoutLabel", "", {"checkpcl", "-o", "23"}, 1, {"usage: zuldReelcheck"}, {"Requesting"}},
+        CommandCase{"ReportsAnUnknownCommand",
+                    "",
+                    {"frobnicate"},
+                    22,
                     {"Unknown command: frobnicate\n", "\nSystem Error: 22 Device error\n"}},
-        CommandCase{"ForcesADump", "", {"fdump"}, 0, {"Issuing force dump...", SUCCESS}, {"done", "error"},
+        CommandCase{"ForcesADump",
+                    "",
+                    {"fdump"},
+                    0,
+                    {"Issuing force dump...", SUCCESS},
+                    {"done", "error"},
                     [](const TapeDrive& d) { EXPECT_NE(d.save().find("forcedDumps 1\n"), std::string::npos); }},
         CommandCase{"ReportsARefusedForceDump",
                     "fault 0x1d check 5 0x26 0x00\n",
@@ -224,8 +284,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Issuing force dump...\nSCSI Sense Error: ", "Sense key 5, asc 26, ascq 0.\n",
                      "error forcing dump 46: Device not ready\n\nSCSI Sense Error: ", "Sense key 5, asc 26, ascq 0.\n",
                      NOT_READY}},
-        CommandCase{"ReadDumpIsNotSupportedOnOtherModels", "product T9840C\n", {"rdump", "/nonexistent/dump"}, 0,
-                    {"Operation not supported for this type of device (0)\n", SUCCESS}, {"Issuing"}}),
+        CommandCase{"ReadDumpIsNotSupportedOnOtherModels",
+                    "product T9840C\n",
+                    {"rdump", "/nonexistent/dump"},
+                    0,
+                    {"Operation not supported for this type of device (0)\n", SUCCESS},
+                    {"Issuing"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(ReelcheckStatus, SenseDataAreShownInBase64)
@@ -234,7 +298,8 @@ TEST(ReelcheckStatus, SenseDataAreShownInBase64)
     const RunResult r = rig.reelcheck({"-f", DEV, "status"});
     EXPECT_EQ(r.exitStatus, 0);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Requesting sense data...done\n\nDriveSenseData: ([A-Za-z0-9+/=]*)\n")))
+    ASSERT_TRUE(
+        std::regex_search(r.out, m, std::regex("Requesting sense data...done\n\nDriveSenseData: ([A-Za-z0-9+/=]*)\n")))
         << r.out;
     EXPECT_EQ(m[1].length(), 172);
     EXPECT_EQ(m[1].str().substr(168), "AAA=");
@@ -287,13 +352,12 @@ TEST(ReelcheckReadDump, ReadsA100000ByteDumpInTwoTransfers)
     const std::string file = rig.dir().file("dump.bin");
     const RunResult r = rig.reelcheck({"-f", DEV, "rdump", file});
     EXPECT_EQ(r.exitStatus, 0) << r.out;
-    EXPECT_TRUE(containsInOrder(r.out, {"Issuing read dump...", "Total dump data length is 100000.\n",
-                                        "Total number of transfers is 2.\n", "Transfering dump data...",
-                                        "Current transfer number is 1.\n",
-                                        "Reading mode 1, buffer 0, offset 0x0, size0x10000\n", "Wrote 65536 bytes.\n",
-                                        "Current transfer number is 2.\n",
-                                        "Reading mode 1, buffer 0, offset 0x10000, size0x86a0\n",
-                                        "Wrote 34464 bytes.\n", "\nSuccess:\n"}))
+    EXPECT_TRUE(containsInOrder(
+        r.out, {"Issuing read dump...", "Total dump data length is 100000.\n", "Total number of transfers is 2.\n",
+                "Transfering dump data...", "Current transfer number is 1.\n",
+                "Reading mode 1, buffer 0, offset 0x0, size0x10000\n", "Wrote 65536 bytes.\n",
+                "Current transfer number is 2.\n", "Reading mode 1, buffer 0, offset 0x10000, size0x86a0\n",
+                "Wrote 34464 bytes.\n", "\nSuccess:\n"}))
         << r.out;
     const std::string dump = readWholeFile(file);
     ASSERT_EQ(dump.size(), 100000u);
@@ -307,7 +371,8 @@ TEST(ReelcheckReadDump, AnExactMultipleNeedsNoPartialTransfer)
     const DriveRig rig("dump 131072\n");
     const RunResult r = rig.reelcheck({"-f", DEV, "rdump", rig.dir().file("dump.bin")});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(containsInOrder(r.out, {"Total number of transfers is 2.\n", "offset 0x10000, size0x10000\n"})) << r.out;
+    EXPECT_TRUE(containsInOrder(r.out, {"Total number of transfers is 2.\n", "offset 0x10000, size0x10000\n"}))
+        << r.out;
     EXPECT_EQ(readWholeFile(rig.dir().file("dump.bin")).size(), 131072u);
 }
 
@@ -359,7 +424,8 @@ TEST(ReelcheckOpen, AFailedFirstInquiryIsADeviceError)
 TEST(ReelcheckOpen, AnOldDriverSendsNothing)
 {
     const DriveRig rig("loaded 0\n");
-    const RunResult r = rig.run({ZULD_REELCHECK_PATH, "-f", DEV, "load"}, 1, DEV, {"/usr/bin/env", "ZULD_SCSI_SG_VERSION=20000"});
+    const RunResult r =
+        rig.run({ZULD_REELCHECK_PATH, "-f", DEV, "load"}, 1, DEV, {"/usr/bin/env", "ZULD_SCSI_SG_VERSION=20000"});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.out, "\nSystem Error: 2 Device error\n");
     EXPECT_FALSE(rig.drive().loaded());

@@ -22,7 +22,9 @@ std::string asanOptions()
 
 } // namespace
 
-DriveRig::DriveRig(const std::string& extraState) : DriveRig(TapeDrive::defaultState(), extraState) {}
+DriveRig::DriveRig(const std::string& extraState) : DriveRig(TapeDrive::defaultState(), extraState)
+{
+}
 
 DriveRig::DriveRig(const std::string& baseState, const std::string& extraState) : statePath_(dir_.file("drive.state"))
 {

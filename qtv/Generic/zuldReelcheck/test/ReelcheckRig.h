@@ -3,8 +3,8 @@
 // own, so consecutive runs see one drive.
 #pragma once
 
-#include "TempDir.h"
 #include "TapeDrive.h"
+#include "TempDir.h"
 
 #include <string>
 #include <vector>

@@ -95,9 +95,13 @@ TEST_F(Sg3UtilsTest, SequentialAccessCountersAgree)
     const RunResult theirs = rig.run({SG_LOGS_PATH, "-p", "0x0c", DEV});
     ASSERT_EQ(ours.exitStatus, 0) << ours.out;
     ASSERT_EQ(theirs.exitStatus, 0) << theirs.err;
-    auto gigabytes = [&](const char* label) { return std::to_string(std::stoll(valueAfter(ours.out, label)) / 1000000000) + " GB"; };
-    EXPECT_EQ(gigabytes("BytesTransferedFromHost:"), valueAfter(theirs.out, "Data bytes received with WRITE commands:"));
-    EXPECT_EQ(gigabytes("BytesWrittenToTape:"), valueAfter(theirs.out, "Data bytes written to media by WRITE commands:"));
+    auto gigabytes = [&](const char* label) {
+        return std::to_string(std::stoll(valueAfter(ours.out, label)) / 1000000000) + " GB";
+    };
+    EXPECT_EQ(gigabytes("BytesTransferedFromHost:"),
+              valueAfter(theirs.out, "Data bytes received with WRITE commands:"));
+    EXPECT_EQ(gigabytes("BytesWrittenToTape:"),
+              valueAfter(theirs.out, "Data bytes written to media by WRITE commands:"));
     EXPECT_EQ(gigabytes("BytesReadFromTape:"), valueAfter(theirs.out, "Data bytes read from media by READ commands:"));
     EXPECT_EQ(gigabytes("BytesTransferedToHost:"), valueAfter(theirs.out, "Data bytes transferred by READ commands:"));
     EXPECT_EQ(valueAfter(ours.out, "LifeTimeLoadCycles:"), valueAfter(theirs.out, "parameter [0x8001] value:"));
