@@ -176,7 +176,9 @@ int ServedDevices::scsiIo(const ServedDevice& device, void* argument) const
     std::size_t delivered = 0;
     if (h.dxfer_direction == SG_DXFER_FROM_DEV) {
         delivered = std::min<std::size_t>(reply.data.size(), h.dxfer_len);
-        std::memcpy(h.dxferp, reply.data.data(), delivered);
+        if (delivered != 0) {
+            std::memcpy(h.dxferp, reply.data.data(), delivered);
+        }
         h.resid = static_cast<int>(h.dxfer_len - delivered);
     } else {
         h.resid = 0;

@@ -75,12 +75,17 @@ private:
 void changeDeviceState(const std::string& kind, const std::string& path, const std::function<void(ScsiDevice&)>& change)
 {
     LockedFile file(path);
+    const std::string before = file.read();
     std::unique_ptr<ScsiDevice> device;
     try {
-        device = loadScsiDevice(kind, file.read());
+        device = loadScsiDevice(kind, before);
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("device state " + path + ": " + e.what());
     }
     change(*device);
-    file.write(device->save());
+    // Most commands change nothing; the file is rewritten only when they do.
+    const std::string after = device->save();
+    if (after != before) {
+        file.write(after);
+    }
 }

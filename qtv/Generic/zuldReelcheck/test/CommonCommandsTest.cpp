@@ -10,7 +10,7 @@ namespace {
 
 struct BuilderCase {
     const char* name;
-    std::function<std::unique_ptr<ScsiCommand>()> make;
+    std::function<std::shared_ptr<ScsiCommand>()> make;
     std::vector<unsigned char> cdb;
     ScsiDataDirection direction;
     std::size_t length;
@@ -27,7 +27,7 @@ class Builders : public testing::TestWithParam<BuilderCase> {};
 TEST_P(Builders, FillTheCdbDirectionLengthAndTimeOut)
 {
     const BuilderCase& c = GetParam();
-    const std::unique_ptr<ScsiCommand> cmd = c.make();
+    const std::shared_ptr<ScsiCommand> cmd = c.make();
     ASSERT_EQ(cmd->getCdbLength(), c.cdb.size());
     EXPECT_EQ(std::vector<unsigned char>(cmd->getCdb(), cmd->getCdb() + cmd->getCdbLength()), c.cdb);
     EXPECT_EQ(cmd->getDataDirection(), c.direction);
@@ -36,9 +36,9 @@ TEST_P(Builders, FillTheCdbDirectionLengthAndTimeOut)
 }
 
 template <typename T, typename... A>
-std::function<std::unique_ptr<ScsiCommand>()> make(A... args)
+std::function<std::shared_ptr<ScsiCommand>()> make(A... args)
 {
-    return [=]() { return std::unique_ptr<ScsiCommand>(new T(args...)); };
+    return [=]() { return std::shared_ptr<ScsiCommand>(std::make_shared<T>(args...)); };
 }
 
 const unsigned char WRITE_DATA[] = {1, 2, 3};
