@@ -56,13 +56,22 @@ bool samePath(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b);
 }
 
-const std::vector<std::string> kRunAndStopDebugTexts = {
-    "Entered service code\n",
-    "SetTheServiceStatus, SERVICE_RUNNING\n",
-    "SetTheServiceStatus, Service_Ctrl function\n",
-    "Signal service_main thread\n",
-    "SetTheServiceStatus, SERVICE_STOPPED\n",
-};
+// The debug output of one run from start to stop, with `controlsBefore`
+// other control requests handled while it ran. The control handler's
+// "Signal" text and the service thread's "stopped" text come from two
+// threads after the stop event is set, so either may come first.
+void expectRunAndStopTexts(std::vector<std::string> texts, int controlsBefore = 0)
+{
+    ASSERT_EQ(texts.size(), 5u + controlsBefore);
+    if (texts.back() != "SetTheServiceStatus, SERVICE_STOPPED\n") {
+        std::swap(texts[texts.size() - 2], texts.back());
+    }
+    std::vector<std::string> expected = {"Entered service code\n", "SetTheServiceStatus, SERVICE_RUNNING\n"};
+    expected.insert(expected.end(), controlsBefore + 1, "SetTheServiceStatus, Service_Ctrl function\n");
+    expected.push_back("Signal service_main thread\n");
+    expected.push_back("SetTheServiceStatus, SERVICE_STOPPED\n");
+    EXPECT_EQ(texts, expected);
+}
 
 class HostKeeperTest : public ::testing::Test {
 protected:
@@ -95,13 +104,17 @@ protected:
 
     bool waitForStart() { return WaitForSingleObject(started, kStartBoundMilliseconds) == WAIT_OBJECT_0; }
 
-    // Sends stop and waits until the service reports stopped.
+    // Sends stop and waits until the service reports stopped with exit code
+    // 0 and its process has ended by itself with status 0.
     void stop(ServiceRig& service)
     {
         SERVICE_STATUS answer{};
         ASSERT_TRUE(service.control(SERVICE_CONTROL_STOP, answer)) << GetLastError();
         ASSERT_TRUE(service.waitForState(SERVICE_STOPPED, 10s));
         EXPECT_EQ(service.status().dwWin32ExitCode, 0u);
+        DWORD exitCode = STILL_ACTIVE;
+        ASSERT_TRUE(service.waitForProcessEnd(10s, exitCode));
+        EXPECT_EQ(exitCode, 0u);
     }
 
     // Called by the monitor while the service waits in its debug output, so
@@ -157,7 +170,7 @@ TEST_F(HostKeeperTest, RestartsScriptThatEndsAtOnceAboutOnceASecond)
     EXPECT_EQ(events.pending(),
               (std::vector<std::string>{"Argument 1 (PerlExe) =>" + interpreter, "Argument 2 (PerlScr) =>" + script,
                                         "Service process successfully started"}));
-    EXPECT_EQ(monitor.textsOf(service.processId()), kRunAndStopDebugTexts);
+    expectRunAndStopTexts(monitor.textsOf(service.processId()));
 }
 
 TEST_F(HostKeeperTest, InterrogateLeavesRunningChildAloneAndStopEndsItBeforeStopped)
@@ -179,9 +192,7 @@ TEST_F(HostKeeperTest, InterrogateLeavesRunningChildAloneAndStopEndsItBeforeStop
     stop(service);
     EXPECT_EQ(childrenEndedAtStopped, 1);
     EXPECT_EQ(readStarts(logPath).size(), 1u);
-    std::vector<std::string> expected = kRunAndStopDebugTexts;
-    expected.insert(expected.begin() + 2, "SetTheServiceStatus, Service_Ctrl function\n");
-    EXPECT_EQ(monitor.textsOf(service.processId()), expected);
+    expectRunAndStopTexts(monitor.textsOf(service.processId()), 1);
 }
 
 TEST_F(HostKeeperTest, ChildStartedJustBeforeStopDoesNotOutliveStopped)
@@ -227,7 +238,7 @@ TEST_F(HostKeeperTest, ProductBuildKeepsScriptRunningUntilStopped)
     ASSERT_TRUE(waitForStart());
     stop(service);
     EXPECT_EQ(childrenEndedAtStopped, 1);
-    EXPECT_EQ(monitor.textsOf(service.processId()), kRunAndStopDebugTexts);
+    expectRunAndStopTexts(monitor.textsOf(service.processId()));
     // The product writes to the real event log, not to the test's.
     EXPECT_TRUE(events.pending().empty());
 }

@@ -42,12 +42,10 @@ ServiceRig::~ServiceRig()
     DeleteService(service_);
     CloseServiceHandle(service_);
     CloseServiceHandle(manager_);
-    if (processId_ != 0) {
-        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId_);
-        if (process != nullptr) {
-            WaitForSingleObject(process, static_cast<DWORD>(kStateBound.count() * 1000));
-            CloseHandle(process);
-        }
+    if (process_ != nullptr) {
+        DWORD ignored = 0;
+        waitForProcessEnd(kStateBound, ignored);
+        CloseHandle(process_);
     }
 }
 
@@ -60,6 +58,19 @@ void ServiceRig::start()
         throw std::runtime_error("service did not report running, state " + std::to_string(status().dwCurrentState));
     }
     processId_ = status().dwProcessId;
+    // Opened now, while the process surely exists, to read its end later.
+    process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId_);
+    if (process_ == nullptr) {
+        throw failure("OpenProcess of the service");
+    }
+}
+
+bool ServiceRig::waitForProcessEnd(std::chrono::milliseconds bound, DWORD& exitCode)
+{
+    if (WaitForSingleObject(process_, static_cast<DWORD>(bound.count())) != WAIT_OBJECT_0) {
+        return false;
+    }
+    return GetExitCodeProcess(process_, &exitCode) != FALSE;
 }
 
 SERVICE_STATUS_PROCESS ServiceRig::status()

@@ -26,9 +26,13 @@ public:
     bool waitForState(DWORD state, std::chrono::milliseconds bound);
     // The service's process, as reported while it ran.
     DWORD processId() const { return processId_; }
+    // Waits, at most `bound`, for the service's process to end; its exit
+    // code lands in `exitCode`.
+    bool waitForProcessEnd(std::chrono::milliseconds bound, DWORD& exitCode);
 
 private:
     SC_HANDLE manager_;
     SC_HANDLE service_;
     DWORD processId_ = 0;
+    HANDLE process_ = nullptr;
 };
