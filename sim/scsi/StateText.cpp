@@ -1,5 +1,6 @@
 #include "StateText.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -63,24 +64,6 @@ std::string hex(const std::vector<unsigned char>& bytes)
     return out;
 }
 
-namespace {
-
-int digit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-} // namespace
-
 std::vector<unsigned char> unhex(const std::string& text, const std::string& line)
 {
     if (text.size() % 2 != 0) {
@@ -88,12 +71,13 @@ std::vector<unsigned char> unhex(const std::string& text, const std::string& lin
     }
     std::vector<unsigned char> out;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
-        if (high < 0 || low < 0) {
+        unsigned int byte = 0;
+        const char* pair = text.data() + i;
+        const std::from_chars_result r = std::from_chars(pair, pair + 2, byte, 16);
+        if (r.ec != std::errc() || r.ptr != pair + 2) {
             throw std::runtime_error("not a hex digit in line \"" + line + "\"");
         }
-        out.push_back(static_cast<unsigned char>(high << 4 | low));
+        out.push_back(static_cast<unsigned char>(byte));
     }
     return out;
 }

@@ -11,6 +11,23 @@ void requireDataBuffer(ScsiCommand& cmd, std::size_t length)
     }
 }
 
+namespace {
+
+// Byte 2 of LOG SENSE and MODE SENSE: page control in bits 6-7, page code below.
+int setPageControlBits(unsigned char* cdb, unsigned char pageControl)
+{
+    cdb[2] = static_cast<unsigned char>((cdb[2] & 0x3F) | (pageControl << 6));
+    return 0;
+}
+
+int setPageCodeBits(unsigned char* cdb, unsigned char pageCode)
+{
+    cdb[2] = static_cast<unsigned char>((cdb[2] & 0xC0) | pageCode);
+    return 0;
+}
+
+} // namespace
+
 ScsiCmdTestUnitReady::ScsiCmdTestUnitReady() : ScsiCommand(CDBLEN_6)
 {
     getCdb()[0] = 0x00;
@@ -45,14 +62,12 @@ ScsiCmdLogSense::ScsiCmdLogSense(unsigned char pageControl, unsigned char pageCo
 
 int ScsiCmdLogSense::setPageControl(unsigned char pageControl)
 {
-    getCdb()[2] = static_cast<unsigned char>((getCdb()[2] & 0x3F) | (pageControl << 6));
-    return 0;
+    return setPageControlBits(getCdb(), pageControl);
 }
 
 int ScsiCmdLogSense::setPageCode(unsigned char pageCode)
 {
-    getCdb()[2] = static_cast<unsigned char>((getCdb()[2] & 0xC0) | pageCode);
-    return 0;
+    return setPageCodeBits(getCdb(), pageCode);
 }
 
 int ScsiCmdLogSense::setParameterPointer(unsigned short pointer)
@@ -254,14 +269,12 @@ ScsiCmdModeSense6::ScsiCmdModeSense6(bool dbd, unsigned char pageControl, unsign
 
 int ScsiCmdModeSense6::setPageControl(unsigned char pageControl)
 {
-    getCdb()[2] = static_cast<unsigned char>((getCdb()[2] & 0x3F) | (pageControl << 6));
-    return 0;
+    return setPageControlBits(getCdb(), pageControl);
 }
 
 int ScsiCmdModeSense6::setPageCode(unsigned char pageCode)
 {
-    getCdb()[2] = static_cast<unsigned char>((getCdb()[2] & 0xC0) | pageCode);
-    return 0;
+    return setPageCodeBits(getCdb(), pageCode);
 }
 
 int ScsiCmdModeSense6::setDBDFlag(bool dbd)

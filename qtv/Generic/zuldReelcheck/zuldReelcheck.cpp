@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "CommonCommands.h"
 #include "EbcdicTables.h"
+#include "ExecutionStatus.h"
 #include "commonUtil.h"
 
 #include <cerrno>
@@ -20,11 +21,11 @@ constexpr unsigned long DUMP_CHUNK = 65536;
 constexpr int LAST_LABEL_OFFSET = 122;
 constexpr std::size_t LABEL_LENGTH = 6;
 
-constexpr int SUCCESS = 0;
-constexpr int CHECK_CONDITION = 46;
-constexpr int BUSY = 16;
-constexpr int TIMED_OUT = 110;
-constexpr int IO_FAILED = 5;
+using ExecutionStatus::BUSY;
+using ExecutionStatus::CHECK_CONDITION;
+using ExecutionStatus::IO_FAILED;
+using ExecutionStatus::SUCCESS;
+using ExecutionStatus::TIMED_OUT;
 constexpr int USAGE_EXIT = 1;
 
 bool modelHas(const ReelcheckRun& run, const char* number)
