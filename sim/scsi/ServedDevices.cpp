@@ -1,5 +1,6 @@
 #include "ServedDevices.h"
 
+#include "OrvDriverFront.h"
 #include "ScsiDevice.h"
 #include "StateFile.h"
 
@@ -52,9 +53,15 @@ std::vector<ServedDevice> ServedDevices::parseTable(const std::string& table)
             colon + 1 == entry.size()) {
             throw std::invalid_argument("device entry \"" + entry + "\" is not path=kind:statefile");
         }
-        ServedDevice device{entry.substr(0, equals), entry.substr(equals + 1, colon - equals - 1),
-                            entry.substr(colon + 1), 0};
+        ServedDevice device;
+        device.path = entry.substr(0, equals);
+        device.kind = entry.substr(equals + 1, colon - equals - 1);
+        device.stateFile = entry.substr(colon + 1);
         device.node = trailingNumber(device.path);
+        if (device.kind == "orvtape") {
+            device.kind = "tape";
+            device.front = DeviceFront::OrvTapeDriver;
+        }
         devices.push_back(device);
         start = comma + 1;
     }
@@ -86,6 +93,9 @@ const ServedDevice* ServedDevices::find(const char* path) const
 
 int ServedDevices::ioctl(const ServedDevice& device, unsigned long request, void* argument) const
 {
+    if (device.front == DeviceFront::OrvTapeDriver) {
+        return orvDriverIoctl(*this, device, request, argument);
+    }
     if (argument == nullptr && request != SG_SCSI_RESET) {
         errno = EFAULT;
         return -1;
@@ -113,10 +123,21 @@ int ServedDevices::ioctl(const ServedDevice& device, unsigned long request, void
     }
 }
 
-ssize_t ServedDevices::read(const ServedDevice&, void*, std::size_t) const
+ssize_t ServedDevices::read(const ServedDevice& device, void* buffer, std::size_t count) const
 {
+    if (device.front == DeviceFront::OrvTapeDriver) {
+        return orvDriverRead(*this, device, buffer, count);
+    }
     errno = EINVAL;
     return -1;
+}
+
+ScsiReply ServedDevices::execute(const ServedDevice& device, ScsiRequest request) const
+{
+    request.initiator = initiator_;
+    ScsiReply reply;
+    changeDeviceState(device.kind, device.stateFile, [&](ScsiDevice& d) { reply = d.execute(request); });
+    return reply;
 }
 
 int ServedDevices::scsiId(const ServedDevice& device, void* argument) const
@@ -167,7 +188,7 @@ int ServedDevices::scsiIo(const ServedDevice& device, void* argument) const
     }
     ScsiReply reply;
     try {
-        changeDeviceState(device.kind, device.stateFile, [&](ScsiDevice& d) { reply = d.execute(request); });
+        reply = execute(device, request);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "scsi model: %s\n", e.what());
         errno = EIO;

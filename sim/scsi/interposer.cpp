@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
@@ -26,6 +27,7 @@ typedef int (*CloseFunction)(int);
 typedef int (*IoctlFunction)(int, unsigned long, ...);
 typedef ssize_t (*ReadFunction)(int, void*, size_t);
 typedef int (*FstatFunction)(int, struct stat*);
+typedef unsigned int (*SleepFunction)(unsigned int);
 
 constexpr unsigned int SG_MAJOR = 21;
 
@@ -42,6 +44,7 @@ struct Interposer {
     ReadFunction realRead = next<ReadFunction>("read");
     FstatFunction realFstat = next<FstatFunction>("fstat");
     OpenAtFunction realOpenAt = next<OpenAtFunction>("openat");
+    SleepFunction realSleep = next<SleepFunction>("sleep");
     ServedDevices devices = load();
     std::mutex lock;
     std::map<int, const ServedDevice*> open;
@@ -198,6 +201,22 @@ ssize_t read(int fd, void* buffer, size_t count)
         return i.devices.read(*device, buffer, count);
     }
     return i.realRead(fd, buffer, count);
+}
+
+// With ZULD_SCSI_SLEEP_LOG set, a sleep returns at once and appends the
+// seconds asked for to that file, so tests of waits that take minutes in
+// production run at once and still see every wait.
+unsigned int sleep(unsigned int seconds)
+{
+    const char* log = secure_getenv("ZULD_SCSI_SLEEP_LOG");
+    if (log == nullptr || log[0] == '\0') {
+        return interposer().realSleep(seconds);
+    }
+    if (std::FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "%u\n", seconds);
+        std::fclose(file);
+    }
+    return 0;
 }
 
 int fstat(int fd, struct stat* st) noexcept

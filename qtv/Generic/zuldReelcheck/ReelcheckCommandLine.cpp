@@ -65,6 +65,12 @@ const OptionRule* findOption(const char* argument)
 
 } // namespace
 
+const char* missingValueLine(const char* option)
+{
+    const OptionRule* rule = findOption(option);
+    return rule != nullptr ? rule->missing : nullptr;
+}
+
 ReelcheckParse parseReelcheckArguments(int argc, char** argv, ReelcheckOptions& options)
 {
     ReelcheckParse parse;

@@ -33,6 +33,10 @@ struct ReelcheckParse {
 // The highest log page a LOG SENSE CDB can name beside its page-control bits.
 constexpr long LAST_LOG_PAGE = 0x3F;
 
+// The missing-value line of a value option of the drive utilities, or
+// nullptr when `option` is none of them.
+const char* missingValueLine(const char* option);
+
 ReelcheckParse parseReelcheckArguments(int argc, char** argv, ReelcheckOptions& options);
 
 // The banner and the usage lines on standard output.

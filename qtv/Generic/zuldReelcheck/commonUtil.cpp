@@ -237,6 +237,31 @@ void printQelLabel(unsigned char* buffer, unsigned long size)
     std::printf("Found QEL label: %c%c%c%c%c%c\n", text[4], text[5], text[6], text[7], text[8], text[9]);
 }
 
+bool labelOffsetsValid(int labelOffset, int checkByteOffset)
+{
+    constexpr int LAST_OFFSET = 122;
+    return labelOffset >= 0 && labelOffset <= LAST_OFFSET && checkByteOffset >= -1 && checkByteOffset <= LAST_OFFSET;
+}
+
+std::string loadedCartridgeLabel(const unsigned char* sense, int labelOffset, int checkByteOffset,
+                                 unsigned char pattern)
+{
+    constexpr int LABEL_LENGTH = 6;
+    const unsigned char* at = sense + labelOffset;
+    const bool ebcdic = checkByteOffset >= 0 && (sense[checkByteOffset] & pattern) == pattern;
+    std::string label;
+    for (int i = 0; i < LABEL_LENGTH; ++i) {
+        if (ebcdic) {
+            label += static_cast<char>(EbcdicToAscii[at[i]]);
+        } else if (at[i] == 0) {
+            break;
+        } else {
+            label += static_cast<char>(at[i]);
+        }
+    }
+    return label;
+}
+
 void dump_bytes(unsigned char* b, unsigned long len, char* title)
 {
     constexpr unsigned long PER_LINE = 16;

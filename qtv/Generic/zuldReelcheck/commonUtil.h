@@ -35,6 +35,16 @@ void printTapeAlert(unsigned char* data, unsigned long dataLength);
 // The verdict on the first block after a rewind: a standard volume label or not.
 void printQelLabel(unsigned char* buffer, unsigned long size);
 
+// The checkpcl options: a label offset of 0 to 122 and a check-byte offset
+// of -1 (none) to 122 inside 128 bytes of sense data.
+bool labelOffsetsValid(int labelOffset, int checkByteOffset);
+
+// The loaded cartridge's label (at most 6 characters) in sense data: EBCDIC
+// when the check byte carries the pattern, plain text (a zero byte ends it)
+// otherwise. The offsets must be valid.
+std::string loadedCartridgeLabel(const unsigned char* sense, int labelOffset, int checkByteOffset,
+                                 unsigned char pattern);
+
 void dump_bytes(unsigned char* b, unsigned long len, char* title);
 
 std::string base64Encode(char* data, int length);

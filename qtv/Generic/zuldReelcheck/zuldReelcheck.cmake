@@ -1,9 +1,10 @@
 # zuldReelcheck over the Linux SCSI generic driver.
-add_library(zuld_sg_backend STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/SCSITargetLinux.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DeviceIoSystem.cpp
-)
-target_link_libraries(zuld_sg_backend PUBLIC zuld_drive_common)
+# The device seam's system side, for every Linux drive utility.
+add_library(zuld_device_io STATIC ${CMAKE_CURRENT_LIST_DIR}/DeviceIoSystem.cpp)
+target_include_directories(zuld_device_io PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(zuld_sg_backend STATIC ${CMAKE_CURRENT_LIST_DIR}/SCSITargetLinux.cpp)
+target_link_libraries(zuld_sg_backend PUBLIC zuld_drive_common zuld_device_io)
 
 add_executable(zuldReelcheck ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(zuldReelcheck PRIVATE zuld_reelcheck_commands zuld_sg_backend)

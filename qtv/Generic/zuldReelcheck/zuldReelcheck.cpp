@@ -2,7 +2,6 @@
 
 #include "ByteOrder.h"
 #include "CommonCommands.h"
-#include "EbcdicTables.h"
 #include "ExecutionStatus.h"
 #include "commonUtil.h"
 
@@ -18,7 +17,6 @@ constexpr unsigned short LOG_BUFFER = 512;
 constexpr unsigned int LABEL_BLOCK = 256;
 constexpr unsigned char SENSE_BUFFER = 128;
 constexpr unsigned long DUMP_CHUNK = 65536;
-constexpr int LAST_LABEL_OFFSET = 122;
 constexpr std::size_t LABEL_LENGTH = 6;
 
 using ExecutionStatus::BUSY;
@@ -134,26 +132,6 @@ const DumpVariant DUMP_VARIANTS[] = {
     {"7252", 0, 1, 0},
     {"7250", 0, 1, 0},
 };
-
-// The loaded cartridge's label from REQUEST SENSE data: EBCDIC when the
-// check byte carries the pattern, plain text otherwise.
-std::string loadedLabel(const ReelcheckRun& run, const unsigned char* sense)
-{
-    const ReelcheckOptions& o = run.options;
-    const unsigned char* at = sense + o.pclOffset;
-    std::string label;
-    const bool ebcdic = o.checkByteOffset >= 0 && (sense[o.checkByteOffset] & o.pattern) == o.pattern;
-    for (std::size_t i = 0; i < LABEL_LENGTH; ++i) {
-        if (ebcdic) {
-            label += static_cast<char>(EbcdicToAscii[at[i]]);
-        } else if (at[i] == 0) {
-            break;
-        } else {
-            label += static_cast<char>(at[i]);
-        }
-    }
-    return label;
-}
 
 typedef int (*CommandFunction)(ReelcheckRun&);
 
@@ -405,8 +383,7 @@ int tdStatus(ReelcheckRun& run)
 int tdCheckPcl(ReelcheckRun& run)
 {
     const ReelcheckOptions& o = run.options;
-    if (!o.hasPcl || o.pclOffset < 0 || o.pclOffset > LAST_LABEL_OFFSET || o.checkByteOffset < -1 ||
-        o.checkByteOffset > LAST_LABEL_OFFSET) {
+    if (!o.hasPcl || !labelOffsetsValid(o.pclOffset, o.checkByteOffset)) {
         run.target.closeDevice();
         usage();
         return USAGE_EXIT;
@@ -416,7 +393,7 @@ int tdCheckPcl(ReelcheckRun& run)
     int result = execute(run, cmd);
     std::string label;
     if (result == SUCCESS) {
-        label = loadedLabel(run, cmd.getIoData());
+        label = loadedCartridgeLabel(cmd.getIoData(), o.pclOffset, o.checkByteOffset, o.pattern);
         result = o.pcl.substr(0, LABEL_LENGTH) != label ? 1 : 0;
     }
     run.target.closeDevice();

@@ -44,15 +44,17 @@ RunResult DriveRig::reelcheck(const std::vector<std::string>& args, unsigned int
 }
 
 RunResult DriveRig::run(const std::vector<std::string>& argv, unsigned int initiator, const std::string& device,
-                        const std::vector<std::string>& wrapper) const
+                        const std::vector<std::string>& wrapper, const std::string& kind,
+                        const std::vector<std::string>& extraEnv) const
 {
     const int n = ++runs_;
     ChildProcess::Options options;
     options.stdoutPath = dir_.file("out" + std::to_string(n));
     options.stderrPath = dir_.file("err" + std::to_string(n));
     options.env = {std::string("LD_PRELOAD=") + ZULD_SCSI_INTERPOSER_PATH,
-                   "ZULD_SCSI_DEVICES=" + device + "=tape:" + statePath_,
+                   "ZULD_SCSI_DEVICES=" + device + "=" + kind + ":" + statePath_,
                    "ZULD_SCSI_INITIATOR=" + std::to_string(initiator), asanOptions()};
+    options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> command = wrapper;
     command.insert(command.end(), argv.begin(), argv.end());
     ChildProcess child(command, options);

@@ -30,9 +30,12 @@ public:
 
     // zuldReelcheck with `args`, speaking as `initiator`.
     RunResult reelcheck(const std::vector<std::string>& args, unsigned int initiator = 1) const;
-    // Any program, the interposer preloaded; `wrapper` (such as devns) goes before it.
+    // Any program, the interposer preloaded; `wrapper` (such as devns) goes
+    // before it; the drive is served at `device` as `kind` ("tape" as SCSI
+    // generic, "orvtape" behind the maker's tape driver).
     RunResult run(const std::vector<std::string>& argv, unsigned int initiator = 1, const std::string& device = DEVICE,
-                  const std::vector<std::string>& wrapper = {}) const;
+                  const std::vector<std::string>& wrapper = {}, const std::string& kind = "tape",
+                  const std::vector<std::string>& extraEnv = {}) const;
 
 private:
     TempDir dir_;

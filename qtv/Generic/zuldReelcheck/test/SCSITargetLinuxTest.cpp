@@ -203,8 +203,8 @@ TEST(SCSITargetLinuxOnModel, ACheckConditionCarriesItsSense)
 {
     TempDir dir;
     std::ofstream(dir.file("drive.state")) << TapeDrive::defaultState() << "loaded 0\n";
-    ModelDeviceIo model(
-        ServedDevices({{"/dev/sg0", "tape", dir.file("drive.state"), 0}}, 1, ServedDevices::DEFAULT_SG_VERSION));
+    ModelDeviceIo model(ServedDevices(ServedDevices::parseTable("/dev/sg0=tape:" + dir.file("drive.state")), 1,
+                                      ServedDevices::DEFAULT_SG_VERSION));
     ScsiTarget target(model);
     char name[] = "/dev/sg0";
     ASSERT_EQ(target.openDevice(0, 0, 0, 0, name), 0);

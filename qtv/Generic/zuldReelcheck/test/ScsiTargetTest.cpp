@@ -16,7 +16,8 @@ protected:
     ModelDeviceIo io(const std::string& extraState)
     {
         std::ofstream(state_) << TapeDrive::defaultState() << extraState;
-        return ModelDeviceIo(ServedDevices({{"/dev/sg0", "tape", state_, 0}}, 1, ServedDevices::DEFAULT_SG_VERSION));
+        return ModelDeviceIo(
+            ServedDevices(ServedDevices::parseTable("/dev/sg0=tape:" + state_), 1, ServedDevices::DEFAULT_SG_VERSION));
     }
 
     TempDir dir_;
