@@ -33,18 +33,18 @@ SenseError senseFromRecord(const orv_request_sense& r)
 {
     SenseError s;
     unsigned char* b = s.buffer;
-    b[0] = static_cast<unsigned char>(ORV_SENSE_VALID(&r) << 7 | ORV_SENSE_ERR_CODE(&r));
+    b[0] = static_cast<unsigned char>(orv_sense_valid(&r) << 7 | orv_sense_err_code(&r));
     b[1] = r.segnum;
-    b[2] = static_cast<unsigned char>(ORV_SENSE_FM(&r) << 7 | ORV_SENSE_EOM(&r) << 6 | ORV_SENSE_ILI(&r) << 5 |
-                                      ORV_SENSE_RESERVED(&r) << 4 | ORV_SENSE_KEY(&r));
+    b[2] = static_cast<unsigned char>(orv_sense_fm(&r) << 7 | orv_sense_eom(&r) << 6 | orv_sense_ili(&r) << 5 |
+                                      orv_sense_reserved(&r) << 4 | orv_sense_key(&r));
     putBe32(b + 3, static_cast<std::uint32_t>(r.info));
     b[7] = r.addlen;
     putBe32(b + 8, r.cmdinfo);
     b[12] = r.asc;
     b[13] = r.ascq;
     b[14] = r.fru;
-    b[15] = static_cast<unsigned char>(ORV_SENSE_SKSV(&r) << 7 | ORV_SENSE_CD(&r) << 6 | ORV_SENSE_RESERVED2(&r) << 4 |
-                                       ORV_SENSE_BPV(&r) << 3 | ORV_SENSE_SIM(&r));
+    b[15] = static_cast<unsigned char>(orv_sense_sksv(&r) << 7 | orv_sense_cd(&r) << 6 | orv_sense_reserved2(&r) << 4 |
+                                       orv_sense_bpv(&r) << 3 | orv_sense_sim(&r));
     b[16] = r.field[0];
     b[17] = r.field[1];
     std::memcpy(b + 18, r.vendor, sizeof r.vendor);

@@ -73,18 +73,66 @@ struct orv_log_sense_page {
     uint8_t data[1024];
 };
 
-#define ORV_SENSE_VALID(r) ((r)->valid_err_code & 0x01)
-#define ORV_SENSE_ERR_CODE(r) ((r)->valid_err_code >> 1)
-#define ORV_SENSE_FM(r) ((r)->flags_key & 0x01)
-#define ORV_SENSE_EOM(r) (((r)->flags_key >> 1) & 0x01)
-#define ORV_SENSE_ILI(r) (((r)->flags_key >> 2) & 0x01)
-#define ORV_SENSE_RESERVED(r) (((r)->flags_key >> 3) & 0x01)
-#define ORV_SENSE_KEY(r) ((r)->flags_key >> 4)
-#define ORV_SENSE_SKSV(r) ((r)->sksv_cd_bpv_sim & 0x01)
-#define ORV_SENSE_CD(r) (((r)->sksv_cd_bpv_sim >> 1) & 0x01)
-#define ORV_SENSE_RESERVED2(r) (((r)->sksv_cd_bpv_sim >> 2) & 0x03)
-#define ORV_SENSE_BPV(r) (((r)->sksv_cd_bpv_sim >> 4) & 0x01)
-#define ORV_SENSE_SIM(r) ((r)->sksv_cd_bpv_sim >> 5)
+/* The bit fields of a request-sense record by name. */
+static inline unsigned orv_sense_valid(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->valid_err_code >> 0) & 0x1u;
+}
+
+static inline unsigned orv_sense_err_code(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->valid_err_code >> 1) & 0x7Fu;
+}
+
+static inline unsigned orv_sense_fm(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->flags_key >> 0) & 0x1u;
+}
+
+static inline unsigned orv_sense_eom(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->flags_key >> 1) & 0x1u;
+}
+
+static inline unsigned orv_sense_ili(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->flags_key >> 2) & 0x1u;
+}
+
+static inline unsigned orv_sense_reserved(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->flags_key >> 3) & 0x1u;
+}
+
+static inline unsigned orv_sense_key(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->flags_key >> 4) & 0xFu;
+}
+
+static inline unsigned orv_sense_sksv(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->sksv_cd_bpv_sim >> 0) & 0x1u;
+}
+
+static inline unsigned orv_sense_cd(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->sksv_cd_bpv_sim >> 1) & 0x1u;
+}
+
+static inline unsigned orv_sense_reserved2(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->sksv_cd_bpv_sim >> 2) & 0x3u;
+}
+
+static inline unsigned orv_sense_bpv(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->sksv_cd_bpv_sim >> 4) & 0x1u;
+}
+
+static inline unsigned orv_sense_sim(const struct orv_request_sense* r)
+{
+    return (unsigned)(r->sksv_cd_bpv_sim >> 5) & 0x7u;
+}
 
 #ifdef __cplusplus
 #include <cstddef>

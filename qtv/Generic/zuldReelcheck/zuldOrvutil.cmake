@@ -24,3 +24,7 @@ target_compile_definitions(orvutil_e2e_tests PRIVATE
   ZULD_REELCHECK_PATH="$<TARGET_FILE:zuldReelcheck>"
   ZULD_SCSI_INTERPOSER_PATH="$<TARGET_FILE:zuld_scsi_interposer>")
 add_dependencies(orvutil_e2e_tests zuldOrvutil zuldReelcheck zuld_scsi_interposer)
+
+# The driver's records must stay usable from C.
+add_library(orv_records_c OBJECT ${CMAKE_CURRENT_LIST_DIR}/test/OrvDriverRecordsCompileAsC.c)
+target_include_directories(orv_records_c PRIVATE ${CMAKE_CURRENT_LIST_DIR})

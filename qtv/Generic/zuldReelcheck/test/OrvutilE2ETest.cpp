@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "\tMachine Type and Model......REELDRIV\n\tSerial Number...............RC0001234567\n"
                  "\tDevice Specific.(FW)........1.07\n" +
                  SUCCESS}},
+        OrvCase{"ASerialLongerThanThePageIsCut",
+                "serial " + std::string(255, 'S') + "\n",
+                {"-f", DEV, "inquiry"},
+                0,
+                {"\tSerial Number..............." + std::string(251, 'S') + "\n"}},
         OrvCase{"Loads",
                 "loaded 0\n",
                 {"-f", DEV, "load"},
