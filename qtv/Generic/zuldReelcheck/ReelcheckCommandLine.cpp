@@ -41,15 +41,8 @@ void storeOption(const std::string& name, const char* value, ReelcheckOptions& o
     } else if (name == "-n") {
         o.serial = value;
         o.hasSerial = true;
-    } else if (name == "-p") {
-        o.pcl = value;
-        o.hasPcl = true;
-    } else if (name == "-o") {
-        o.pclOffset = std::atoi(value);
-    } else if (name == "-c") {
-        o.checkByteOffset = std::atoi(value);
     } else {
-        o.pattern = static_cast<unsigned char>(std::atoi(value) & 0xFF);
+        storeLabelCheckOption(name.c_str(), value, o.label);
     }
 }
 
@@ -64,6 +57,24 @@ const OptionRule* findOption(const char* argument)
 }
 
 } // namespace
+
+bool storeLabelCheckOption(const char* option, const char* value, LabelCheckOptions& label)
+{
+    const std::string name = option;
+    if (name == "-p") {
+        label.pcl = value;
+        label.hasPcl = true;
+    } else if (name == "-o") {
+        label.pclOffset = std::atoi(value);
+    } else if (name == "-c") {
+        label.checkByteOffset = std::atoi(value);
+    } else if (name == "-t") {
+        label.pattern = static_cast<unsigned char>(std::atoi(value) & 0xFF);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 const char* missingValueLine(const char* option)
 {

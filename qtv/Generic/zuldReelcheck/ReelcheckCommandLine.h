@@ -4,6 +4,18 @@
 #include <cstdint>
 #include <string>
 
+// The cartridge-label check both drive utilities take (-p, -o, -c, -t).
+struct LabelCheckOptions {
+    std::string pcl;
+    bool hasPcl = false;
+    int pclOffset = -1;
+    int checkByteOffset = -1;
+    unsigned char pattern = 255;
+};
+
+// Stores -p, -o, -c or -t; false for any other option.
+bool storeLabelCheckOption(const char* option, const char* value, LabelCheckOptions& label);
+
 struct ReelcheckOptions {
     std::string driverName;
     bool hasDriverName = false;
@@ -13,11 +25,7 @@ struct ReelcheckOptions {
     std::uint64_t lun = 0;
     std::string serial;
     bool hasSerial = false;
-    std::string pcl;
-    bool hasPcl = false;
-    int pclOffset = -1;
-    int checkByteOffset = -1;
-    unsigned char pattern = 255;
+    LabelCheckOptions label;
     std::string command;
     long logPage = 0;
     std::string dumpFile;

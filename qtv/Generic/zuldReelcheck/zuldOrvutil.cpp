@@ -1,6 +1,5 @@
 #include "zuldOrvutil.h"
 
-#include "ReelcheckCommandLine.h"
 #include "commonUtil.h"
 
 #include <cstdio>
@@ -38,15 +37,8 @@ void store(const std::string& option, const char* value, OrvutilOptions& o)
     } else if (option == "-n") {
         o.serial = value;
         o.hasSerial = true;
-    } else if (option == "-p") {
-        o.pcl = value;
-        o.hasPcl = true;
-    } else if (option == "-o") {
-        o.pclOffset = std::atoi(value);
-    } else if (option == "-c") {
-        o.checkByteOffset = std::atoi(value);
     } else {
-        o.pattern = static_cast<unsigned char>(std::atoi(value) & 0xFF);
+        storeLabelCheckOption(option.c_str(), value, o.label);
     }
 }
 
@@ -64,10 +56,25 @@ std::string serialNumber(const InquiryPage& page)
     return std::string(page.data + SERIAL_PAGE_HEADER, length < room ? length : room);
 }
 
+// Every command shows its progress before the special file is opened.
+void start(OrvutilRun& run, const char* progress)
+{
+    std::printf("%s", progress);
+    run.driver.open(run.options.device.c_str());
+}
+
+// Progress, open, one request, "done".
+template <typename Request>
+void simpleCommand(OrvutilRun& run, const char* progress, Request request)
+{
+    start(run, progress);
+    request(run.driver);
+    std::printf("done\n");
+}
+
 void orvLoad(OrvutilRun& run)
 {
-    std::printf("Loading tape...");
-    run.driver.open(run.options.device.c_str());
+    start(run, "Loading tape...");
     const InquiryData inquiry = run.driver.inquiry();
     for (int retries = 0;; ++retries) {
         try {
@@ -91,16 +98,12 @@ void orvLoad(OrvutilRun& run)
 
 void orvUnload(OrvutilRun& run)
 {
-    std::printf("Unloading tape...");
-    run.driver.open(run.options.device.c_str());
-    run.driver.unload();
-    std::printf("done\n");
+    simpleCommand(run, "Unloading tape...", [](OrvDeviceDriver& driver) { driver.unload(); });
 }
 
 void orvInquiry(OrvutilRun& run)
 {
-    std::printf("Retrieving inquiry data...");
-    run.driver.open(run.options.device.c_str());
+    start(run, "Retrieving inquiry data...");
     const InquiryData inquiry = run.driver.inquiry();
     const std::string serial = serialNumber(run.driver.inquiryPage(0x80));
     std::printf("done\n\n");
@@ -167,16 +170,12 @@ void orvLogSense(OrvutilRun& run)
 
 void orvRewind(OrvutilRun& run)
 {
-    std::printf("Rewinding drive...");
-    run.driver.open(run.options.device.c_str());
-    run.driver.rewind();
-    std::printf("done\n");
+    simpleCommand(run, "Rewinding drive...", [](OrvDeviceDriver& driver) { driver.rewind(); });
 }
 
 void orvTur(OrvutilRun& run)
 {
-    std::printf("Test unit ready...");
-    run.driver.open(run.options.device.c_str());
+    start(run, "Test unit ready...");
     if (run.options.hasSerial) {
         run.driver.inquiry();
         const std::string serial = serialNumber(run.driver.inquiryPage(0x80));
@@ -190,26 +189,19 @@ void orvTur(OrvutilRun& run)
 
 void orvReserve(OrvutilRun& run)
 {
-    std::printf("Reserving drive for current host...");
-    run.driver.open(run.options.device.c_str());
-    run.driver.reserve();
-    std::printf("done\n");
+    simpleCommand(run, "Reserving drive for current host...", [](OrvDeviceDriver& driver) { driver.reserve(); });
 }
 
 void orvRelease(OrvutilRun& run)
 {
-    std::printf("Releasing drive...");
-    run.driver.open(run.options.device.c_str());
-    run.driver.release();
-    std::printf("done\n");
+    simpleCommand(run, "Releasing drive...", [](OrvDeviceDriver& driver) { driver.release(); });
 }
 
 // A read the driver fails is the drive's failure, with its sense; it is
 // never taken as a block of some size.
 void orvReadQelLabel(OrvutilRun& run)
 {
-    std::printf("Reading from tape...");
-    run.driver.open(run.options.device.c_str());
+    start(run, "Reading from tape...");
     run.driver.rewind();
     unsigned char block[LABEL_BLOCK] = {};
     const ssize_t got = run.driver.checkError(static_cast<int>(run.driver.read(block, sizeof block)));
@@ -219,10 +211,9 @@ void orvReadQelLabel(OrvutilRun& run)
 
 void orvCheckPcl(OrvutilRun& run)
 {
-    std::printf("Check PCL...");
-    run.driver.open(run.options.device.c_str());
+    start(run, "Check PCL...");
     const SenseError sense = run.driver.requestSense();
-    const OrvutilOptions& o = run.options;
+    const LabelCheckOptions& o = run.options.label;
     const std::string label = loadedCartridgeLabel(sense.buffer, o.pclOffset, o.checkByteOffset, o.pattern);
     if (o.pcl.substr(0, LABEL_LENGTH) != label) {
         throw LoadedPCLException{label + " "};
@@ -232,8 +223,7 @@ void orvCheckPcl(OrvutilRun& run)
 
 void orvStatus(OrvutilRun& run)
 {
-    std::printf("request sense data...");
-    run.driver.open(run.options.device.c_str());
+    start(run, "request sense data...");
     SenseError sense = run.driver.requestSense();
     printDriveSenseData(
         base64Encode(reinterpret_cast<char*>(sense.buffer), static_cast<int>(sense.bufferLength)).c_str());
@@ -324,7 +314,7 @@ int zuldOrvutil(int argc, char** argv, DeviceIo& io)
         return USAGE_EXIT;
     }
     if (command->run == orvCheckPcl &&
-        (!options.hasPcl || !labelOffsetsValid(options.pclOffset, options.checkByteOffset))) {
+        (!options.label.hasPcl || !labelOffsetsValid(options.label.pclOffset, options.label.checkByteOffset))) {
         orvutilUsage();
         return USAGE_EXIT;
     }

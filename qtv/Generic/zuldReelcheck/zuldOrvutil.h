@@ -5,6 +5,7 @@
 
 #include "DeviceIo.h"
 #include "OrvDeviceDriver.h"
+#include "ReelcheckCommandLine.h"
 
 #include <string>
 
@@ -23,11 +24,7 @@ struct OrvutilOptions {
     bool hasDevice = false;
     std::string serial;
     bool hasSerial = false;
-    std::string pcl;
-    bool hasPcl = false;
-    int pclOffset = -1;
-    int checkByteOffset = -1;
-    unsigned char pattern = 255;
+    LabelCheckOptions label;
     std::string command;
     long logPage = 0;
 };

@@ -382,7 +382,7 @@ int tdStatus(ReelcheckRun& run)
 
 int tdCheckPcl(ReelcheckRun& run)
 {
-    const ReelcheckOptions& o = run.options;
+    const LabelCheckOptions& o = run.options.label;
     if (!o.hasPcl || !labelOffsetsValid(o.pclOffset, o.checkByteOffset)) {
         run.target.closeDevice();
         usage();

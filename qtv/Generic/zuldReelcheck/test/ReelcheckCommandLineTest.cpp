@@ -26,10 +26,10 @@ TEST(ReelcheckCommandLine, Defaults)
     EXPECT_EQ(o.bus, 0);
     EXPECT_EQ(o.lun, 0u);
     EXPECT_FALSE(o.hasSerial);
-    EXPECT_FALSE(o.hasPcl);
-    EXPECT_EQ(o.pclOffset, -1);
-    EXPECT_EQ(o.checkByteOffset, -1);
-    EXPECT_EQ(o.pattern, 255);
+    EXPECT_FALSE(o.label.hasPcl);
+    EXPECT_EQ(o.label.pclOffset, -1);
+    EXPECT_EQ(o.label.checkByteOffset, -1);
+    EXPECT_EQ(o.label.pattern, 255);
 }
 
 TEST(ReelcheckCommandLine, OptionsInAnyOrderAroundTheCommandWord)
@@ -46,10 +46,10 @@ TEST(ReelcheckCommandLine, OptionsInAnyOrderAroundTheCommandWord)
     EXPECT_EQ(o.lun, 8u);
     EXPECT_EQ(o.driverName, "/dev/sg3");
     EXPECT_EQ(o.serial, "SN 1");
-    EXPECT_EQ(o.pcl, "A00001");
-    EXPECT_EQ(o.pclOffset, 23);
-    EXPECT_EQ(o.checkByteOffset, 22);
-    EXPECT_EQ(o.pattern, 128); // the low 8 bits of 384
+    EXPECT_EQ(o.label.pcl, "A00001");
+    EXPECT_EQ(o.label.pclOffset, 23);
+    EXPECT_EQ(o.label.checkByteOffset, 22);
+    EXPECT_EQ(o.label.pattern, 128); // the low 8 bits of 384
 }
 
 TEST(ReelcheckCommandLine, TheLastCommandWordWins)

@@ -15,47 +15,18 @@ namespace {
 
 const std::string DEV = DriveRig::DEVICE;
 
-// The default drive without its tape, so a case can give its own.
-std::string defaultWithoutTape()
-{
-    const std::string state = TapeDrive::defaultState();
-    return state.substr(0, state.find("block "));
-}
-
-struct CommandCase {
-    const char* name;
-    std::string state;
-    std::vector<std::string> args;
-    int exitStatus;
-    std::vector<std::string> out;
-    std::vector<std::string> absent = {};
-    std::function<void(const TapeDrive&)> check = {};
-};
-
-std::ostream& operator<<(std::ostream& os, const CommandCase& c)
-{
-    return os << c.name;
-}
-
-class CommandTest : public testing::TestWithParam<CommandCase> {};
+class CommandTest : public testing::TestWithParam<DriveCase> {};
 
 TEST_P(CommandTest, OutputExitStatusAndDrive)
 {
-    const CommandCase& c = GetParam();
-    // A state that is a whole drive (it starts with the vendor line)
-    // replaces the default drive; any other adds to it.
-    const bool wholeDrive = c.state.rfind("vendor ", 0) == 0;
-    const DriveRig rig = wholeDrive ? DriveRig(c.state, "") : DriveRig(c.state);
+    const DriveCase& c = GetParam();
+    const DriveRig rig = DriveRig::forState(c.state);
     std::vector<std::string> args{"-f", DEV};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = rig.reelcheck(args);
-    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.out << r.err;
-    EXPECT_TRUE(containsInOrder(r.out, c.out)) << r.out;
-    for (const std::string& text : c.absent) {
-        EXPECT_EQ(r.out.find(text), std::string::npos) << text << " in " << r.out;
-    }
+    expectRun(r, c.exitStatus, c.out, c.absent);
     if (c.check) {
-        c.check(rig.drive());
+        c.check(rig);
     }
 }
 
@@ -65,232 +36,252 @@ const std::string NOT_READY = "\nSystem Error: 46 Device not ready\n";
 INSTANTIATE_TEST_SUITE_P(
     Reelcheck, CommandTest,
     testing::Values(
-        CommandCase{"LoadsAnUnloadedDrive",
-                    "loaded 0\n",
-                    {"load"},
-                    0,
-                    {"Loading tape...done\n", SUCCESS},
-                    {},
-                    [](const TapeDrive& d) { EXPECT_TRUE(d.loaded()); }},
-        CommandCase{"Unloads",
-                    "",
-                    {"unload"},
-                    0,
-                    {"Unloading tape...done\n", SUCCESS},
-                    {},
-                    [](const TapeDrive& d) { EXPECT_FALSE(d.loaded()); }},
-        CommandCase{"InquiryShowsIdentityWithBlanksKept",
-                    "",
-                    {"inquiry"},
-                    0,
-                    {"Retrieving inquiry data...done\n\n\tManufacturer................ZULD    \n"
-                     "\tMachine Type and Model......REELDRIVE 7252  \n"
-                     "\tSerial Number...............RC0001234567\n"
-                     "\tDevice Specific.(FW)........1.07\n" +
-                     SUCCESS},
-                    {"SCSI Sense Error"}},
-        CommandCase{
+        DriveCase{"LoadsAnUnloadedDrive",
+                  "loaded 0\n",
+                  {"load"},
+                  0,
+                  {"Loading tape...done\n", SUCCESS},
+                  {},
+                  [](const DriveRig& rig) {
+                      const TapeDrive d = rig.drive();
+                      EXPECT_TRUE(d.loaded());
+                  }},
+        DriveCase{"Unloads",
+                  "",
+                  {"unload"},
+                  0,
+                  {"Unloading tape...done\n", SUCCESS},
+                  {},
+                  [](const DriveRig& rig) {
+                      const TapeDrive d = rig.drive();
+                      EXPECT_FALSE(d.loaded());
+                  }},
+        DriveCase{"InquiryShowsIdentityWithBlanksKept",
+                  "",
+                  {"inquiry"},
+                  0,
+                  {"Retrieving inquiry data...done\n\n\tManufacturer................ZULD    \n"
+                   "\tMachine Type and Model......REELDRIVE 7252  \n"
+                   "\tSerial Number...............RC0001234567\n"
+                   "\tDevice Specific.(FW)........1.07\n" +
+                   SUCCESS},
+                  {"SCSI Sense Error"}},
+        DriveCase{
             "LastCommandWordWins", "", {"rewind", "inquiry"}, 0, {"Retrieving inquiry data...done"}, {"Rewinding"}},
-        CommandCase{"LogPageDumpsThePageWithItsHeader",
-                    "",
-                    {"logpage", "0x0c"},
-                    0,
-                    {"Reading log sense page 0x0c...done\n", "\nLog Sense,  Length 84\n\n",
-                     "            0 1  2 3  4 5  6 7  8 9  A B  C D  E F   0123456789ABCDEF\n",
-                     "    0000 - 0C00 0050 0000 0008 0000 0000 002D C6C0  [...P.........-..]\n", "    0050 - ",
-                     SUCCESS}},
-        CommandCase{"LogPageOfAnUnknownPageFails",
-                    "",
-                    {"logpage", "0x15"},
-                    46,
-                    {"Reading log sense page 0x15...", NOT_READY},
-                    {"done", "SCSI Sense Error"}},
-        CommandCase{"LogSenseOf7252",
-                    "",
-                    {"logsense"},
-                    0,
-                    {"Reading log sense page 0x02...done\nDriveCartridgeAccessSoftWriteErrorCount: 12\n"
-                     "DriveCartridgeAccessHardWriteErrorCount: 1\n",
-                     "Reading log sense page 0x03...done\nDriveCartridgeAccessSoftReadErrorCount: 7\n",
-                     "Reading log sense page 0x0C...done\nDriveCartridgeAccessByteWriteCount: 3000000\n",
-                     "WriteCompression: 100\nReadCompression: 200\nLifeTimeLoadCycles: 42\n"
-                     "LifeTimeCleaningCycles: 3\nRemainingCapacity: 505675776\n",
-                     "Reading log sense page 0x06...done\n", "Reading log sense page 0x3D...done\n",
-                     "DriveLifetimeMounts: 311\n", "Reading log sense page 0x38...done\nNominalCapacity: 5120000000\n",
-                     "Reading TapeAlert log page 0x2E...done\nTapeAlertFlags: none\n", SUCCESS},
-                    {"0x31", "NonMediumErrors"}},
-        CommandCase{"LogSenseOf7240",
-                    "product ULTRIUM 7240\ntapealert 3 20 60\n",
-                    {"logsense"},
-                    0,
-                    {"page 0x02...", "page 0x03...", "page 0x0C...", "page 0x06...", "page 0x3D...",
-                     "Reading LTO tape usage log page 0x31...done\nNominalCapacity: 5242880000\n"
-                     "RemainingCapacity: 3145728000\n",
-                     "TapeAlertFlags: 0x03 0x14\n", SUCCESS},
-                    {"0x38", "NonMediumErrors"}},
-        CommandCase{"LogSenseOf9840",
-                    "product T9840C\n",
-                    {"logsense"},
-                    0,
-                    {"page 0x0C...", "Reading log sense page 0x06...done\nNonMediumErrors: 2\n",
-                     "Reading TapeAlert log page 0x2E...done\n", SUCCESS},
-                    {"0x3D", "0x38", "0x31"}},
-        CommandCase{"LogSenseOfAnyOtherModel",
-                    "product PLAIN DRIVE\n",
-                    {"logsense"},
-                    0,
-                    {"page 0x02...", "page 0x03...", "page 0x0C...", "page 0x06...done\n" + SUCCESS},
-                    {"0x3D", "0x38", "0x31", "0x2E", "NonMediumErrors"}},
-        CommandCase{"EraseRewindsThenErases",
-                    "position 2\n",
-                    {"erase"},
-                    0,
-                    {"Rewinding drive...done\nErasing cartridge...done\n", SUCCESS},
-                    {},
-                    [](const TapeDrive& d) { EXPECT_TRUE(d.tape().empty()); }},
-        CommandCase{"Rewinds",
-                    "position 3\n",
-                    {"rewind"},
-                    0,
-                    {"Rewinding drive...done\n", SUCCESS},
-                    {},
-                    [](const TapeDrive& d) { EXPECT_EQ(d.position(), 0u); }},
-        CommandCase{"TestUnitReady", "", {"tur"}, 0, {"Test unit ready...done\n", SUCCESS}},
-        CommandCase{"TestUnitReadyWithTheDrivesSerial",
-                    "",
-                    {"tur", "-n", "RC0001234567"},
-                    0,
-                    {"Test unit ready...done\n", SUCCESS}},
-        CommandCase{
+        DriveCase{"LogPageDumpsThePageWithItsHeader",
+                  "",
+                  {"logpage", "0x0c"},
+                  0,
+                  {"Reading log sense page 0x0c...done\n", "\nLog Sense,  Length 84\n\n",
+                   "            0 1  2 3  4 5  6 7  8 9  A B  C D  E F   0123456789ABCDEF\n",
+                   "    0000 - 0C00 0050 0000 0008 0000 0000 002D C6C0  [...P.........-..]\n", "    0050 - ", SUCCESS}},
+        DriveCase{"LogPageOfAnUnknownPageFails",
+                  "",
+                  {"logpage", "0x15"},
+                  46,
+                  {"Reading log sense page 0x15...", NOT_READY},
+                  {"done", "SCSI Sense Error"}},
+        DriveCase{"LogSenseOf7252",
+                  "",
+                  {"logsense"},
+                  0,
+                  {"Reading log sense page 0x02...done\nDriveCartridgeAccessSoftWriteErrorCount: 12\n"
+                   "DriveCartridgeAccessHardWriteErrorCount: 1\n",
+                   "Reading log sense page 0x03...done\nDriveCartridgeAccessSoftReadErrorCount: 7\n",
+                   "Reading log sense page 0x0C...done\nDriveCartridgeAccessByteWriteCount: 3000000\n",
+                   "WriteCompression: 100\nReadCompression: 200\nLifeTimeLoadCycles: 42\n"
+                   "LifeTimeCleaningCycles: 3\nRemainingCapacity: 505675776\n",
+                   "Reading log sense page 0x06...done\n", "Reading log sense page 0x3D...done\n",
+                   "DriveLifetimeMounts: 311\n", "Reading log sense page 0x38...done\nNominalCapacity: 5120000000\n",
+                   "Reading TapeAlert log page 0x2E...done\nTapeAlertFlags: none\n", SUCCESS},
+                  {"0x31", "NonMediumErrors"}},
+        DriveCase{"LogSenseOf7240",
+                  "product ULTRIUM 7240\ntapealert 3 20 60\n",
+                  {"logsense"},
+                  0,
+                  {"page 0x02...", "page 0x03...", "page 0x0C...", "page 0x06...", "page 0x3D...",
+                   "Reading LTO tape usage log page 0x31...done\nNominalCapacity: 5242880000\n"
+                   "RemainingCapacity: 3145728000\n",
+                   "TapeAlertFlags: 0x03 0x14\n", SUCCESS},
+                  {"0x38", "NonMediumErrors"}},
+        DriveCase{"LogSenseOf9840",
+                  "product T9840C\n",
+                  {"logsense"},
+                  0,
+                  {"page 0x0C...", "Reading log sense page 0x06...done\nNonMediumErrors: 2\n",
+                   "Reading TapeAlert log page 0x2E...done\n", SUCCESS},
+                  {"0x3D", "0x38", "0x31"}},
+        DriveCase{"LogSenseOfAnyOtherModel",
+                  "product PLAIN DRIVE\n",
+                  {"logsense"},
+                  0,
+                  {"page 0x02...", "page 0x03...", "page 0x0C...", "page 0x06...done\n" + SUCCESS},
+                  {"0x3D", "0x38", "0x31", "0x2E", "NonMediumErrors"}},
+        DriveCase{"EraseRewindsThenErases",
+                  "position 2\n",
+                  {"erase"},
+                  0,
+                  {"Rewinding drive...done\nErasing cartridge...done\n", SUCCESS},
+                  {},
+                  [](const DriveRig& rig) {
+                      const TapeDrive d = rig.drive();
+                      EXPECT_TRUE(d.tape().empty());
+                  }},
+        DriveCase{"Rewinds",
+                  "position 3\n",
+                  {"rewind"},
+                  0,
+                  {"Rewinding drive...done\n", SUCCESS},
+                  {},
+                  [](const DriveRig& rig) {
+                      const TapeDrive d = rig.drive();
+                      EXPECT_EQ(d.position(), 0u);
+                  }},
+        DriveCase{"TestUnitReady", "", {"tur"}, 0, {"Test unit ready...done\n", SUCCESS}},
+        DriveCase{"TestUnitReadyWithTheDrivesSerial",
+                  "",
+                  {"tur", "-n", "RC0001234567"},
+                  0,
+                  {"Test unit ready...done\n", SUCCESS}},
+        DriveCase{
             "TestUnitReadyWithoutCartridge",
             "loaded 0\n",
             {"tur"},
             46,
             {"Test unit ready...\nSCSI Sense Error: 0x70 0x00 0x02 ", "Sense key 2, asc 3a, ascq 0.\n", NOT_READY},
             {"done"}},
-        CommandCase{"Reserves",
-                    "",
-                    {"reserve"},
-                    0,
-                    {"Reserving drive for current host...done\n", SUCCESS},
-                    {},
-                    [](const TapeDrive& d) { EXPECT_EQ(d.reservation(), 1u); }},
-        CommandCase{"Releases",
-                    "reservation 1\n",
-                    {"release"},
-                    0,
-                    {"Releasing drive...done\n", SUCCESS},
-                    {},
-                    [](const TapeDrive& d) { EXPECT_EQ(d.reservation(), 0u); }},
-        CommandCase{"ReadsTheLabelOfAShortBlock",
-                    "",
-                    {"readqellbl"},
-                    0,
-                    {"Rewinding drive...done\nReading from tape...done\nFound QEL label: A00001\n",
-                     "\nSCSI Sense Error: 0xf0 0x00 0x20 0x00 0x00 0x00 0xb0 ", "Sense key 0, asc 0, ascq 0.\n",
-                     SUCCESS}},
-        CommandCase{"ReadsAFullBlockThatIsNoLabel",
-                    defaultWithoutTape() + "block " + std::string(512, '0') + "\n",
-                    {"readqellbl"},
-                    0,
-                    {"Reading from tape...done\nNo QEL label: Wrong label type.\n", SUCCESS},
-                    {"SCSI Sense Error"}},
-        CommandCase{"ReadsALongerBlock",
-                    defaultWithoutTape() + "block " + std::string(600, 'f') + "\n",
-                    {"readqellbl"},
-                    0,
-                    {"Reading from tape...done\nNo QEL label: Wrong label type.\n",
-                     "SCSI Sense Error: 0xf0 0x00 0x20 0xff 0xff 0xff 0xd4 ", SUCCESS}},
-        CommandCase{"AFileMarkCountsAsRead",
-                    defaultWithoutTape() + "filemark\n",
-                    {"readqellbl"},
-                    0,
-                    {"Reading from tape...done\nNo QEL label: Wrong label type.\n", "SCSI Sense Error: 0xf0 0x00 0x80 ",
-                     "Sense key 0, asc 0, ascq 1.\n", SUCCESS}},
-        CommandCase{"ABlankTapeIsAFailure",
-                    defaultWithoutTape(),
-                    {"readqellbl"},
-                    46,
-                    {"Reading from tape...\nSCSI Sense Error: ", "Sense key 8, asc 0, ascq 5.\n", NOT_READY},
-                    {"Reading from tape...done", "QEL label"}},
-        CommandCase{
+        DriveCase{"Reserves",
+                  "",
+                  {"reserve"},
+                  0,
+                  {"Reserving drive for current host...done\n", SUCCESS},
+                  {},
+                  [](const DriveRig& rig) {
+                      const TapeDrive d = rig.drive();
+                      EXPECT_EQ(d.reservation(), 1u);
+                  }},
+        DriveCase{"Releases",
+                  "reservation 1\n",
+                  {"release"},
+                  0,
+                  {"Releasing drive...done\n", SUCCESS},
+                  {},
+                  [](const DriveRig& rig) {
+                      const TapeDrive d = rig.drive();
+                      EXPECT_EQ(d.reservation(), 0u);
+                  }},
+        DriveCase{"ReadsTheLabelOfAShortBlock",
+                  "",
+                  {"readqellbl"},
+                  0,
+                  {"Rewinding drive...done\nReading from tape...done\nFound QEL label: A00001\n",
+                   "\nSCSI Sense Error: 0xf0 0x00 0x20 0x00 0x00 0x00 0xb0 ", "Sense key 0, asc 0, ascq 0.\n",
+                   SUCCESS}},
+        DriveCase{"ReadsAFullBlockThatIsNoLabel",
+                  defaultDriveWithoutTape() + "block " + std::string(512, '0') + "\n",
+                  {"readqellbl"},
+                  0,
+                  {"Reading from tape...done\nNo QEL label: Wrong label type.\n", SUCCESS},
+                  {"SCSI Sense Error"}},
+        DriveCase{"ReadsALongerBlock",
+                  defaultDriveWithoutTape() + "block " + std::string(600, 'f') + "\n",
+                  {"readqellbl"},
+                  0,
+                  {"Reading from tape...done\nNo QEL label: Wrong label type.\n",
+                   "SCSI Sense Error: 0xf0 0x00 0x20 0xff 0xff 0xff 0xd4 ", SUCCESS}},
+        DriveCase{"AFileMarkCountsAsRead",
+                  defaultDriveWithoutTape() + "filemark\n",
+                  {"readqellbl"},
+                  0,
+                  {"Reading from tape...done\nNo QEL label: Wrong label type.\n", "SCSI Sense Error: 0xf0 0x00 0x80 ",
+                   "Sense key 0, asc 0, ascq 1.\n", SUCCESS}},
+        DriveCase{"ABlankTapeIsAFailure",
+                  defaultDriveWithoutTape(),
+                  {"readqellbl"},
+                  46,
+                  {"Reading from tape...\nSCSI Sense Error: ", "Sense key 8, asc 0, ascq 5.\n", NOT_READY},
+                  {"Reading from tape...done", "QEL label"}},
+        DriveCase{
             "AMediumErrorWithLengthMismatchIsAFailure",
             "fault 0x08 check 3 0x11 0x00 ili\n",
             {"readqellbl"},
             46,
             {"Reading from tape...\nSCSI Sense Error: 0xf0 0x00 0x23 ", "Sense key 3, asc 11, ascq 0.\n", NOT_READY},
             {"QEL label"}},
-        CommandCase{"ChecksAnEbcdicLabel",
-                    "",
-                    {"checkpcl", "-p", "A00001", "-o", "23", "-c", "22", "-t", "128"},
-                    0,
-                    {"Requesting sense data...done\n", SUCCESS}},
-        CommandCase{"ComparesOnlySixCharacters",
-                    "",
-                    {"checkpcl", "-p", "A00001XYZ", "-o", "23", "-c", "22", "-t", "128"},
-                    0,
-                    {SUCCESS}},
-        CommandCase{"ReportsAnotherLoadedLabel",
-                    "",
-                    {"checkpcl", "-p", "B00002", "-o", "23", "-c", "22", "-t", "128"},
-                    1,
-                    {"Requesting sense data...done\n", "\nSystem Error: 1 A00001 \n"},
-                    {"Success"}},
-        CommandCase{"TakesAPlainLabelWithoutCheckByte",
-                    "sensebytes 40 41424331323300\n",
-                    {"checkpcl", "-p", "ABC123", "-o", "40"},
-                    0,
-                    {SUCCESS}},
-        CommandCase{"TakesAPlainLabelWhenThePatternIsMissing",
-                    "sensebytes 40 41424331323300\n",
-                    {"checkpcl", "-p", "ABC123", "-o", "40", "-c", "22", "-t", "64"},
-                    0,
-                    {SUCCESS}},
-        CommandCase{"ReportsAShortLabelAsNoInfo",
-                    "sensebytes 40 41420000000000\n",
-                    {"checkpcl", "-p", "AB0000", "-o", "40"},
-                    1,
-                    {"\nSystem Error: 1 noInfo \n"}},
-        CommandCase{"RefusesALabelOffsetBeyond122",
-                    "",
-                    {"checkpcl", "-p", "A00001", "-o", "123"},
-                    1,
-                    {"usage: zuldReelcheck -f <dev>"},
-                    {"Requesting", "System Error", "Success"}},
-        CommandCase{"RefusesACheckByteOffsetBelowMinusOne",
-                    "",
-                    {"checkpcl", "-p", "A00001", "-o", "3", "-c", "-2"},
-                    1,
-                    {"usage: zuldReelcheck -f <dev>"},
-                    {"Requesting"}},
-        CommandCase{
+        DriveCase{"ChecksAnEbcdicLabel",
+                  "",
+                  {"checkpcl", "-p", "A00001", "-o", "23", "-c", "22", "-t", "128"},
+                  0,
+                  {"Requesting sense data...done\n", SUCCESS}},
+        DriveCase{"ComparesOnlySixCharacters",
+                  "",
+                  {"checkpcl", "-p", "A00001XYZ", "-o", "23", "-c", "22", "-t", "128"},
+                  0,
+                  {SUCCESS}},
+        DriveCase{"ReportsAnotherLoadedLabel",
+                  "",
+                  {"checkpcl", "-p", "B00002", "-o", "23", "-c", "22", "-t", "128"},
+                  1,
+                  {"Requesting sense data...done\n", "\nSystem Error: 1 A00001 \n"},
+                  {"Success"}},
+        DriveCase{"TakesAPlainLabelWithoutCheckByte",
+                  "sensebytes 40 41424331323300\n",
+                  {"checkpcl", "-p", "ABC123", "-o", "40"},
+                  0,
+                  {SUCCESS}},
+        DriveCase{"TakesAPlainLabelWhenThePatternIsMissing",
+                  "sensebytes 40 41424331323300\n",
+                  {"checkpcl", "-p", "ABC123", "-o", "40", "-c", "22", "-t", "64"},
+                  0,
+                  {SUCCESS}},
+        DriveCase{"ReportsAShortLabelAsNoInfo",
+                  "sensebytes 40 41420000000000\n",
+                  {"checkpcl", "-p", "AB0000", "-o", "40"},
+                  1,
+                  {"\nSystem Error: 1 noInfo \n"}},
+        DriveCase{"RefusesALabelOffsetBeyond122",
+                  "",
+                  {"checkpcl", "-p", "A00001", "-o", "123"},
+                  1,
+                  {"usage: zuldReelcheck -f <dev>"},
+                  {"Requesting", "System Error", "Success"}},
+        DriveCase{"RefusesACheckByteOffsetBelowMinusOne",
+                  "",
+                  {"checkpcl", "-p", "A00001", "-o", "3", "-c", "-2"},
+                  1,
+                  {"usage: zuldReelcheck -f <dev>"},
+                  {"Requesting"}},
+        DriveCase{
             "RefusesCheckpclWithoutLabel", "", {"checkpcl", "-o", "23"}, 1, {"usage: zuldReelcheck"}, {"Requesting"}},
-        CommandCase{"ReportsAnUnknownCommand",
-                    "",
-                    {"frobnicate"},
-                    22,
-                    {"Unknown command: frobnicate\n", "\nSystem Error: 22 Device error\n"}},
-        CommandCase{"ForcesADump",
-                    "",
-                    {"fdump"},
-                    0,
-                    {"Issuing force dump...", SUCCESS},
-                    {"done", "error"},
-                    [](const TapeDrive& d) { EXPECT_NE(d.save().find("forcedDumps 1\n"), std::string::npos); }},
-        CommandCase{"ReportsARefusedForceDump",
-                    "fault 0x1d check 5 0x26 0x00\n",
-                    {"fdump"},
-                    46,
-                    {"Issuing force dump...\nSCSI Sense Error: ", "Sense key 5, asc 26, ascq 0.\n",
-                     "error forcing dump 46: Device not ready\n\nSCSI Sense Error: ", "Sense key 5, asc 26, ascq 0.\n",
-                     NOT_READY}},
-        CommandCase{"ReadDumpIsNotSupportedOnOtherModels",
-                    "product T9840C\n",
-                    {"rdump", "/nonexistent/dump"},
-                    0,
-                    {"Operation not supported for this type of device (0)\n", SUCCESS},
-                    {"Issuing"}}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+        DriveCase{"ReportsAnUnknownCommand",
+                  "",
+                  {"frobnicate"},
+                  22,
+                  {"Unknown command: frobnicate\n", "\nSystem Error: 22 Device error\n"}},
+        DriveCase{"ForcesADump",
+                  "",
+                  {"fdump"},
+                  0,
+                  {"Issuing force dump...", SUCCESS},
+                  {"done", "error"},
+                  [](const DriveRig& rig) {
+                      const TapeDrive d = rig.drive();
+                      EXPECT_NE(d.save().find("forcedDumps 1\n"), std::string::npos);
+                  }},
+        DriveCase{"ReportsARefusedForceDump",
+                  "fault 0x1d check 5 0x26 0x00\n",
+                  {"fdump"},
+                  46,
+                  {"Issuing force dump...\nSCSI Sense Error: ", "Sense key 5, asc 26, ascq 0.\n",
+                   "error forcing dump 46: Device not ready\n\nSCSI Sense Error: ", "Sense key 5, asc 26, ascq 0.\n",
+                   NOT_READY}},
+        DriveCase{"ReadDumpIsNotSupportedOnOtherModels",
+                  "product T9840C\n",
+                  {"rdump", "/nonexistent/dump"},
+                  0,
+                  {"Operation not supported for this type of device (0)\n", SUCCESS},
+                  {"Issuing"}}),
+    [](const testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
 
 TEST(ReelcheckStatus, SenseDataAreShownInBase64)
 {

@@ -3,6 +3,8 @@
 #include "ChildProcess.h"
 #include "FileWait.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +31,11 @@ DriveRig::DriveRig(const std::string& extraState) : DriveRig(TapeDrive::defaultS
 DriveRig::DriveRig(const std::string& baseState, const std::string& extraState) : statePath_(dir_.file("drive.state"))
 {
     std::ofstream(statePath_) << baseState << extraState;
+}
+
+DriveRig DriveRig::forState(const std::string& state)
+{
+    return state.rfind("vendor ", 0) == 0 ? DriveRig(state, "") : DriveRig(state);
 }
 
 TapeDrive DriveRig::drive() const
@@ -67,6 +74,27 @@ RunResult DriveRig::run(const std::vector<std::string>& argv, unsigned int initi
     result.out = readWholeFile(options.stdoutPath);
     result.err = readWholeFile(options.stderrPath);
     return result;
+}
+
+std::ostream& operator<<(std::ostream& os, const DriveCase& c)
+{
+    return os << c.name;
+}
+
+std::string defaultDriveWithoutTape()
+{
+    const std::string state = TapeDrive::defaultState();
+    return state.substr(0, state.find("block "));
+}
+
+void expectRun(const RunResult& r, int exitStatus, const std::vector<std::string>& inOrder,
+               const std::vector<std::string>& absent)
+{
+    EXPECT_EQ(r.exitStatus, exitStatus) << r.out << r.err;
+    EXPECT_TRUE(containsInOrder(r.out, inOrder)) << r.out;
+    for (const std::string& text : absent) {
+        EXPECT_EQ(r.out.find(text), std::string::npos) << text << " in " << r.out;
+    }
 }
 
 bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments)

@@ -6,6 +6,8 @@
 #include "TapeDrive.h"
 #include "TempDir.h"
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ public:
     // The default drive with `extraState` lines after its own (later lines win).
     explicit DriveRig(const std::string& extraState = "");
     DriveRig(const std::string& baseState, const std::string& extraState);
+    // A state that is a whole drive (it starts with the vendor line)
+    // replaces the default drive; any other adds to it.
+    static DriveRig forState(const std::string& state);
 
     const std::string& statePath() const { return statePath_; }
     const TempDir& dir() const { return dir_; }
@@ -42,6 +47,27 @@ private:
     std::string statePath_;
     mutable int runs_ = 0;
 };
+
+// One row of a command table: the drive, the arguments, what the run must
+// show and leave behind.
+struct DriveCase {
+    const char* name;
+    std::string state; // see DriveRig::forState
+    std::vector<std::string> args;
+    int exitStatus;
+    std::vector<std::string> out;
+    std::vector<std::string> absent = {};
+    std::function<void(const DriveRig&)> check = {};
+};
+
+std::ostream& operator<<(std::ostream& os, const DriveCase& c);
+
+// The default drive without its tape, so a case can give its own.
+std::string defaultDriveWithoutTape();
+
+// The exit status, the fragments in order, and none of the absent texts.
+void expectRun(const RunResult& r, int exitStatus, const std::vector<std::string>& inOrder,
+               const std::vector<std::string>& absent);
 
 // True when every fragment occurs in `text`, each after the one before.
 bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments);
