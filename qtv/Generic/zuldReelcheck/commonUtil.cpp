@@ -12,16 +12,23 @@ namespace {
 constexpr unsigned long LOG_HEADER = 4;
 constexpr unsigned long PARAMETER_HEADER = 4;
 
-void printCounter(const char* name, unsigned char* data, unsigned long dataLength, unsigned short code,
-                  long long factor = 1)
+// Device counters scaled past 64 bits wrap as unsigned numbers do, rather
+// than overflow a signed one.
+long long scaled(unsigned long long value, unsigned long long factor)
 {
-    std::printf("%s: %lld\n", name, static_cast<long long>(getAttributeValue(data, dataLength, code)) * factor);
+    return static_cast<long long>(value * factor);
+}
+
+void printCounter(const char* name, unsigned char* data, unsigned long dataLength, unsigned short code,
+                  unsigned long long factor = 1)
+{
+    std::printf("%s: %lld\n", name, scaled(getAttributeValue(data, dataLength, code), factor));
 }
 
 struct Counter {
     const char* name;
     unsigned short code;
-    long long factor;
+    unsigned long long factor;
 };
 
 template <std::size_t N>
@@ -35,7 +42,8 @@ void printCounters(const Counter (&counters)[N], unsigned char* data, unsigned l
 // The integer quotient times 100, 0 when either side is not positive.
 long long compression(long long numerator, long long denominator)
 {
-    return numerator <= 0 || denominator <= 0 ? 0 : numerator / denominator * 100;
+    return numerator <= 0 || denominator <= 0 ? 0
+                                              : scaled(static_cast<unsigned long long>(numerator / denominator), 100);
 }
 
 } // namespace

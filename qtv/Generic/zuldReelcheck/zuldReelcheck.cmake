@@ -36,3 +36,19 @@ target_compile_definitions(reelcheck_e2e_tests PRIVATE
   DEVNS_PATH="$<TARGET_FILE:devns>"
   SG_INQ_PATH="${SG_INQ}" SG_LOGS_PATH="${SG_LOGS}" SG_TURS_PATH="${SG_TURS}")
 add_dependencies(reelcheck_e2e_tests zuldReelcheck zuld_scsi_interposer devns)
+
+# libFuzzer target of the device-data readers (clang only), their units
+# compiled in so that they carry the fuzzer's coverage instrumentation.
+if(ZULD_FUZZ)
+  add_executable(drive_data_fuzz
+    ${CMAKE_CURRENT_LIST_DIR}/fuzz/DeviceDataFuzz.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/commonUtil.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/OrvDeviceDriverPuxLinux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DeviceIoSystem.cpp
+    ${CMAKE_SOURCE_DIR}/capi/shared/EbcdicTables.cpp
+    ${CMAKE_SOURCE_DIR}/capi/shared/PasswordMask.cpp)
+  target_include_directories(drive_data_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/capi/shared)
+  target_compile_options(drive_data_fuzz PRIVATE
+    -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(drive_data_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+endif()

@@ -161,6 +161,20 @@ TEST(LogPage, CapacityPrintersScaleTheirUnits)
               "NominalCapacity: 2097152\nRemainingCapacity: 1048576\n");
 }
 
+TEST(LogPage, ScaledCountersBeyond64BitsWrapInsteadOfOverflowing)
+{
+    const unsigned long long huge = 0x00B0000000000000ull;
+    std::vector<unsigned char> lto = page(0x31, {{0x0001, be(huge, 8)}, {0x0003, be(1, 4)}});
+    const long long wrapped = static_cast<long long>(huge * 1048576ull);
+    EXPECT_EQ(captured([&] { printLtoCapacity(lto.data(), lto.size()); }),
+              "NominalCapacity: 1048576\nRemainingCapacity: " + std::to_string(wrapped) + "\n");
+    std::vector<unsigned char> seq = page(0x0C, sequential(0x7FFFFFFFFFFFFFFFll, 1, 0, 0));
+    const std::string out = captured([&] { printSequentialAccess(seq.data(), seq.size()); });
+    EXPECT_NE(out.find("WriteCompression: " + std::to_string(static_cast<long long>(0x7FFFFFFFFFFFFFFFull * 100ull))),
+              std::string::npos)
+        << out;
+}
+
 TEST(LogPage, CounterPrinters)
 {
     std::vector<unsigned char> nonMedium = page(0x06, {{0x0000, be(9, 2)}});
