@@ -12,6 +12,7 @@
 #include "zuldcapi.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -50,8 +51,8 @@ unsigned exitWaitSeconds()
 // that does not exist. A detached daemon's standard error is /dev/null.
 void reportFailedStart(const std::string& reason, const EmulatorConfig& settings)
 {
-    std::cerr << "zuld6261: " << reason << "; exiting in " << exitWaitSeconds() << " s (trace file "
-              << settings.getLogFilename() << ")" << std::endl;
+    std::fprintf(stderr, "zuld6261: %s; exiting in %u s (trace file %s)\n", reason.c_str(), exitWaitSeconds(),
+                 settings.getLogFilename());
 }
 
 int waitAndExit(int status)
@@ -69,12 +70,12 @@ int main(int argc, char** argv)
     Communicator communicator;
     const LM6261MessageFactory factory;
 
-    EmulatorConfig& settings = EmulatorConfig::current();
     // Only the first pass names unknown options, so each is named once.
-    settings.parseCommandLine(argc, argv, std::cout, daemonize, &std::cerr);
+    EmulatorConfig::current().parseCommandLine(argc, argv, std::cout, daemonize, &std::cerr);
     readConfigFile();
     parseCommandLine(argc, argv);
 
+    EmulatorConfig& settings = EmulatorConfig::current();
     zuldStartTrace(settings.getLogFilename());
     Communicator::setPort(settings.getZULDPort6261());
     Communicator::setListenAddress(settings.getListenAddress());

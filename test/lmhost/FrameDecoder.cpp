@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "EbcdicTables.h"
+#include "FrameFields.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ std::string decodeFrame(const std::vector<std::uint8_t>& f)
     std::string out = format("type 0x%02x (", f[14]) + typeName(f[14]) + ")";
     out += format("  count %u  origin %u  destination %u", count, f[3], f[4]);
     out += format("  drive 0x%02x  message id 0x%08x\n", f[15], messageId);
+    out += decodeFields(f);
     for (std::size_t at = kBodyStart; at < f.size(); at += kBytesPerLine) {
         std::string hex, text;
         for (std::size_t i = at; i < at + kBytesPerLine && i < f.size(); ++i) {
