@@ -1,10 +1,8 @@
 #include "FrameDecoder.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "EbcdicTables.h"
 #include "FrameFields.h"
+#include "TextFormat.h"
 
 namespace {
 
@@ -33,16 +31,6 @@ const char* typeName(std::uint8_t type)
             return t.name;
     }
     return "unknown type";
-}
-
-__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...)
-{
-    char line[128];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    return line;
 }
 
 } // namespace

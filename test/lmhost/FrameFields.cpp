@@ -2,9 +2,7 @@
 
 #include "EbcdicTables.h"
 #include "LmFrame.h"
-
-#include <cstdarg>
-#include <cstdio>
+#include "TextFormat.h"
 
 namespace {
 
@@ -45,16 +43,6 @@ const char* nameOf(const Name* names, std::size_t count, std::uint8_t code, cons
             return names[i].text;
     }
     return otherwise;
-}
-
-__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...)
-{
-    char line[160];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    return line;
 }
 
 // Six EBCDIC bytes as text; what has no printable form shows as ".".
