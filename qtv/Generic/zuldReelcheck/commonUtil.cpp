@@ -251,14 +251,22 @@ bool labelOffsetsValid(int labelOffset, int checkByteOffset)
     return labelOffset >= 0 && labelOffset <= LAST_OFFSET && checkByteOffset >= -1 && checkByteOffset <= LAST_OFFSET;
 }
 
+namespace {
+constexpr std::size_t LABEL_LENGTH = 6;
+} // namespace
+
+bool isLoadedLabel(const std::string& expected, const std::string& loaded)
+{
+    return expected.substr(0, LABEL_LENGTH) == loaded;
+}
+
 std::string loadedCartridgeLabel(const unsigned char* sense, int labelOffset, int checkByteOffset,
                                  unsigned char pattern)
 {
-    constexpr int LABEL_LENGTH = 6;
     const unsigned char* at = sense + labelOffset;
     const bool ebcdic = checkByteOffset >= 0 && (sense[checkByteOffset] & pattern) == pattern;
     std::string label;
-    for (int i = 0; i < LABEL_LENGTH; ++i) {
+    for (std::size_t i = 0; i < LABEL_LENGTH; ++i) {
         if (ebcdic) {
             label += static_cast<char>(EbcdicToAscii[at[i]]);
         } else if (at[i] == 0) {

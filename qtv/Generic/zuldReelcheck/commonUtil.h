@@ -45,6 +45,9 @@ bool labelOffsetsValid(int labelOffset, int checkByteOffset);
 std::string loadedCartridgeLabel(const unsigned char* sense, int labelOffset, int checkByteOffset,
                                  unsigned char pattern);
 
+// The checkpcl verdict: the first 6 characters of the expected label are the loaded label.
+bool isLoadedLabel(const std::string& expected, const std::string& loaded);
+
 void dump_bytes(unsigned char* b, unsigned long len, char* title);
 
 std::string base64Encode(char* data, int length);

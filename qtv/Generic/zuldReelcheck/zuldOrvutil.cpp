@@ -13,7 +13,6 @@ constexpr int USAGE_EXIT = 1;
 constexpr unsigned int LOAD_RETRY_SECONDS = 10;
 constexpr int LOAD_RETRIES = 6;
 constexpr std::size_t LABEL_BLOCK = 256;
-constexpr std::size_t LABEL_LENGTH = 6;
 constexpr std::size_t SERIAL_PAGE_HEADER = 4;
 
 // The options zuldOrvutil takes; -h, -s, -b and -l are plain words here.
@@ -215,7 +214,7 @@ void orvCheckPcl(OrvutilRun& run)
     const SenseError sense = run.driver.requestSense();
     const LabelCheckOptions& o = run.options.label;
     const std::string label = loadedCartridgeLabel(sense.buffer, o.pclOffset, o.checkByteOffset, o.pattern);
-    if (o.pcl.substr(0, LABEL_LENGTH) != label) {
+    if (!isLoadedLabel(o.pcl, label)) {
         throw LoadedPCLException{label + " "};
     }
     std::printf("done\n");

@@ -394,7 +394,7 @@ int tdCheckPcl(ReelcheckRun& run)
     std::string label;
     if (result == SUCCESS) {
         label = loadedCartridgeLabel(cmd.getIoData(), o.pclOffset, o.checkByteOffset, o.pattern);
-        result = o.pcl.substr(0, LABEL_LENGTH) != label ? 1 : 0;
+        result = isLoadedLabel(o.pcl, label) ? 0 : 1;
     }
     run.target.closeDevice();
     if (result == SUCCESS) {

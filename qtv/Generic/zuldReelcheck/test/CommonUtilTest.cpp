@@ -136,3 +136,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(CommonUtil, LoadedLabelIsEbcdicOnlyWhenTheCheckByteCarriesThePattern)
+{
+    std::vector<unsigned char> sense(128, 0);
+    const std::vector<unsigned char> label = ebcdic("A00001", 6);
+    std::copy(label.begin(), label.end(), sense.begin() + 40);
+    sense[30] = 0x81;
+    EXPECT_EQ(loadedCartridgeLabel(sense.data(), 40, 30, 0x80), "A00001");
+    EXPECT_EQ(loadedCartridgeLabel(sense.data(), 40, 30, 0x82), std::string(label.begin(), label.end()));
+    EXPECT_EQ(loadedCartridgeLabel(sense.data(), 40, -1, 0x80), std::string(label.begin(), label.end()));
+    sense[42] = 0;
+    EXPECT_EQ(loadedCartridgeLabel(sense.data(), 40, -1, 0xFF).size(), 2u) << "a zero byte ends a plain label";
+}
+
+TEST(CommonUtil, LabelChecks)
+{
+    EXPECT_TRUE(isLoadedLabel("A00001", "A00001"));
+    EXPECT_TRUE(isLoadedLabel("A00001EXTRA", "A00001"));
+    EXPECT_FALSE(isLoadedLabel("A0000", "A00001"));
+    EXPECT_FALSE(isLoadedLabel("B00001", "A00001"));
+    EXPECT_TRUE(labelOffsetsValid(0, -1));
+    EXPECT_TRUE(labelOffsetsValid(122, 122));
+    EXPECT_FALSE(labelOffsetsValid(123, 0));
+    EXPECT_FALSE(labelOffsetsValid(-1, 0));
+    EXPECT_FALSE(labelOffsetsValid(0, -2));
+    EXPECT_FALSE(labelOffsetsValid(0, 123));
+}
+
+} // namespace
