@@ -1,10 +1,10 @@
 #include "CategoryMove.h"
 
 #include "EmulatorConfig.h"
-#include "Trace.h"
+#include "Utils.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,7 @@ constexpr const char* LINK_TASK = "6261lmcga";
 // the volumes moved into it.
 void linkGroup(ZULDHandle handle, const std::string& group, const char* client)
 {
-    if (!isQuotable(client)) {
+    if (!Utils::isQuotable(client)) {
         Trace::getInstance()->write("Error: client name %s cannot be sent, cartridge group %s not linked", client,
                                     group.c_str());
         return;

@@ -3,8 +3,8 @@
 #include "Communicator.h"
 #include "EbcdicTables.h"
 #include "HostManager.h"
-#include "Trace.h"
-#include "zuldInternal.h"
+#include "Utils.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstring>
@@ -245,5 +245,5 @@ void LM6261Message::convertToAscii(byte* buffer, int n)
 
 bool LM6261Message::isQuotableVolser(const char* volser)
 {
-    return isQuotable(volser);
+    return Utils::isQuotable(volser);
 }

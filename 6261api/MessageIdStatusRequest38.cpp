@@ -5,9 +5,8 @@
 #include "MessageIdStatusResponse4802.h"
 #include "MessageIdStatusResponse4810.h"
 #include "PLFCommand.h"
-#include "TaskIdKeeper.h"
-#include "Trace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstring>

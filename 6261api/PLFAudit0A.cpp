@@ -3,8 +3,8 @@
 #include "AuditCompleteResponse22.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstring>
 #include <string>

@@ -3,10 +3,10 @@
 #include "CategoryMove.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
+#include "Utils.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +21,7 @@ constexpr byte EBCDIC_BLANK = 0x40;
 template <class Record, class Getter>
 int getOneMatching(ZULDHandle handle, const char* reference, const char* value, Record& record, Getter getter)
 {
-    if (!isQuotable(value)) {
+    if (!Utils::isQuotable(value)) {
         return ZULD_NOT_FOUND;
     }
     const std::string match = std::string("streq(") + reference + " \"" + value + "\")";

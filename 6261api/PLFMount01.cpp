@@ -5,11 +5,10 @@
 #include "InitialResponse41.h"
 #include "MountCompleteResponse20.h"
 #include "PLFRequest31.h"
-#include "TaskIdKeeper.h"
-#include "Trace.h"
+#include "Utils.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,7 +144,7 @@ byte PLFMount01::findCategoryVolume(ZULDHandle handle, zuldVolume& volume, Initi
     const char* pcl = "";
     for (long i = 0; i < std::min(n, SEARCH_LIST_SIZE); ++i) {
         pcl = candidates[i].pcl;
-        if (!isQuotable(pcl)) {
+        if (!Utils::isQuotable(pcl)) {
             continue;
         }
         const std::string match = std::string("and(streq(Cartridge.\"CartridgePCL\" \"") + pcl +

@@ -12,12 +12,12 @@
 #include "LibraryStatisticResponse03.h"
 #include "PLFRequest31.h"
 #include "ReadConfigRequest82.h"
-#include "Trace.h"
+#include "Utils.h"
 #include "VolumeCountDataResponse08.h"
 #include "VolumeDataResponse01.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <algorithm>
 #include <climits>
@@ -262,7 +262,7 @@ int PLFReadSubsystemData18::getVolumeInformation()
     char pcl[64] = {};
     int result = ZULD_NOT_FOUND;
     int pclResult = ZULD_NOT_FOUND;
-    if (isQuotable(volser.c_str()) && isQuotable(client)) {
+    if (Utils::isQuotable(volser.c_str()) && Utils::isQuotable(client)) {
         const std::string match =
             "and(streq(Volume.\"VolumeName\" \"" + volser + "\")streq(Volume.\"ApplicationName\" \"" + client + "\"))";
         result = zuldGetSingleAttribute(handle, match.c_str(), "Cartridge", "CartridgeGroupName", group, sizeof group);

@@ -4,8 +4,8 @@
 #include "EjectCompleteResponse23.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstring>
 #include <string>

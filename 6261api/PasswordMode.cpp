@@ -3,7 +3,7 @@
 #include "EmulatorConfig.h"
 #include "LineReader.h"
 #include "PasswordMask.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <cstring>
 

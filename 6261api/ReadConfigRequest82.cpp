@@ -2,9 +2,9 @@
 
 #include "EmulatorConfig.h"
 #include "LMOnlineResponse54.h"
-#include "Trace.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
+#include "zuldService.h"
 
 #include <strings.h>
 

@@ -2,8 +2,8 @@
 
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
-#include "ResponseParser.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstring>
 #include <memory>
@@ -71,8 +71,8 @@ int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory)
         int operation = 0;
         const int status = zuldGetTaskIdStatus(handle, entry->getTaskId().c_str(), &errorCode, &operation, nullptr,
                                                nullptr, nullptr, nullptr);
-        if (status == ResponseParser::TYPE_SUCCESS || status == ResponseParser::TYPE_ERROR ||
-            status == ResponseParser::TYPE_CANCELLED) {
+        if (status == responsetype::TYPE_SUCCESS || status == responsetype::TYPE_ERROR ||
+            status == responsetype::TYPE_CANCELLED) {
             std::unique_ptr<LM6261Message> request(
                 factory.createMessage(entry->getData(), WaitRequest::DATA_SIZE, entry->getHost(), entry->getPort()));
             if (request == nullptr) {

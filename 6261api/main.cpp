@@ -6,8 +6,8 @@
 #include "HostManager.h"
 #include "LM6261MessageFactory.h"
 #include "ReceiveLoop.h"
-#include "Trace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 #include "zuldcapi.h"
 
 #include <cerrno>

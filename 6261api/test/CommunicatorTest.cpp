@@ -5,7 +5,7 @@
 #include "LM6261Message.h"
 #include "LmTestHost.h"
 #include "TempDir.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 

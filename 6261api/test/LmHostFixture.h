@@ -8,7 +8,7 @@
 #include "HostManager.h"
 #include "LmTestHost.h"
 #include "TempDir.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 

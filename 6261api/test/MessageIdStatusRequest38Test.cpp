@@ -4,7 +4,7 @@
 #include "MessageIdStatusResponse4802.h"
 #include "MessageIdStatusResponse4810.h"
 #include "OrderFixture.h"
-#include "TaskIdKeeper.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 

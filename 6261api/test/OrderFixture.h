@@ -11,7 +11,7 @@
 #include "OrderAnswers.h"
 #include "PLFRequest31.h"
 #include "ZULDInterface.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <fstream>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "PLFMount01.h"
 
 #include "OrderFixture.h"
-#include "TaskIdKeeper.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 

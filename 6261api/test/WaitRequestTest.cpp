@@ -4,8 +4,8 @@
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
 #include "MmServer.h"
-#include "TaskIdKeeper.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 #include "zuldcapi.h"
 
 #include <gtest/gtest.h>

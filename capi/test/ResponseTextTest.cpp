@@ -118,10 +118,4 @@ INSTANTIATE_TEST_SUITE_P(Bytes, GetErrorInfoTest,
                                            ErrorInfoCase{"0x5", 80, {0x05}}, ErrorInfoCase{"0x", 80, {0x00}},
                                            ErrorInfoCase{"0x123456789abcdef0123456 0x01", 80, {0x56, 0x01}}));
 
-TEST(SkipBlanksTest, StopsAtFirstNonBlankOrEnd)
-{
-    EXPECT_STREQ(skipBlanks(" \t\r\n x"), "x");
-    EXPECT_STREQ(skipBlanks("  "), "");
-}
-
 } // namespace

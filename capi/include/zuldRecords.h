@@ -307,33 +307,13 @@ typedef struct zuldSlot {
             unsigned char uc;
         } a;
         struct {
-            unsigned char flags; /* inenab, exenab, access, except, impexp, full */
-#ifdef __cplusplus
-            unsigned inenab() const
-            {
-                return devicedata::bitsOf(flags, 5, 5);
-            }
-            unsigned exenab() const
-            {
-                return devicedata::bitsOf(flags, 4, 4);
-            }
-            unsigned access() const
-            {
-                return devicedata::bitsOf(flags, 3, 3);
-            }
-            unsigned except() const
-            {
-                return devicedata::bitsOf(flags, 2, 2);
-            }
-            unsigned impexp() const
-            {
-                return devicedata::bitsOf(flags, 1, 1);
-            }
-            unsigned full() const
-            {
-                return devicedata::bitsOf(flags, 0, 0);
-            }
-#endif
+            unsigned char full : 1;
+            unsigned char impexp : 1;
+            unsigned char except : 1;
+            unsigned char access : 1;
+            unsigned char exenab : 1;
+            unsigned char inenab : 1;
+            unsigned char : 2;
         } b;
     } ei;
 } zuldSlot;
