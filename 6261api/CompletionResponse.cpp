@@ -29,7 +29,7 @@ CompletionResponse::CompletionResponse(byte type, byte messageCode)
     setDrive(LmFrame::NO_DRIVE);
     data[LENGTH] = 0x00;
     data[LENGTH + 1] = LENGTH_VALUE;
-    data[LENGTH + 2] = 0x10;
+    data[LENGTH + 2] = LmFrame::Completion::LENGTH_TRAILER;
     data[MESSAGE_CODE] = messageCode;
     data[MESSAGE_FLAGS] = DEFAULT_MESSAGE_FLAGS;
 }

@@ -14,28 +14,22 @@ class PLFRequest31;
 
 class CompletionResponse : public PathGroupResponse {
 public:
-    static constexpr unsigned short NUM_BYTES = 60;
+    static constexpr unsigned short NUM_BYTES = LmFrame::Completion::NUM_BYTES;
 
-    // Bytes 36-38 are constant: 0x00, then the number of bytes from byte 36
-    // to the end of the frame, then 0x10.
-    static constexpr std::size_t LENGTH = 36;
-    static constexpr std::size_t MESSAGE_CODE = 39;
-    static constexpr std::size_t REQUEST_MESSAGE_ID = 40;
-    static constexpr std::size_t MESSAGE_FLAGS = 44;
-    static constexpr std::size_t ADD_COMPLETION_INFO = 45;
-    static constexpr std::size_t COMPLETION_CODE = 46;
-    static constexpr std::size_t OPERATION_FLAGS = 47;
-    static constexpr std::size_t VOLSER_CATEGORY = 48;
-    static constexpr std::size_t OPERATION_VOLSER = 50;
-    static constexpr std::size_t VISIBLE_VOLSER = 56;
-    static constexpr std::size_t VOLSER_SIZE = 6;
+    static constexpr std::size_t LENGTH = LmFrame::Completion::LENGTH;
+    static constexpr std::size_t MESSAGE_CODE = LmFrame::Completion::MESSAGE_CODE;
+    static constexpr std::size_t REQUEST_MESSAGE_ID = LmFrame::Completion::REQUEST_MESSAGE_ID;
+    static constexpr std::size_t MESSAGE_FLAGS = LmFrame::Completion::MESSAGE_FLAGS;
+    static constexpr std::size_t ADD_COMPLETION_INFO = LmFrame::Completion::ADD_COMPLETION_INFO;
+    static constexpr std::size_t COMPLETION_CODE = LmFrame::Completion::COMPLETION_CODE;
+    static constexpr std::size_t OPERATION_FLAGS = LmFrame::Completion::OPERATION_FLAGS;
+    static constexpr std::size_t VOLSER_CATEGORY = LmFrame::Completion::VOLSER_CATEGORY;
+    static constexpr std::size_t OPERATION_VOLSER = LmFrame::Completion::OPERATION_VOLSER;
+    static constexpr std::size_t VISIBLE_VOLSER = LmFrame::Completion::VISIBLE_VOLSER;
+    static constexpr std::size_t VOLSER_SIZE = LmFrame::Completion::VOLSER_SIZE;
 
-    static constexpr byte DEFAULT_MESSAGE_FLAGS = 0x40;
-    static constexpr byte LENGTH_VALUE = NUM_BYTES + LmFrame::NUM_BYTES_SIZE - LENGTH;
-
-    static_assert(OPERATION_VOLSER + VOLSER_SIZE == VISIBLE_VOLSER, "the two serials follow each other");
-    static_assert(VISIBLE_VOLSER + VOLSER_SIZE == NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "the serial ends the frame");
-    static_assert(LENGTH_VALUE == 0x1A, "hosts read 26 bytes from byte 36");
+    static constexpr byte DEFAULT_MESSAGE_FLAGS = LmFrame::Completion::DEFAULT_MESSAGE_FLAGS;
+    static constexpr byte LENGTH_VALUE = LmFrame::Completion::LENGTH_VALUE;
 
     // Completion codes.
     static constexpr byte CC_COMPLETED = 0x00;

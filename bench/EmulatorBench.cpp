@@ -25,6 +25,7 @@
 #include "ChildProcess.h"
 #include "EbcdicTables.h"
 #include "FileWait.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 #include "MmServer.h"
 #include "NetnsTopology.h"
@@ -60,19 +61,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Frame = LmTestHost::Frame;
 
-constexpr std::uint8_t LIBRARY_ORDER = 0x31;
-constexpr std::uint8_t INITIAL_RESPONSE = 0x41;
-constexpr std::uint8_t MOUNT_COMPLETE = 0x20;
-constexpr std::uint8_t MOUNT = 0x01;
-constexpr std::uint8_t DEMOUNT = 0x02;
+namespace Block = LmFrame::OrderBlock;
+namespace Initial = LmFrame::InitialResponse;
+namespace Completion = LmFrame::Completion;
+
+// An order code this library does not know.
 constexpr std::uint8_t UNSUPPORTED = 0x04;
-constexpr std::uint8_t COMPLETION_WANTED = 0x80;
 constexpr std::uint8_t HOST_ORIGIN = 1;
 
-constexpr std::size_t ORDER_BODY_SIZE = 44;
-constexpr std::size_t ORDER_BLOCK_IN_BODY = 18;
-constexpr std::size_t VOLSER_IN_BLOCK = 3;
-constexpr std::size_t VOLSER_SIZE = 6;
+constexpr std::size_t ORDER_BODY_SIZE = LmFrame::OrderRequest::FRAME_SIZE - LmFrame::BODY;
+constexpr std::size_t ORDER_BLOCK_IN_BODY = LmFrame::OrderRequest::ORDER_BLOCK - LmFrame::BODY;
 
 // The drive index is the destination byte plus the drive byte.
 constexpr int MAX_DESTINATION = 255;
@@ -124,22 +122,23 @@ struct Expected {
     std::uint8_t code;
 };
 
-constexpr Expected UNSUPPORTED_ANSWER{INITIAL_RESPONSE, 48, 20, 36, 0x29};
-constexpr Expected ACCEPTED{INITIAL_RESPONSE, 48, 20, 36, 0x00};
-constexpr Expected MOUNT_DONE{MOUNT_COMPLETE, 62, 40, 46, 0x00};
+constexpr std::size_t INITIAL_SIZE = Initial::NUM_BYTES + LmFrame::NUM_BYTES_SIZE;
+constexpr std::size_t COMPLETION_SIZE = Completion::NUM_BYTES + LmFrame::NUM_BYTES_SIZE;
+constexpr std::uint8_t ERA_NOT_SUPPORTED = 0x29;
+constexpr Expected UNSUPPORTED_ANSWER{Initial::TYPE, INITIAL_SIZE, Initial::PLF_MESSAGE_ID, Initial::ERA_CODE,
+                                      ERA_NOT_SUPPORTED};
+constexpr Expected ACCEPTED{Initial::TYPE, INITIAL_SIZE, Initial::PLF_MESSAGE_ID, Initial::ERA_CODE, 0x00};
+constexpr Expected MOUNT_DONE{Completion::MOUNT_COMPLETE, COMPLETION_SIZE, Completion::REQUEST_MESSAGE_ID,
+                              Completion::COMPLETION_CODE, 0x00};
 
 std::uint32_t readId(const Frame& f, std::size_t at)
 {
-    std::uint32_t id = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        id = (id << 8) | f[at + i];
-    }
-    return id;
+    return LmFrame::readBigEndian(f.data() + at, LmFrame::MESSAGE_ID_SIZE);
 }
 
 std::optional<std::string> mismatch(const Frame& f, const Expected& e)
 {
-    if (f.size() != e.size || f[14] != e.type || f[e.codeAt] != e.code) {
+    if (f.size() != e.size || f[LmFrame::TYPE] != e.type || f[e.codeAt] != e.code) {
         char want[80];
         std::snprintf(want, sizeof want, "type 0x%02X, %zu bytes, code 0x%02X at %zu", e.type, e.size, e.code,
                       e.codeAt);
@@ -153,14 +152,14 @@ Frame orderFrame(std::uint8_t order, std::uint8_t flags, const std::string& vols
 {
     Frame body(ORDER_BODY_SIZE, 0);
     std::uint8_t* block = body.data() + ORDER_BLOCK_IN_BODY;
-    block[0] = order;
-    block[1] = flags;
-    for (std::size_t i = 0; i < VOLSER_SIZE && i < volser.size(); ++i) {
-        block[VOLSER_IN_BLOCK + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
+    block[Block::ORDER] = order;
+    block[Block::FLAGS] = flags;
+    for (std::size_t i = 0; i < Block::VOLSER_SIZE && i < volser.size(); ++i) {
+        block[Block::VOLSER + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
     }
     const int destination = std::min(driveIndex, MAX_DESTINATION);
-    return LmTestHost::frame(LIBRARY_ORDER, body, HOST_ORIGIN, static_cast<std::uint8_t>(destination), messageId,
-                             static_cast<std::uint8_t>(driveIndex - destination));
+    return LmTestHost::frame(LmFrame::OrderRequest::TYPE, body, HOST_ORIGIN, static_cast<std::uint8_t>(destination),
+                             messageId, static_cast<std::uint8_t>(driveIndex - destination));
 }
 
 std::string volser(int k)
@@ -428,12 +427,12 @@ Frame unsupportedFrame(int, std::uint32_t id)
 // asking for a completion as hosts do.
 Frame mountFrame(int k, std::uint32_t id)
 {
-    return orderFrame(MOUNT, COMPLETION_WANTED, volser(k), k, id);
+    return orderFrame(Block::MOUNT, Block::MESSAGE_REQUIRED, volser(k), k, id);
 }
 
 Frame demountFrame(int k, std::uint32_t id)
 {
-    return orderFrame(DEMOUNT, COMPLETION_WANTED, volser(k), k, id);
+    return orderFrame(Block::DEMOUNT, Block::MESSAGE_REQUIRED, volser(k), k, id);
 }
 
 // Each iteration sends one order, then takes answers until fewer than

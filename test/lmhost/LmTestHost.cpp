@@ -1,6 +1,9 @@
 #include "LmTestHost.h"
 
+#include "LmFrame.h"
+
 #include <algorithm>
+#include <array>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -217,20 +220,21 @@ std::vector<LmTestHost::Frame> LmTestHost::collect(std::size_t count, std::chron
 LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::uint8_t origin, std::uint8_t destination,
                                     std::uint32_t messageId, std::uint8_t drive, std::uint8_t requestPage)
 {
-    Frame f(20 + body.size(), 0);
-    std::size_t count = 18 + body.size();
-    f[0] = static_cast<std::uint8_t>(count >> 8);
-    f[1] = static_cast<std::uint8_t>(count);
-    f[2] = 0xFE;
-    f[3] = origin;
-    f[4] = destination;
-    f[6] = requestPage;
-    f[14] = type;
-    f[15] = drive;
-    for (int i = 0; i < 4; ++i) {
-        f[16 + i] = static_cast<std::uint8_t>(messageId >> (24 - 8 * i));
-    }
-    std::copy(body.begin(), body.end(), f.begin() + 20);
+    // The header is put together in a buffer of its own size, so that no
+    // compiler has to prove the frame long enough for each field.
+    std::array<std::uint8_t, LmFrame::BODY> head{};
+    LmFrame::writeBigEndian(head.data() + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE,
+                            static_cast<std::uint32_t>(LmFrame::BODY - LmFrame::NUM_BYTES_SIZE + body.size()));
+    head[LmFrame::HEADER] = LmFrame::HEADER_BYTE;
+    head[LmFrame::ORIGIN] = origin;
+    head[LmFrame::DESTINATION] = destination;
+    head[LmFrame::REQUEST_PAGE] = requestPage;
+    head[LmFrame::TYPE] = type;
+    head[LmFrame::DRIVE] = drive;
+    LmFrame::writeBigEndian(head.data() + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE, messageId);
+    Frame f(LmFrame::BODY + body.size(), 0);
+    std::copy(head.begin(), head.end(), f.begin());
+    std::copy(body.begin(), body.end(), f.begin() + LmFrame::BODY);
     return f;
 }
 

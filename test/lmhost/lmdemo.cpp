@@ -16,17 +16,13 @@
 
 #include "EbcdicTables.h"
 #include "FrameDecoder.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 
 namespace {
 
-constexpr std::uint8_t kLibraryOrder = 0x31;
-constexpr std::uint8_t kMount = 0x01;
-constexpr std::uint8_t kDemount = 0x02;
-constexpr std::uint8_t kMessageRequired = 0x80;
-constexpr std::size_t kOrderBlockInBody = 18; // frame offset 38
-constexpr std::size_t kOrderBlockSize = 18;
-constexpr std::size_t kCompletionCode = 46;
+namespace Block = LmFrame::OrderBlock;
+constexpr std::size_t kOrderBlockInBody = LmFrame::OrderRequest::ORDER_BLOCK - LmFrame::BODY;
 constexpr std::uint8_t kFirstDrive = 1; // destination byte: subsystem 1
 
 int usage(const char* why)
@@ -40,16 +36,15 @@ int usage(const char* why)
 
 LmTestHost::Frame orderBody(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory)
 {
-    LmTestHost::Frame body(kOrderBlockInBody + kOrderBlockSize, 0);
+    LmTestHost::Frame body(kOrderBlockInBody + Block::SIZE, 0);
     std::uint8_t* block = body.data() + kOrderBlockInBody;
-    block[0] = order;
-    block[1] = kMessageRequired;
-    for (std::size_t i = 0; i < 6; ++i) {
+    block[Block::ORDER] = order;
+    block[Block::FLAGS] = Block::MESSAGE_REQUIRED;
+    for (std::size_t i = 0; i < Block::VOLSER_SIZE; ++i) {
         const unsigned char c = i < volser.size() ? volser[i] : ' ';
-        block[3 + i] = AsciiToEbcdic[c];
+        block[Block::VOLSER + i] = AsciiToEbcdic[c];
     }
-    block[11] = static_cast<std::uint8_t>(sourceCategory >> 8);
-    block[12] = static_cast<std::uint8_t>(sourceCategory & 0xFF);
+    LmFrame::writeBigEndian(block + Block::SOURCE_CATEGORY, Block::CATEGORY_SIZE, sourceCategory);
     return body;
 }
 
@@ -84,7 +79,7 @@ bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, c
     }
     const LmTestHost::Frame& done = completion.front();
     show("<-", done);
-    if (done.size() <= kCompletionCode || done[kCompletionCode] != 0) {
+    if (done.size() <= LmFrame::Completion::COMPLETION_CODE || done[LmFrame::Completion::COMPLETION_CODE] != 0) {
         std::fprintf(stderr, "lmdemo: the %s order did not complete successfully\n", what);
         return false;
     }
@@ -125,8 +120,10 @@ int main(int argc, char** argv)
     try {
         LmTestHost host(own, static_cast<int>(port));
         const auto bound = std::chrono::seconds(seconds);
-        const auto mount = LmTestHost::frame(kLibraryOrder, orderBody(kMount, volser, 0), 0, kFirstDrive, 0x1001);
-        const auto demount = LmTestHost::frame(kLibraryOrder, orderBody(kDemount, volser, 0), 0, kFirstDrive, 0x1002);
+        const auto mount =
+            LmTestHost::frame(LmFrame::OrderRequest::TYPE, orderBody(Block::MOUNT, volser, 0), 0, kFirstDrive, 0x1001);
+        const auto demount = LmTestHost::frame(LmFrame::OrderRequest::TYPE, orderBody(Block::DEMOUNT, volser, 0), 0,
+                                               kFirstDrive, 0x1002);
         if (!runOrder(host, emulator, "mount", mount, bound))
             return 1;
         if (!runOrder(host, emulator, "demount", demount, bound))
