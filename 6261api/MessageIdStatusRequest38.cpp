@@ -5,6 +5,7 @@
 #include "MessageIdStatusResponse4802.h"
 #include "MessageIdStatusResponse4810.h"
 #include "PLFCommand.h"
+#include "ServerErrorTrace.h"
 #include "ZULDInterface.h"
 #include "zuldService.h"
 
@@ -72,8 +73,7 @@ int MessageIdStatusRequest38::execute()
     ZULDHandle handle = zuld.getHandle();
     const int connected = zuld.connect();
     if (connected != ZULD_OK) {
-        trace->write("Error (%d) connecting to Zuld: %d - %s", connected, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, connected, "connecting to Zuld");
     }
 
     const std::string taskId = taskIdOf(asked);
@@ -108,8 +108,7 @@ int MessageIdStatusRequest38::execute()
         const int result = PLFCommand::getVolumeByName(handle, volume, found);
         haveVolume = result == ZULD_OK;
         if (!haveVolume) {
-            trace->write("Error (%d) getting volume %s: %d - %s ", result, volume, zuldGetLastError(handle),
-                         zuldGetLastErrorString(handle));
+            traceServerError(handle, result, "getting volume " + std::string(volume));
         }
     }
     const char* volser = haveVolume ? found.name : volume;

@@ -12,6 +12,7 @@
 #include "LibraryStatisticResponse03.h"
 #include "PLFRequest31.h"
 #include "ReadConfigRequest82.h"
+#include "ServerErrorTrace.h"
 #include "Utils.h"
 #include "VolumeCountDataResponse08.h"
 #include "VolumeDataResponse01.h"
@@ -76,14 +77,6 @@ constexpr DeviceClass deviceClassTable[] = {
 constexpr byte DEFAULT_DEVICE_CLASS = 0x20;
 
 using DriveGetter = int (*)(ZULDHandle, long, long*, zuldDrive*, const char*, const char*);
-
-// The server's own account of a failed request goes into the trace next to
-// what was asked.
-void traceServerError(ZULDHandle handle, int result, const char* what)
-{
-    Trace::getInstance()->write("Error (%d) %s: %d - %s ", result, what, zuldGetLastError(handle),
-                                zuldGetLastErrorString(handle));
-}
 
 } // namespace
 
@@ -402,7 +395,7 @@ int PLFReadSubsystemData18::getDeviceData()
         if (result == ZULD_OK) {
             mounted = CategoryMove::categoryOf(volume.group);
         } else {
-            traceServerError(handle, result, ("getting volume " + std::string(drive.pcl)).c_str());
+            traceServerError(handle, result, "getting volume " + std::string(drive.pcl));
         }
         if (!exMode || drive.loaded) {
             status |= DeviceDataResponse06::STATUS_MOUNTED;

@@ -4,6 +4,7 @@
 #include "EjectCompleteResponse23.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
+#include "ServerErrorTrace.h"
 #include "ZULDInterface.h"
 #include "zuldService.h"
 
@@ -74,8 +75,7 @@ byte PLFSetVolumeCategory03::setCategory(ZULDInterface& zuld, InitialResponse41&
 
     int result = getVolumeByName(handle, volser.c_str(), volume);
     if (result != ZULD_OK) {
-        trace->write("Error (%d) getting volume %s: %d - %s ", result, volser.c_str(), zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "getting volume " + volser);
         return InitialResponse41::ERA_VOLUME_NOT_FOUND;
     }
     // The whole number, not its low 16 bits: a group 0x1ff10 is not the
