@@ -71,36 +71,6 @@ void CompletionResponse::setAddCompletionInfo(byte info)
     data[ADD_COMPLETION_INFO] = info;
 }
 
-void CompletionResponse::setCompletionCode(byte code)
-{
-    data[COMPLETION_CODE] = code;
-}
-
-byte CompletionResponse::getCompletionCode() const
-{
-    return data[COMPLETION_CODE];
-}
-
-void CompletionResponse::setOperationFlags(byte flags)
-{
-    data[OPERATION_FLAGS] = flags;
-}
-
-void CompletionResponse::setVolserCategory(std::uint16_t category)
-{
-    setUnsigned(VOLSER_CATEGORY, 2, category);
-}
-
-void CompletionResponse::setOperationVolser(const char* volser)
-{
-    setEbcdicText(OPERATION_VOLSER, volser, VOLSER_SIZE);
-}
-
-void CompletionResponse::setVisibleVolser(const char* volser)
-{
-    setEbcdicText(VISIBLE_VOLSER, volser, VOLSER_SIZE);
-}
-
 byte CompletionResponse::completionCode(int status, int returnCode, byte otherwise)
 {
     if (status == TASK_SUCCESS) {

@@ -4,6 +4,7 @@
 // message code at byte 39 and the name of the setter of bytes 40-43.
 #pragma once
 
+#include "CompletionDetails.h"
 #include "PathGroupResponse.h"
 #include "zuldRecords.h"
 
@@ -12,7 +13,8 @@
 
 class PLFRequest31;
 
-class CompletionResponse : public PathGroupResponse {
+class CompletionResponse : public PathGroupResponse,
+                           public CompletionDetails<CompletionResponse, LmFrame::Completion::COMPLETION_CODE> {
 public:
     static constexpr unsigned short NUM_BYTES = LmFrame::Completion::NUM_BYTES;
 
@@ -21,12 +23,6 @@ public:
     static constexpr std::size_t REQUEST_MESSAGE_ID = LmFrame::Completion::REQUEST_MESSAGE_ID;
     static constexpr std::size_t MESSAGE_FLAGS = LmFrame::Completion::MESSAGE_FLAGS;
     static constexpr std::size_t ADD_COMPLETION_INFO = LmFrame::Completion::ADD_COMPLETION_INFO;
-    static constexpr std::size_t COMPLETION_CODE = LmFrame::Completion::COMPLETION_CODE;
-    static constexpr std::size_t OPERATION_FLAGS = LmFrame::Completion::OPERATION_FLAGS;
-    static constexpr std::size_t VOLSER_CATEGORY = LmFrame::Completion::VOLSER_CATEGORY;
-    static constexpr std::size_t OPERATION_VOLSER = LmFrame::Completion::OPERATION_VOLSER;
-    static constexpr std::size_t VISIBLE_VOLSER = LmFrame::Completion::VISIBLE_VOLSER;
-    static constexpr std::size_t VOLSER_SIZE = LmFrame::Completion::VOLSER_SIZE;
 
     static constexpr byte DEFAULT_MESSAGE_FLAGS = LmFrame::Completion::DEFAULT_MESSAGE_FLAGS;
     static constexpr byte LENGTH_VALUE = LmFrame::Completion::LENGTH_VALUE;
@@ -53,13 +49,6 @@ public:
 
     void setMessageFlags(byte flags);
     void setAddCompletionInfo(byte info);
-    void setCompletionCode(byte code);
-    byte getCompletionCode() const;
-    void setOperationFlags(byte flags);
-    void setVolserCategory(std::uint16_t category);
-    // At most VOLSER_SIZE ASCII characters, up to the text's NUL.
-    void setOperationVolser(const char* volser);
-    void setVisibleVolser(const char* volser);
 
     // The completion code of an ended task: 0x00 finished, 0x23 cancelled,
     // and for a failure the code the API status returnCode stands for, or
@@ -68,5 +57,10 @@ public:
 
 protected:
     CompletionResponse(byte type, byte messageCode);
+
+    static_assert(VOLSER_CATEGORY == LmFrame::Completion::VOLSER_CATEGORY &&
+                      OPERATION_VOLSER == LmFrame::Completion::OPERATION_VOLSER &&
+                      VISIBLE_VOLSER == LmFrame::Completion::VISIBLE_VOLSER,
+                  "the details stand where the frame layout has them");
     void setRequestMessageId(std::uint32_t id);
 };
