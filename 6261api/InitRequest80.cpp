@@ -1,5 +1,6 @@
 #include "InitRequest80.h"
 
+#include "EmulatorConfig.h"
 #include "HostManager.h"
 #include "InitResponse81.h"
 
@@ -15,7 +16,7 @@ InitRequest80::InitRequest80(const byte* frame, unsigned int length, const char*
 
 int InitRequest80::execute()
 {
-    InitResponse81 response;
+    InitResponse81 response(getLibrarySequenceNumber());
     HostManager hosts;
     response.setHeader(LmFrame::HEADER_BYTE);
     response.setOrigin(getOrigin());

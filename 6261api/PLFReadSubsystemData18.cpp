@@ -286,7 +286,7 @@ int PLFReadSubsystemData18::getVolumeInformation()
 int PLFReadSubsystemData18::getLibraryInformation()
 {
     traceStep("Start-Library Data");
-    LibraryInformationResponse02 response;
+    LibraryInformationResponse02 response(getLibrarySequenceNumber());
     response.setOperationalState(LibraryInformationResponse02::OPERATIONAL);
     send(response);
     traceStep("End-Library Data");
@@ -296,7 +296,7 @@ int PLFReadSubsystemData18::getLibraryInformation()
 int PLFReadSubsystemData18::getLibraryStatistics()
 {
     traceStep("Start-Library Statictic Data");
-    LibraryStatisticResponse03 response;
+    LibraryStatisticResponse03 response(getLibrarySequenceNumber());
     send(response);
     traceStep("End-Library Statistic Data");
     return 0;
@@ -310,7 +310,7 @@ int PLFReadSubsystemData18::getLibraryInventory()
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
     InventoryContinuation& positions = InventoryContinuation::current();
-    InventoryDataResponse04 response;
+    InventoryDataResponse04 response(getLibrarySequenceNumber());
     long start = InventoryContinuation::FIRST_POSITION;
     if (isContinuationMarker()) {
         start = positions.advance(request.getIPHost(), request.getOrigin(), MAX_VOLUMES);
@@ -341,7 +341,7 @@ int PLFReadSubsystemData18::getCategoryInventory()
     const long long first = static_cast<long long>(getCategorySequence()) + 1;
     const long long left = static_cast<long long>(countVolumes(handle, match.c_str())) - first + 1;
     const long asked = static_cast<long>(std::max<long long>(0, std::min<long long>(left, MAX_VOLUMES)));
-    CategoryInventoryResponse05 response;
+    CategoryInventoryResponse05 response(getLibrarySequenceNumber());
     response.setNumVolumes(std::min<long long>(left, MAX_VOLUMES));
 
     std::vector<zuldVolume> volumes(MAX_VOLUMES);
@@ -455,7 +455,7 @@ int PLFReadSubsystemData18::getVolumeCountInformation()
         traceServerError(handle, result, "reading number of volumes");
     }
     traceStep("End-VolumeCount Data", hexCategory);
-    VolumeCountDataResponse08 response;
+    VolumeCountDataResponse08 response(getLibrarySequenceNumber());
     response.setNumVolumes(count);
     response.setCategory(category);
     send(response);

@@ -73,7 +73,7 @@ std::string ReadConfigRequest82::serialText(const char* serialNumber)
 int ReadConfigRequest82::execute()
 {
     Trace* trace = Trace::getInstance();
-    ReadConfigResponse83 response;
+    ReadConfigResponse83 response(getLibrarySequenceNumber());
     LMOnlineResponse54 online;
     fillResponseHeader(response);
     response.setFormat(ReadConfigResponse83::CONFIG_FORMAT);

@@ -52,7 +52,7 @@ LmTestHost::Frame initRequest(const std::string& name, std::uint8_t origin = 0)
 
 TEST(InitResponse81, ConstructorFillsTheLibraryIdentity)
 {
-    InitResponse81 r;
+    InitResponse81 r(getLibrarySequenceNumber());
     r.execute();
     ExpectedFrame f = initResponse(0, 0, "", 0, 0);
     f.bytes[2] = 0;
@@ -89,10 +89,10 @@ TEST(InitResponse81, EachSetterWritesItsOwnBytes)
         {"text lsn", [](InitResponse81& r) { r.setELsn("12345"); }, 52, {0xF1, 0xF2, 0xF3, 0xF4, 0xF5}},
     };
     for (const Case& c : cases) {
-        InitResponse81 r;
+        InitResponse81 r(getLibrarySequenceNumber());
         c.set(r);
         r.execute();
-        InitResponse81 untouched;
+        InitResponse81 untouched(getLibrarySequenceNumber());
         untouched.execute();
         Bytes expected = ExpectedFrame::of(untouched);
         std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<long>(c.offset));
@@ -117,7 +117,7 @@ TEST(InitResponse81, LibrarySequenceNumberOfTheSettingsInBothForms)
         const char* argv[] = {"zuld6261", "-ls", c.lsn};
         std::ostringstream messages;
         EmulatorConfig::current().parseCommandLine(3, argv, messages, nullptr);
-        InitResponse81 r;
+        InitResponse81 r(getLibrarySequenceNumber());
         r.execute();
         const Bytes got = ExpectedFrame::of(r);
         EXPECT_EQ(Bytes(got.begin() + 28, got.begin() + 31), c.binary) << c.lsn;
