@@ -1,7 +1,6 @@
 #include "CompletionResponse.h"
 
 #include "CategoryMove.h"
-#include "PLFRequest31.h"
 
 namespace {
 
@@ -38,14 +37,6 @@ int CompletionResponse::execute()
 {
     setNumBytes(NUM_BYTES);
     return 0;
-}
-
-void CompletionResponse::fillFor(const PLFRequest31& request)
-{
-    request.fillResponseHeader(*this);
-    setDrive(request.getDrive());
-    setRequestMessageId(request.getMessageId());
-    setChannelAdapter(request.getChannelAdapter());
 }
 
 void CompletionResponse::setVolume(const zuldVolume* volume)

@@ -11,8 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class PLFRequest31;
-
 class CompletionResponse : public PathGroupResponse,
                            public CompletionDetails<CompletionResponse, LmFrame::Completion::COMPLETION_CODE> {
 public:
@@ -39,10 +37,6 @@ public:
     // Sets the count.
     int execute() override;
 
-    // Header byte, the request's origin, destination and drive byte, a new
-    // message id for the request's host, the request's message id at bytes
-    // 40-43 and its channel adapter.
-    void fillFor(const PLFRequest31& request);
     // Both serials and the category from the volume's name and group;
     // without a volume "@@@@@@" and category 0xFF00.
     void setVolume(const zuldVolume* volume);
@@ -55,6 +49,9 @@ public:
     // `otherwise` when it stands for none.
     static byte completionCode(int status, int returnCode, byte otherwise);
 
+    // The message id of the order this completion answers.
+    void setRequestMessageId(std::uint32_t id);
+
 protected:
     CompletionResponse(byte type, byte messageCode);
 
@@ -62,5 +59,4 @@ protected:
                       OPERATION_VOLSER == LmFrame::Completion::OPERATION_VOLSER &&
                       VISIBLE_VOLSER == LmFrame::Completion::VISIBLE_VOLSER,
                   "the details stand where the frame layout has them");
-    void setRequestMessageId(std::uint32_t id);
 };

@@ -87,7 +87,7 @@ int MessageIdStatusRequest38::execute()
     const byte cc = completionCodeFor(status, errorCode, format);
     if (format == MessageIdStatusResponse4802::FORMAT) {
         MessageIdStatusResponse4802 response;
-        response.fillFor(*this, asked);
+        fillStatus(response, asked);
         response.setMessageCode(MessageIdStatusResponse4802::STATUS_MESSAGE_CODE);
         response.setCompletionCode(cc);
         trace->write("Stop-MessageId Status(%d): format(0x02) cc(0x%x) - %d - %d - 0x%x", getOrigin(), cc,
@@ -101,7 +101,7 @@ int MessageIdStatusRequest38::execute()
         trace->write("MessageId %s not known: answered as failed", taskId.c_str());
     }
     MessageIdStatusResponse4810 response;
-    response.fillFor(*this, asked);
+    fillStatus(response, asked);
     zuldVolume found;
     bool haveVolume = false;
     if (status == TASK_SUCCESS) {
@@ -122,4 +122,11 @@ int MessageIdStatusRequest38::execute()
     zuld.disconnect();
     sendAnswer(response);
     return 0;
+}
+
+void MessageIdStatusRequest38::fillStatus(MessageIdStatusResponse& response, std::uint32_t askedId) const
+{
+    fillResponseHeader(response);
+    response.setDrive(getDrive());
+    response.setReqMessageId(askedId);
 }

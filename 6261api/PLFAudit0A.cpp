@@ -43,7 +43,7 @@ int PLFAudit0A::execute()
 void PLFAudit0A::sendAuditComplete(const zuldVolume& volume) const
 {
     AuditCompleteResponse22 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     complete.setVolume(&volume);
     complete.setCompletionCode(CompletionResponse::CC_COMPLETED);
     plfRequest->sendAnswer(complete);

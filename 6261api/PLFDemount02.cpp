@@ -91,7 +91,7 @@ int PLFDemount02::postExecute(zuldDrive*, zuldVolume* volume, int status, int re
     Trace* trace = Trace::getInstance();
     const unsigned int messageId = plfRequest->getMessageId();
     DemountCompleteResponse21 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     trace->write("Demount::postExecute(0x%x): %d - %d - %s", messageId, status, returnCode,
                  volume != nullptr ? volume->name : "no volser found");
     complete.setVolume(volume);

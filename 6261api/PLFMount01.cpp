@@ -164,7 +164,7 @@ byte PLFMount01::findCategoryVolume(ZULDHandle handle, zuldVolume& volume, Initi
 int PLFMount01::postExecute(zuldDrive*, zuldVolume* volume, int status, int returnCode)
 {
     MountCompleteResponse20 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     complete.setVolume(volume);
     Trace::getInstance()->write("Mount::postExecute(0x%x): %d - %d",
                                 static_cast<unsigned int>(plfRequest->getMessageId()), status, returnCode);

@@ -172,7 +172,7 @@ int PLFReadSubsystemData18::execute()
 
 void PLFReadSubsystemData18::send(SubsystemDataResponse& response) const
 {
-    response.fillFor(*plfRequest);
+    plfRequest->fillSubsystemData(response);
     plfRequest->sendAnswer(response);
 }
 

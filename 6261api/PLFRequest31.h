@@ -8,6 +8,9 @@
 
 #include <cstddef>
 
+class CompletionResponse;
+class SubsystemDataResponse;
+
 class PLFRequest31 : public LM6261Message {
 public:
     static constexpr byte TYPE = LmFrame::OrderRequest::TYPE;
@@ -44,4 +47,12 @@ public:
     const byte* getPLFCommand() const;
     const byte* getLastTailFormat() const;
     const byte* getChannelAddress() const;
+
+    // The answers of this request's order, filled from the request: header
+    // byte, origin and destination, a new message id for the host and the
+    // channel adapter; a completion also the drive byte and this request's
+    // message id as the order's, subsystem data this request's message id
+    // as the order's.
+    void fillCompletion(CompletionResponse& response) const;
+    void fillSubsystemData(SubsystemDataResponse& response) const;
 };

@@ -105,7 +105,7 @@ byte PLFSetVolumeCategory03::setCategory(ZULDInterface& zuld, InitialResponse41&
 void PLFSetVolumeCategory03::sendEjectComplete(const zuldVolume& volume) const
 {
     EjectCompleteResponse23 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     complete.setOperationVolser(volume.name);
     complete.setVisibleVolser(volume.name);
     complete.setCompletionCode(CompletionResponse::CC_COMPLETED);

@@ -165,7 +165,7 @@ TEST(Completion, FillForTakesTheHeaderFromTheRequest)
     std::uint32_t next = HostManager().getLastMessageId(3) + 1;
 
     MountCompleteResponse20 m;
-    m.fillFor(request);
+    request.fillCompletion(m);
     m.execute();
     HostManager::setFileName(nullptr);
 
