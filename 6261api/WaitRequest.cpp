@@ -64,7 +64,7 @@ int ZULDInterface::addWaitRequest(LM6261Message* m, const std::string& taskId, z
     return 0;
 }
 
-int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory)
+int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory, HostLink& link)
 {
     for (auto entry = waitList.begin(); entry != waitList.end();) {
         int errorCode = 0;
@@ -79,6 +79,7 @@ int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory)
                 ++entry;
                 continue;
             }
+            request->setHostLink(&link);
             request->postExecute(entry->getDrive(), entry->getVolume(), status, errorCode);
             entry = waitList.erase(entry);
         } else if (status == 0) {
@@ -90,10 +91,10 @@ int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory)
     return 0;
 }
 
-int ZULDInterface::checkWaitRequests()
+int ZULDInterface::checkWaitRequests(HostLink& link)
 {
     const LM6261MessageFactory factory;
-    return checkWaitRequests(factory);
+    return checkWaitRequests(factory, link);
 }
 
 std::size_t ZULDInterface::getNumWaitRequests()

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         return waitAndExit(EXIT_START_FAILED);
     }
 
-    runReceiveLoop(communicator, factory, [&zuld, &factory] { zuld.checkWaitRequests(factory); });
+    runReceiveLoop(communicator, factory, [&zuld, &factory](HostLink& link) { zuld.checkWaitRequests(factory, link); });
 
     Trace::getInstance()->write("Exiting..");
     return waitAndExit(EXIT_LOOP_ENDED);

@@ -176,6 +176,7 @@ protected:
     LmTestHost::Frame init(const LmTestHost::Frame& request)
     {
         InitRequest80 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
+        r.setHostLink(&link);
         EXPECT_EQ(r.execute(), 0);
         std::vector<LmTestHost::Frame> got = answers();
         EXPECT_EQ(got.size(), 1u);

@@ -6,6 +6,7 @@
 #include "Communicator.h"
 #include "FileWait.h"
 #include "HostManager.h"
+#include "LmLink.h"
 #include "LmTestHost.h"
 #include "TempDir.h"
 #include "zuldService.h"
@@ -26,6 +27,11 @@ protected:
     using Block = std::array<std::uint8_t, 18>;
 
     static constexpr const char* HOST = "127.0.0.2";
+
+    // The link the receive loop would hand each request: answers to the
+    // test host, message ids from the test's host table.
+    Communicator sender;
+    LmLink link{sender};
 
     void SetUp() override
     {

@@ -249,6 +249,7 @@ protected:
         firstId = HostManager().getLastMessageId(ORIGIN) + 1;
         const Frame request = LmTestHost::frame(0x82, {}, ORIGIN, DESTINATION, REQUEST_ID, 0, page);
         ReadConfigRequest82 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
+        r.setHostLink(&link);
         EXPECT_EQ(r.execute(), 0);
         return answers(2);
     }

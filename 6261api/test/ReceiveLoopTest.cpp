@@ -114,7 +114,7 @@ TEST_F(ReceiveLoopTest, BadConnectionsAndUnknownTypesDoNotEndTheLoop)
     int idle = 0;
 
     EXPECT_LT(runReceiveLoop(
-                  communicator, factory, [&idle] { ++idle; }, 30),
+                  communicator, factory, [&idle](HostLink&) { ++idle; }, 30),
               0);
 
     ASSERT_EQ(executed.size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(ReceiveLoopTest, IdlePeriodRunsTheIdleCheck)
     int idle = 0;
     EXPECT_LT(runReceiveLoop(
                   communicator, factory,
-                  [&idle] {
+                  [&idle](HostLink&) {
                       ++idle;
                       if (idle == 2) {
                           Communicator::closeServerSocket();
