@@ -12,18 +12,23 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Byte 2 of a SCSI element descriptor, the element's flags; a slot record
+ * carries the same byte. */
+#define ZULD_ELEMENT_FLAG_FIELDS                                                                                       \
+    unsigned char full : 1;                                                                                            \
+    unsigned char impexp : 1;                                                                                          \
+    unsigned char except : 1;                                                                                          \
+    unsigned char access : 1;                                                                                          \
+    unsigned char exenab : 1;                                                                                          \
+    unsigned char inenab : 1;                                                                                          \
+    unsigned char : 2;
+
 typedef struct elementStatus {
     uint16_t address;
     union {
         unsigned char byte2;
         struct {
-            unsigned char full : 1;
-            unsigned char impexp : 1;
-            unsigned char except : 1;
-            unsigned char access : 1;
-            unsigned char exenab : 1;
-            unsigned char inenab : 1;
-            unsigned char : 2;
+            ZULD_ELEMENT_FLAG_FIELDS
         };
     };
     unsigned char resvd1;

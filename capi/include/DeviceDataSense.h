@@ -1,6 +1,7 @@
 /* Sense data of drives and libraries as the server hands them on: SCSI
  * fixed-format sense data and the vendor bytes of the 7252 drive and the 7244
- * library. Multi-byte fields stay byte arrays in the device's own order.  *
+ * library. Multi-byte fields stay byte arrays in the device's own order.
+ *
  * A byte that holds one- and few-bit fields is a union of the whole byte
  * (byteN, N its offset) and its fields by name, declared from bit 0 up: the
  * x86-64 GCC and mingw-w64 ABIs both allocate unsigned char bit fields from
@@ -11,43 +12,47 @@
 #include <assert.h>
 #include <stddef.h>
 
+/* Bytes 0 to 17, the fixed-format head every sense layout here starts with. */
+#define ZULD_SENSE_HEAD_FIELDS                                                                                         \
+    union {                                                                                                            \
+        unsigned char byte0;                                                                                           \
+        struct {                                                                                                       \
+            unsigned char err_code : 7;                                                                                \
+            unsigned char valid : 1;                                                                                   \
+        };                                                                                                             \
+    };                                                                                                                 \
+    unsigned char segnum;                                                                                              \
+    union {                                                                                                            \
+        unsigned char byte2;                                                                                           \
+        struct {                                                                                                       \
+            unsigned char key : 4;                                                                                     \
+            unsigned char resvd1 : 1;                                                                                  \
+            unsigned char ili : 1;                                                                                     \
+            unsigned char eom : 1;                                                                                     \
+            unsigned char fm : 1;                                                                                      \
+        };                                                                                                             \
+    };                                                                                                                 \
+    unsigned char info[4];                                                                                             \
+    unsigned char addlen;                                                                                              \
+    unsigned char cmdinfo[4];                                                                                          \
+    unsigned char asc;                                                                                                 \
+    unsigned char ascq;                                                                                                \
+    unsigned char fru;                                                                                                 \
+    union {                                                                                                            \
+        unsigned char byte15;                                                                                          \
+        struct {                                                                                                       \
+            unsigned char sim : 3;                                                                                     \
+            unsigned char bpv : 1;                                                                                     \
+            unsigned char resvd2 : 2;                                                                                  \
+            unsigned char cd : 1;                                                                                      \
+            unsigned char sksv : 1;                                                                                    \
+        };                                                                                                             \
+    };                                                                                                                 \
+    unsigned char field[2];
+
 /* SCSI fixed-format sense data followed by vendor bytes. */
 typedef struct sddgen {
-    union {
-        unsigned char byte0;
-        struct {
-            unsigned char err_code : 7;
-            unsigned char valid : 1;
-        };
-    };
-    unsigned char segnum;
-    union {
-        unsigned char byte2;
-        struct {
-            unsigned char key : 4;
-            unsigned char resvd1 : 1;
-            unsigned char ili : 1;
-            unsigned char eom : 1;
-            unsigned char fm : 1;
-        };
-    };
-    unsigned char info[4];
-    unsigned char addlen;
-    unsigned char cmdinfo[4];
-    unsigned char asc;
-    unsigned char ascq;
-    unsigned char fru;
-    union {
-        unsigned char byte15;
-        struct {
-            unsigned char sim : 3;
-            unsigned char bpv : 1;
-            unsigned char resvd2 : 2;
-            unsigned char cd : 1;
-            unsigned char sksv : 1;
-        };
-    };
-    unsigned char field[2];
+    ZULD_SENSE_HEAD_FIELDS
     unsigned char vendor[109];
     unsigned char resvd3;
 } sddgen;
@@ -56,41 +61,7 @@ typedef struct sddgen {
 typedef sddgen sdlgen;
 
 typedef struct sdd7252 {
-    union {
-        unsigned char byte0;
-        struct {
-            unsigned char err_code : 7;
-            unsigned char valid : 1;
-        };
-    };
-    unsigned char segnum;
-    union {
-        unsigned char byte2;
-        struct {
-            unsigned char key : 4;
-            unsigned char resvd1 : 1;
-            unsigned char ili : 1;
-            unsigned char eom : 1;
-            unsigned char fm : 1;
-        };
-    };
-    unsigned char info[4];
-    unsigned char addlen;
-    unsigned char cmdinfo[4];
-    unsigned char asc;
-    unsigned char ascq;
-    unsigned char fru;
-    union {
-        unsigned char byte15;
-        struct {
-            unsigned char sim : 3;
-            unsigned char bpv : 1;
-            unsigned char resvd2 : 2;
-            unsigned char cd : 1;
-            unsigned char sksv : 1;
-        };
-    };
-    unsigned char field[2];
+    ZULD_SENSE_HEAD_FIELDS
     union {
         unsigned char byte18;
         struct {
@@ -176,41 +147,7 @@ typedef struct sdd7252 {
 } sdd7252;
 
 typedef struct sdl7244 {
-    union {
-        unsigned char byte0;
-        struct {
-            unsigned char err_code : 7;
-            unsigned char valid : 1;
-        };
-    };
-    unsigned char segnum;
-    union {
-        unsigned char byte2;
-        struct {
-            unsigned char key : 4;
-            unsigned char resvd1 : 1;
-            unsigned char ili : 1;
-            unsigned char eom : 1;
-            unsigned char fm : 1;
-        };
-    };
-    unsigned char info[4];
-    unsigned char addlen;
-    unsigned char cmdinfo[4];
-    unsigned char asc;
-    unsigned char ascq;
-    unsigned char fru;
-    union {
-        unsigned char byte15;
-        struct {
-            unsigned char sim : 3;
-            unsigned char bpv : 1;
-            unsigned char resvd2 : 2;
-            unsigned char cd : 1;
-            unsigned char sksv : 1;
-        };
-    };
-    unsigned char field[2];
+    ZULD_SENSE_HEAD_FIELDS
     unsigned char hec;
     unsigned char hecq;
     unsigned char res1[3];
@@ -244,6 +181,8 @@ typedef struct sdl7244 {
     unsigned char res3[31];
     unsigned char res4[2];
 } sdl7244;
+
+#undef ZULD_SENSE_HEAD_FIELDS
 
 static_assert(sizeof(sddgen) == 128, "sddgen size");
 static_assert(offsetof(sddgen, segnum) == 1, "sddgen segnum");

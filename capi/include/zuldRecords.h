@@ -307,13 +307,7 @@ typedef struct zuldSlot {
             unsigned char uc;
         } a;
         struct {
-            unsigned char full : 1;
-            unsigned char impexp : 1;
-            unsigned char except : 1;
-            unsigned char access : 1;
-            unsigned char exenab : 1;
-            unsigned char inenab : 1;
-            unsigned char : 2;
+            ZULD_ELEMENT_FLAG_FIELDS
         } b;
     } ei;
 } zuldSlot;
