@@ -66,9 +66,6 @@ namespace Completion = LmFrame::Completion;
 constexpr std::uint8_t UNSUPPORTED = 0x04;
 constexpr std::uint8_t HOST_ORIGIN = 1;
 
-constexpr std::size_t ORDER_BODY_SIZE = LmFrame::OrderRequest::FRAME_SIZE - LmFrame::BODY;
-constexpr std::size_t ORDER_BLOCK_IN_BODY = LmFrame::OrderRequest::ORDER_BLOCK - LmFrame::BODY;
-
 // The drive index is the destination byte plus the drive byte.
 constexpr int MAX_DESTINATION = 255;
 constexpr int MAX_DRIVE_INDEX = 510;
@@ -145,16 +142,15 @@ std::optional<std::string> mismatch(const Frame& f, const Expected& e)
 Frame orderFrame(std::uint8_t order, std::uint8_t flags, const std::string& volser, int driveIndex,
                  std::uint32_t messageId)
 {
-    Frame body(ORDER_BODY_SIZE, 0);
-    std::uint8_t* block = body.data() + ORDER_BLOCK_IN_BODY;
+    Frame block(Block::SIZE, 0);
     block[Block::ORDER] = order;
     block[Block::FLAGS] = flags;
     for (std::size_t i = 0; i < Block::VOLSER_SIZE && i < volser.size(); ++i) {
         block[Block::VOLSER + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
     }
     const int destination = std::min(driveIndex, MAX_DESTINATION);
-    return LmTestHost::frame(LmFrame::OrderRequest::TYPE, body, HOST_ORIGIN, static_cast<std::uint8_t>(destination),
-                             messageId, static_cast<std::uint8_t>(driveIndex - destination));
+    return LmTestHost::orderRequest(block, HOST_ORIGIN, static_cast<std::uint8_t>(destination), messageId,
+                                    static_cast<std::uint8_t>(driveIndex - destination));
 }
 
 std::string volser(int k)

@@ -6,6 +6,7 @@
 #include "Communicator.h"
 #include "FileWait.h"
 #include "HostManager.h"
+#include "LmFrame.h"
 #include "LmLink.h"
 #include "LmTestHost.h"
 #include "TempDir.h"
@@ -72,10 +73,8 @@ protected:
     static Frame plfFrame(const Block& block, std::uint8_t origin, std::uint8_t destination, std::uint8_t drive,
                           std::uint32_t messageId)
     {
-        Frame body(44, 0);
-        body[CHANNEL_ADAPTER - 20] = CHANNEL_ADAPTER_VALUE;
-        std::copy(block.begin(), block.end(), body.begin() + 18);
-        return LmTestHost::frame(0x31, body, origin, destination, messageId, drive);
+        return LmTestHost::orderRequest(Frame(block.begin(), block.end()), origin, destination, messageId, drive,
+                                        CHANNEL_ADAPTER_VALUE);
     }
 
     static constexpr std::size_t CHANNEL_ADAPTER = 35;

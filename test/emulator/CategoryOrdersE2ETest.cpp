@@ -5,6 +5,7 @@
 // later audit reports the category an earlier order set.
 #include "EbcdicTables.h"
 #include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
 
@@ -71,15 +72,15 @@ void put(Frame& f, std::size_t at, const Frame& bytes)
 Frame order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint32_t messageId,
             std::uint16_t first = 0, std::uint16_t second = 0, std::uint16_t third = 0)
 {
-    Frame body(44, 0);
-    body[35 - 20] = CHANNEL_ADAPTER;
-    body[18] = code;
-    body[19] = flags;
-    put(body, 18 + 3, ebcdic(volser, 6));
-    put(body, 18 + 9, 2, first);
-    put(body, 18 + 11, 2, second);
-    put(body, 18 + 13, 2, third);
-    return LmTestHost::frame(0x31, body, ORIGIN, DESTINATION, messageId, DRIVE);
+    namespace B = LmFrame::OrderBlock;
+    Frame block(B::SIZE, 0);
+    block[B::ORDER] = code;
+    block[B::FLAGS] = flags;
+    put(block, B::VOLSER, ebcdic(volser, B::VOLSER_SIZE));
+    put(block, B::TARGET_CATEGORY, B::CATEGORY_SIZE, first);
+    put(block, B::SOURCE_CATEGORY, B::CATEGORY_SIZE, second);
+    put(block, B::ALT_SOURCE_CATEGORY, B::CATEGORY_SIZE, third);
+    return LmTestHost::orderRequest(block, ORIGIN, DESTINATION, messageId, DRIVE, CHANNEL_ADAPTER);
 }
 
 Frame answerHeader(std::size_t length, std::uint8_t type, std::uint32_t id)

@@ -5,6 +5,7 @@
 // its mounts by their message ids.
 #include "EbcdicTables.h"
 #include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
 
@@ -140,10 +141,11 @@ protected:
 
     static Frame mountRequest(const std::string& volser, std::uint32_t id)
     {
-        Frame body(44, 0);
-        body[18] = 0x01;
-        put(body, 18 + 3, ebcdic(volser));
-        return LmTestHost::frame(0x31, body, 1, 1, id, 0);
+        namespace B = LmFrame::OrderBlock;
+        Frame block(B::SIZE, 0);
+        block[B::ORDER] = B::MOUNT;
+        put(block, B::VOLSER, ebcdic(volser));
+        return LmTestHost::orderRequest(block, 1, 1, id);
     }
 
     std::string trace() const { return road->trace(); }

@@ -4,6 +4,7 @@
 // message once the daemon has been idle for ten seconds.
 #include "EbcdicTables.h"
 #include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
 #include "OrderAnswers.h"
@@ -38,17 +39,15 @@ std::uint8_t ebcdic(char c)
 Frame orderFrame(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target,
                  std::uint32_t messageId)
 {
-    Frame body(44, 0);
-    body[35 - 20] = CHANNEL_ADAPTER;
-    std::uint8_t* block = body.data() + 18;
-    block[0] = code;
-    block[1] = flags;
-    for (std::size_t i = 0; i < 6; ++i) {
-        block[3 + i] = i < volser.size() ? ebcdic(volser[i]) : 0;
+    namespace B = LmFrame::OrderBlock;
+    Frame block(B::SIZE, 0);
+    block[B::ORDER] = code;
+    block[B::FLAGS] = flags;
+    for (std::size_t i = 0; i < B::VOLSER_SIZE; ++i) {
+        block[B::VOLSER + i] = i < volser.size() ? ebcdic(volser[i]) : 0;
     }
-    block[9] = static_cast<std::uint8_t>(target >> 8);
-    block[10] = static_cast<std::uint8_t>(target);
-    return LmTestHost::frame(0x31, body, 1, 1, messageId, 0);
+    LmFrame::writeBigEndian(block.data() + B::TARGET_CATEGORY, B::CATEGORY_SIZE, target);
+    return LmTestHost::orderRequest(block, 1, 1, messageId, 0, CHANNEL_ADAPTER);
 }
 
 std::string hello(const std::string& client, const std::string& instance)

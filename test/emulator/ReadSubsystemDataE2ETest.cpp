@@ -4,6 +4,7 @@
 // byte for byte and each server request against the server's statement log.
 #include "EbcdicTables.h"
 #include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
 
@@ -75,18 +76,14 @@ std::string catalogue()
 Frame request(std::uint8_t origin, std::uint32_t messageId, std::uint8_t infoType, const Frame& volser = Frame(6, 0x40),
               std::uint16_t category = 0, std::uint32_t sequence = 0, std::uint8_t destination = 1)
 {
-    Frame body(44, 0);
-    body[35 - 20] = CHANNEL_ADAPTER;
-    std::uint8_t* block = body.data() + 18;
-    block[0] = 0x18;
-    std::copy(volser.begin(), volser.end(), block + 3);
-    block[9] = infoType;
-    block[10] = static_cast<std::uint8_t>(category >> 8);
-    block[11] = static_cast<std::uint8_t>(category);
-    for (int i = 0; i < 4; ++i) {
-        block[12 + i] = static_cast<std::uint8_t>(sequence >> (24 - 8 * i));
-    }
-    return LmTestHost::frame(0x31, body, origin, destination, messageId, 0);
+    namespace B = LmFrame::OrderBlock;
+    Frame block(B::SIZE, 0);
+    block[B::ORDER] = B::READ_SUBSYSTEM_DATA;
+    std::copy(volser.begin(), volser.end(), block.begin() + B::VOLSER);
+    block[B::INFO_TYPE] = infoType;
+    LmFrame::writeBigEndian(block.data() + B::INFO_CATEGORY, B::CATEGORY_SIZE, category);
+    LmFrame::writeBigEndian(block.data() + B::CATEGORY_SEQUENCE, B::CATEGORY_SEQUENCE_SIZE, sequence);
+    return LmTestHost::orderRequest(block, origin, destination, messageId, 0, CHANNEL_ADAPTER);
 }
 
 void put(Frame& f, std::size_t at, std::size_t width, std::uint32_t value)

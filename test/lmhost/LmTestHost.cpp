@@ -3,8 +3,8 @@
 #include "LmFrame.h"
 
 #include <algorithm>
-#include <array>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <random>
 #include <sched.h>
+#include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -236,6 +238,20 @@ LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::u
     std::copy(head.begin(), head.end(), f.begin());
     std::copy(body.begin(), body.end(), f.begin() + LmFrame::BODY);
     return f;
+}
+
+LmTestHost::Frame LmTestHost::orderRequest(const Frame& block, std::uint8_t origin, std::uint8_t destination,
+                                           std::uint32_t messageId, std::uint8_t drive, std::uint8_t channelAdapter)
+{
+    namespace R = LmFrame::OrderRequest;
+    if (block.size() > R::ORDER_BLOCK_SIZE) {
+        throw std::invalid_argument("an order block holds " + std::to_string(R::ORDER_BLOCK_SIZE) + " bytes, not " +
+                                    std::to_string(block.size()));
+    }
+    Frame body(R::FRAME_SIZE - LmFrame::BODY, 0);
+    body[R::CHANNEL_ADAPTER - LmFrame::BODY] = channelAdapter;
+    std::copy(block.begin(), block.end(), body.begin() + (R::ORDER_BLOCK - LmFrame::BODY));
+    return frame(R::TYPE, body, origin, destination, messageId, drive);
 }
 
 namespace {

@@ -22,7 +22,6 @@
 namespace {
 
 namespace Block = LmFrame::OrderBlock;
-constexpr std::size_t kOrderBlockInBody = LmFrame::OrderRequest::ORDER_BLOCK - LmFrame::BODY;
 constexpr std::uint8_t kFirstDrive = 1; // destination byte: subsystem 1
 
 int usage(const char* why)
@@ -34,18 +33,18 @@ int usage(const char* why)
     return 2;
 }
 
-LmTestHost::Frame orderBody(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory)
+LmTestHost::Frame orderFrame(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory,
+                             std::uint32_t messageId)
 {
-    LmTestHost::Frame body(kOrderBlockInBody + Block::SIZE, 0);
-    std::uint8_t* block = body.data() + kOrderBlockInBody;
+    LmTestHost::Frame block(Block::SIZE, 0);
     block[Block::ORDER] = order;
     block[Block::FLAGS] = Block::MESSAGE_REQUIRED;
     for (std::size_t i = 0; i < Block::VOLSER_SIZE; ++i) {
         const unsigned char c = i < volser.size() ? volser[i] : ' ';
         block[Block::VOLSER + i] = AsciiToEbcdic[c];
     }
-    LmFrame::writeBigEndian(block + Block::SOURCE_CATEGORY, Block::CATEGORY_SIZE, sourceCategory);
-    return body;
+    LmFrame::writeBigEndian(block.data() + Block::SOURCE_CATEGORY, Block::CATEGORY_SIZE, sourceCategory);
+    return LmTestHost::orderRequest(block, 0, kFirstDrive, messageId);
 }
 
 void show(const char* direction, const LmTestHost::Frame& frame)
@@ -120,10 +119,8 @@ int main(int argc, char** argv)
     try {
         LmTestHost host(own, static_cast<int>(port));
         const auto bound = std::chrono::seconds(seconds);
-        const auto mount =
-            LmTestHost::frame(LmFrame::OrderRequest::TYPE, orderBody(Block::MOUNT, volser, 0), 0, kFirstDrive, 0x1001);
-        const auto demount = LmTestHost::frame(LmFrame::OrderRequest::TYPE, orderBody(Block::DEMOUNT, volser, 0), 0,
-                                               kFirstDrive, 0x1002);
+        const auto mount = orderFrame(Block::MOUNT, volser, 0, 0x1001);
+        const auto demount = orderFrame(Block::DEMOUNT, volser, 0, 0x1002);
         if (!runOrder(host, emulator, "mount", mount, bound))
             return 1;
         if (!runOrder(host, emulator, "demount", demount, bound))
