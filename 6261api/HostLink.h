@@ -1,8 +1,10 @@
-// What a request needs of the daemon around it: the next message id of the
-// host it answers, and the sending of a finished answer to that host. The
-// receive loop owns the one the daemon uses; a request only borrows it.
+// What a request needs of the daemon around it: the host table, the next
+// message id of the host it answers, and the sending of a finished answer to
+// that host. The receive loop owns the one the daemon uses; a request only
+// borrows it.
 #pragma once
 
+#include "HostManager.h"
 #include "LmFrame.h"
 
 #include <cstddef>
@@ -11,6 +13,10 @@
 class HostLink {
 public:
     virtual ~HostLink() = default;
+
+    // The host table as it stands now; changes are written back by the
+    // table itself.
+    virtual HostManager hostTable() = 0;
 
     // The next message id of the host with this origin byte, persisted in
     // the host table before it is returned.

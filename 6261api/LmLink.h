@@ -10,6 +10,7 @@ class LmLink : public HostLink {
 public:
     explicit LmLink(Communicator& communicator);
 
+    HostManager hostTable() override;
     std::uint32_t nextMessageId(byte origin) override;
     int send(const byte* frame, std::size_t length, const char* host, int port) override;
 

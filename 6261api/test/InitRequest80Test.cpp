@@ -194,6 +194,16 @@ TEST_F(InitRequest80Host, NewHostThenTheSameHostAgain)
     EXPECT_EQ(init(initRequest("HOSTB")), initResponse(2, 0x02000001, "********", 2, 0).bytes);
 }
 
+TEST_F(InitRequest80Host, WithoutALinkNoHostIsAddedAndNothingIsSent)
+{
+    const LmTestHost::Frame request = initRequest("HOSTA");
+    InitRequest80 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
+    EXPECT_EQ(r.execute(), 0);
+    EXPECT_TRUE(answers(0).empty());
+    EXPECT_EQ(HostManager().getHostId("HOSTA"), 0);
+    EXPECT_NE(trace().find("InitRequest80: host HOSTA    has no link to the host table"), std::string::npos) << trace();
+}
+
 TEST_F(InitRequest80Host, KnownHostsKeepTheirIdsAndCountersAcrossTheFile)
 {
     struct Case {
