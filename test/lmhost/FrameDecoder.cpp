@@ -1,10 +1,9 @@
 #include "FrameDecoder.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "EbcdicTables.h"
+#include "FrameFields.h"
 #include "LmFrame.h"
+#include "TextFormat.h"
 
 namespace {
 
@@ -34,16 +33,6 @@ const char* typeName(std::uint8_t type)
     return "unknown type";
 }
 
-__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...)
-{
-    char line[128];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    return line;
-}
-
 } // namespace
 
 std::string decodeFrame(const std::vector<std::uint8_t>& f)
@@ -57,6 +46,7 @@ std::string decodeFrame(const std::vector<std::uint8_t>& f)
     std::string out = format("type 0x%02x (", type) + typeName(type) + ")";
     out += format("  count %u  origin %u  destination %u", count, f[LmFrame::ORIGIN], f[LmFrame::DESTINATION]);
     out += format("  drive 0x%02x  message id 0x%08x\n", f[LmFrame::DRIVE], messageId);
+    out += decodeFields(f);
     for (std::size_t at = LmFrame::BODY; at < f.size(); at += kBytesPerLine) {
         std::string hex, text;
         for (std::size_t i = at; i < at + kBytesPerLine && i < f.size(); ++i) {
