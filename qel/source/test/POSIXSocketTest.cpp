@@ -167,3 +167,16 @@ TEST(POSIXSocket, ErrnoValuesAsWinsockNumbers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PosixNetwork, AddressLookup)
+{
+    FakeClock clock;
+    PosixNetwork network(clock);
+    EXPECT_EQ(network.addressLookup("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(network.addressLookup("localhost"), "127.0.0.1");
+    EXPECT_EQ(network.addressLookup("no-such-host.invalid"), "no-such-host.invalid");
+}
+
+} // namespace
