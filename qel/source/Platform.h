@@ -56,12 +56,40 @@ public:
     virtual std::string addressLookup(const std::string& host) = 0;
 };
 
+// The backup server's side: command lines in, reply lines out.
+class Console {
+public:
+    virtual ~Console() = default;
+    // One line into line, at most limit characters before its line feed
+    // (which is kept); a longer line comes back cut with tooLong set and
+    // the rest of it consumed. False at the end of input.
+    virtual bool readLine(std::string& line, std::size_t limit, bool& tooLong) = 0;
+    // Writes and flushes; false when writing fails.
+    virtual bool write(const std::string& text) = 0;
+};
+
+// A tape drive for the label writer. Every call answers 0 or the system's
+// error code.
+class TapeDevice {
+public:
+    virtual ~TapeDevice() = default;
+    // Refuses (without opening anything) a name that is not a tape device.
+    virtual int open(const std::string& device) = 0;
+    virtual int rewind() = 0;
+    virtual int setVariableBlockSize() = 0;
+    virtual int writeBlock(const unsigned char* data, std::size_t length) = 0;
+    virtual int writeFilemarks(int count) = 0;
+    virtual void close() = 0;
+};
+
 struct Platform {
     Network& network;
     Clock& clock;
     Sleeper& sleeper;
     RandomSource& random;
     SystemErrorText& errors;
+    Console& console;
+    TapeDevice& tape;
     // Put between a directory and a file name.
     char pathSeparator;
 };

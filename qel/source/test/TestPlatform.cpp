@@ -16,6 +16,33 @@ void RecordingSleeper::sleepSeconds(int seconds)
     }
 }
 
+bool StringConsole::readLine(std::string& line, std::size_t limit, bool& tooLong)
+{
+    line.clear();
+    tooLong = false;
+    if (pos >= input.size()) {
+        return false;
+    }
+    std::size_t end = input.find('\n', pos);
+    std::size_t next = end == std::string::npos ? input.size() : end + 1;
+    line = input.substr(pos, next - pos);
+    pos = next;
+    if (line.size() > limit) {
+        tooLong = true;
+        line.resize(limit);
+    }
+    return true;
+}
+
+bool StringConsole::write(const std::string& text)
+{
+    if (failWrites) {
+        return false;
+    }
+    output += text;
+    return true;
+}
+
 std::vector<AddressRecord> NoNetwork::resolve(const std::string&, const std::string&)
 {
     throw SocketAddressLookupException("no network in this test");
@@ -37,7 +64,7 @@ TestAgent::TestAgent(Network& network, const std::string& configPath) : TestAgen
 }
 
 TestAgent::TestAgent(Network& network, FakeClock& clock, const std::string& configPath)
-    : clock(clock), platform{network, clock, sleeper, random, errors, SEPARATOR},
+    : clock(clock), platform{network, clock, sleeper, random, errors, console, tape, SEPARATOR},
       kob(configPath, "kob", "kob", platform)
 {
 }

@@ -4,6 +4,7 @@
 // resolve.
 #pragma once
 
+#include "FileTape.h"
 #include "KOB.h"
 #include "Platform.h"
 
@@ -57,6 +58,20 @@ public:
     int starts = 0;
 };
 
+// Command lines from a text, replies into a text.
+class StringConsole : public Console {
+public:
+    bool readLine(std::string& line, std::size_t limit, bool& tooLong) override;
+    bool write(const std::string& text) override;
+
+    std::string input;
+    std::string output;
+    bool failWrites = false;
+
+private:
+    std::size_t pos = 0;
+};
+
 // One agent over the given network with the fake seams.
 struct TestAgent {
     explicit TestAgent(Network& network, const std::string& configPath = "kob.cfg");
@@ -68,6 +83,8 @@ struct TestAgent {
     RecordingSleeper sleeper{clock};
     FixedRandom random;
     PlainErrorText errors;
+    StringConsole console;
+    FileTape tape{""};
     Platform platform;
     KOB kob;
 };

@@ -1,0 +1,341 @@
+// The agent program against the real media-manager server stand-in: each
+// scenario's reply lines, the statements the server received, the exit
+// status and log lines, natively and (the Windows build) under Wine.
+#include "AgentRun.h"
+#include "EbcdicTables.h"
+#include "FileTape.h"
+#include "FileWait.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string common = "client=app\ninstance=ai\nQELServer=127.0.0.1\nretrySleepTime=1\nnumretries=2\n";
+const std::string hello = "hello client[\"app\"] instance[\"ai\"] language[\"mmp\"] version[\"1.0\"] password[\"\"] "
+                          "clientversion[\"1.3.2.10\"];";
+const std::string privateLookup = "show task[\"T\"] report[Volume.\"VolumeName\" Cartridge.\"LibraryName\"] "
+                                  "match[streq(Volume.\"VolumeName\" \"V1\")];";
+const std::string privateScript = "on Cartridge.\"LibraryName\"\n  accept\n  success text[\"V1\" \"LIB1\"]\nend\n"
+                                  "on ^mount\n  accept\n  success text[\"//./tape0\"]\nend\n";
+const std::string scratchScript = "on CartridgePCL\n  accept\n  success text[\"ABC123L1\" \"LTO2\"]\nend\n"
+                                  "on ^mount\n  accept\n  success text[\"//./tape0\"]\nend\n";
+
+std::string mountOf(const std::string& volume, const std::string& access = "")
+{
+    return "mount task[\"T\"]" + access + " volname[\"" + volume +
+           "\"] where[\"127.0.0.1\"] when[\"blocking\"] report[MountLogical.\"MountLogicalHandle\"];";
+}
+
+struct Scenario {
+    const char* name;
+    std::string options;
+    std::string script;
+    std::vector<std::string> serverArgs;
+    std::string input;
+    std::vector<std::string> replies;
+    std::vector<std::string> statements;
+    int status;
+    std::vector<std::string> logLines;
+    bool underWine;
+};
+
+const std::string overLong = "BEGIN " + std::string(1022 - 6, 'x') + "EJECT LIB1 V1\n";
+
+const Scenario scenarios[] = {
+    {"InitializeQueryAndBatch",
+     common,
+     "on Volume.\"CartridgeID\"\n  accept\n  success text[\"V1\" \"C1\"]\nend\n"
+     "on Cartridge.\"LibraryName\"\n  accept\n  success text[\"LIB1\"]\nend\n",
+     {},
+     "INITIALIZE LIB1\nQUERY LIB1 V1\nbegin batch\nENDBATCH\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "QUERY LIB1 V1 COMPLETE, STATUS=IN_LIBRARY, RESULT=SUCCESS",
+      "BEGIN BATCH COMPLETE, RESULT=SUCCESS", "END BATCH COMPLETE, RESULT=SUCCESS"},
+     {hello, hello,
+      "show task[\"T\"] report[Volume.\"VolumeName\" Volume.\"CartridgeID\"] match[streq(Volume.\"VolumeName\" "
+      "\"V1\")];",
+      "show task[\"T\"] report[Cartridge.\"LibraryName\"] match[streq(Cartridge.\"CartridgeID\" \"C1\")];"},
+     0,
+     {"|KOB started", "|Received: -INITIALIZE LIB1-", "|Send hello command", "|QEL closed stdin", "|Stopping KOB",
+      "|KOB cleanup done"},
+     true},
+    {"QueryUnknownVolume",
+     common,
+     "",
+     {},
+     "INITIALIZE LIB1\nQUERY LIB1 V9\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "QUERY LIB1 V9 COMPLETE, STATUS=UNDEFINED, RESULT=VOLUME_UNKNOWN"},
+     {hello, hello,
+      "show task[\"T\"] report[Volume.\"VolumeName\" Volume.\"CartridgeID\"] match[streq(Volume.\"VolumeName\" "
+      "\"V9\")];"},
+     0,
+     {},
+     false},
+    {"QueryBeforeInitialize",
+     common,
+     "",
+     {},
+     "QUERY LIB1 V1\nINITIALIZE LIB1\n",
+     {"QUERY LIB1 V1 COMPLETE, STATUS=UNDEFINED, RESULT=INTERNAL_ERROR"},
+     {},
+     0,
+     {"|QueryCommand::execute():wrong state", "|Stopping KOB"},
+     false},
+    {"InitializeTwice",
+     common,
+     "",
+     {},
+     "INITIALIZE LIB1\nINITIALIZE LIB1\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "INITIALIZE LIB1 COMPLETE, RESULT=INTERNAL_ERROR"},
+     {hello},
+     0,
+     {"|InitializeCommand::execute():wrong state"},
+     false},
+    {"InitializeUnwelcome",
+     common,
+     "",
+     {"--unwelcome"},
+     "INITIALIZE LIB1\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=NOT_READY"},
+     {hello},
+     0,
+     {},
+     false},
+    {"InvalidCartridgeList",
+     common + "cartridgetype=\"LTO2\n",
+     "",
+     {},
+     "INITIALIZE LIB1\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=INTERNAL_ERROR"},
+     {},
+     0,
+     {"|Invalid value for option CartridgeType", "|InitializeCommand::execute():invalid configuration"},
+     false},
+    {"MountPrivateThenCleanupUnmounts",
+     common,
+     privateScript,
+     {},
+     "INITIALIZE LIB1\nmount LIB1 V1 READONLY LTO 5\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "MOUNT LIB1 V1 COMPLETE ON \\\\.\\tape0, RESULT=SUCCESS"},
+     {hello, hello, privateLookup, mountOf("V1", " accessmode[\"readonly\"]"), hello,
+      "unmount task[\"T\"] volname[\"V1\"];",
+      "message task[\"T\"] who[\"MM\"] severity[\"notice\"] message[id[\"ORV\" \"Zuld\" \"VRZ4102I\"] "
+      "arguments[\"App\" \"app\" \"AI\" \"ai\" \"arg2\" \"V1\"]];"},
+     0,
+     {"|Volume V1 found in library LIB1", "|Volume V1 mounted on device //./tape0", "|KOB cleanup done"},
+     true},
+    {"MountPrivateInNoLibrary",
+     common,
+     "on Cartridge.\"LibraryName\"\n  accept\n  success text[\"V1\" \"\"]\nend\n",
+     {},
+     "INITIALIZE LIB1\nMOUNT LIB1 V1 READWRITE LTO\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "MOUNT LIB1 V1 COMPLETE ON /dev/null, RESULT=VOLUME_UNAVAILABLE"},
+     {hello, hello, privateLookup,
+      "message task[\"T\"] who[\"MM\"] severity[\"error\"] message[id[\"ORV\" \"Zuld\" \"VRZ4104E\"] "
+      "arguments[\"App\" \"app\" \"AI\" \"ai\" \"arg2\" \"V1\"]];"},
+     0,
+     {"|Volume V1 not located in any library"},
+     false},
+    {"MountErrorVolumeInUse",
+     common,
+     "on Cartridge.\"LibraryName\"\n  accept\n  success text[\"V1\" \"LIB1\"]\nend\n"
+     "on ^mount\n  accept\n  error [\"ORV\" \"VRZ1003E in use\"]\nend\n",
+     {},
+     "INITIALIZE LIB1\nMOUNT LIB1 V1 READWRITE LTO\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "MOUNT LIB1 V1 COMPLETE ON /dev/null, RESULT=VOLUME_UNAVAILABLE"},
+     {hello, hello, privateLookup, mountOf("V1")},
+     0,
+     {"|Got mount error response VRZ1003E in use."},
+     false},
+    {"MountScratchLabelledThenDismount",
+     common + "autolabel=yes\n",
+     scratchScript,
+     {},
+     "INITIALIZE LIB1\nMOUNT LIB1 scrtch READWRITE LTO\nDISMOUNT LIB1 ABC123\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "MOUNT LIB1 ABC123 COMPLETE ON \\\\.\\tape0, RESULT=SUCCESS",
+      "DISMOUNT LIB1 ABC123 COMPLETE, RESULT=SUCCESS"},
+     {},
+     0,
+     {"|Volume ABC123 allocated on cartridge ABC123L1", "|WriteLabel:Block 3 written",
+      "|WriteLabel:Label ABC123 written successfully to device //./tape0", "|DismountCommand::execute():success"},
+     true},
+    {"ReleaseStopsTheAgent",
+     common,
+     "",
+     {},
+     "INITIALIZE LIB1\nRELEASE LIB1 V1\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "RELEASE LIB1 V1 COMPLETE, RESULT=SUCCESS"},
+     {hello, hello, "deallocate task[\"T\"] volname[\"V1\"];"},
+     0,
+     {"|ReleaseCommand::execute():success"},
+     false},
+    {"DismountErrorVRZ1109ENotRetried",
+     common,
+     "on ^unmount\n  accept\n  error [\"ORV\" \"VRZ1109E not mounted\"]\nend\n",
+     {},
+     "INITIALIZE LIB1\nDISMOUNT LIB1 V1\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "DISMOUNT LIB1 V1 COMPLETE, RESULT=LIBRARY_ERROR"},
+     {hello, hello, "unmount task[\"T\"] volname[\"V1\"];"},
+     0,
+     {"|DismountCommand::execute():got error response VRZ1109E not mounted."},
+     false},
+    {"EjectUnknownVolume",
+     common,
+     "on ^show\n  accept\n  error [\"ORV\" \"VRZ1401E no such volume\"]\nend\n",
+     {},
+     "INITIALIZE LIB1\nEJECT LIB1 V1\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "EJECT LIB1 V1 COMPLETE, RESULT=VOLUME_UNAVAILABLE"},
+     {hello, hello, "show task[\"T\"] report[Volume.\"VolumeName\"] match[streq(Volume.\"VolumeName\" \"V1\")];"},
+     0,
+     {},
+     false},
+    {"UnknownCommandEndsTheRun",
+     common,
+     "",
+     {},
+     "INITIALIZE LIB1\n   \nFORMAT LIB1\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS"},
+     {hello},
+     0,
+     {"|Unrecognized command:FORMAT LIB1", "|Stopping command processing", "|KOB cleanup done"},
+     true},
+    {"OverLongLineRunsNoPiece",
+     common,
+     "",
+     {},
+     "INITIALIZE LIB1\n" + overLong + "BEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS"},
+     {hello},
+     0,
+     {"|getQELCommand: refused a command line of more than 1022 characters", "|Stopping command processing"},
+     true},
+    {"EmptyLineStops",
+     common,
+     "",
+     {},
+     "INITIALIZE LIB1\r\n\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS"},
+     {hello},
+     0,
+     {"|Received: -INITIALIZE LIB1-", "|Stopping KOB"},
+     false},
+    {"MissingOptionExitsWithTwo",
+     "client=app\n",
+     "",
+     {},
+     "INITIALIZE LIB1\n",
+     {},
+     {},
+     2,
+     {"|Missing option: QELServer"},
+     true},
+};
+
+struct Case {
+    const Scenario* scenario;
+    bool wine;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (const Scenario& s : scenarios) {
+        all.push_back({&s, false});
+        if (s.underWine) {
+            all.push_back({&s, true});
+        }
+    }
+    return all;
+}
+
+// The tape image as blocks, a filemark as the text "FILEMARK".
+std::vector<std::string> tapeImage(const std::string& path)
+{
+    std::string image = readWholeFile(path);
+    std::vector<std::string> blocks;
+    for (std::size_t p = 0; p + 4 <= image.size();) {
+        unsigned length = 0;
+        for (int i = 3; i >= 0; --i) {
+            length = length << 8 | static_cast<unsigned char>(image[p + static_cast<std::size_t>(i)]);
+        }
+        p += 4;
+        if (length == FileTape::FILEMARK) {
+            blocks.push_back("FILEMARK");
+            continue;
+        }
+        blocks.push_back(image.substr(p, length));
+        p += length;
+    }
+    return blocks;
+}
+
+std::string ascii(const std::string& ebcdic)
+{
+    std::string text;
+    for (char c : ebcdic) {
+        text += static_cast<char>(EbcdicToAscii[static_cast<unsigned char>(c)]);
+    }
+    return text;
+}
+
+class AgentE2E : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AgentE2E, Scenario)
+{
+    const Scenario& s = *GetParam().scenario;
+    if (GetParam().wine) {
+        struct stat st;
+        ASSERT_EQ(stat(KOB_SIM_EXE, &st), 0) << KOB_SIM_EXE << " is missing: build the Windows tree first";
+    }
+    MmServer::Options options;
+    options.script = s.script;
+    options.extraArgs = s.serverArgs;
+    MmServer server(options);
+    AgentRun run(GetParam().wine ? wineAgent() : nativeAgent(), server, s.options);
+    mkdir(run.dir().file("tapes").c_str(), 0755);
+    std::ofstream(run.dir().file("tapes/" + FileTape::imageName(0))) << "old contents";
+    AgentRunResult r = run.run(s.input);
+    ASSERT_TRUE(r.status) << "the agent did not end";
+    EXPECT_EQ(*r.status, s.status);
+    EXPECT_EQ(r.replies, s.replies);
+    if (!s.statements.empty() || s.replies.empty()) {
+        EXPECT_EQ(r.statements, s.statements);
+    }
+    for (const std::string& line : s.logLines) {
+        EXPECT_NE(r.log.find(line + "\n"), std::string::npos) << line << "\n" << r.log;
+    }
+    // The log never carries the hello (it holds the password).
+    EXPECT_EQ(r.log.find("hello client"), std::string::npos);
+    if (std::string(s.name) == "MountScratchLabelledThenDismount") {
+        std::vector<std::string> blocks = tapeImage(run.dir().file("tapes/" + FileTape::imageName(0)));
+        ASSERT_EQ(blocks.size(), 5u);
+        EXPECT_EQ(ascii(blocks[0]), "VOL1ABC123" + std::string(70, ' '));
+        EXPECT_EQ(ascii(blocks[1]).substr(0, 4), "HDR1");
+        EXPECT_EQ(ascii(blocks[2]), "HDR2U2621400000 0" + std::string(63, ' '));
+        EXPECT_EQ(blocks[3], "FILEMARK");
+        EXPECT_EQ(blocks[4], "FILEMARK");
+        // The dismount cleared what the agent held: the cleanup sent nothing.
+        std::vector<std::string> expected = {hello,
+                                             hello,
+                                             withoutTaskIds(r.statements.size() > 2 ? r.statements[2] : ""),
+                                             "allocate task[\"T\"] volname[\"ABC123\"] cartridge[\"ABC123L1\"];",
+                                             mountOf("ABC123"),
+                                             hello,
+                                             "unmount task[\"T\"] volname[\"ABC123\"];"};
+        EXPECT_EQ(r.statements, expected);
+        ASSERT_GT(r.statements.size(), 2u);
+        EXPECT_EQ(r.statements[2].find("show task[\"T\"] report[Cartridge.\"CartridgePCL\" "
+                                       "Cartridge.\"CartridgeTypeName\"]"),
+                  0u);
+        EXPECT_NE(r.statements[2].find("or(streq(Cartridge.\"CartridgeTypeName\" \"LTO2\") )"), std::string::npos);
+        EXPECT_NE(r.statements[2].find("order[numlohi("), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AgentE2E, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.scenario->name) + (info.param.wine ? "UnderWine" : "Native");
+});
+
+} // namespace

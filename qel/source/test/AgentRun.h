@@ -1,0 +1,49 @@
+// One run of the agent program against a media-manager server stand-in:
+// its options file, its command lines on standard input, then its reply
+// lines, exit status, log file and the statements the server received.
+#pragma once
+
+#include "MmServer.h"
+#include "TempDir.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AgentRunResult {
+    std::optional<int> status;
+    std::vector<std::string> replies;
+    std::string log;
+    // The server's statements with every task id written as T.
+    std::vector<std::string> statements;
+};
+
+// The program, natively or (wine true) the Windows kob-sim.exe under Wine.
+struct AgentProgram {
+    std::vector<std::string> command;
+    // How the program spells a folder of this machine, separator at its end.
+    bool wine = false;
+};
+
+AgentProgram nativeAgent();
+AgentProgram wineAgent();
+
+class AgentRun {
+public:
+    // options: the lines of kob.cfg after the server's host and port.
+    AgentRun(const AgentProgram& program, const MmServer& server, const std::string& options);
+
+    AgentRunResult run(const std::string& input);
+
+    const TempDir& dir() const { return folder; }
+    // How the agent spells a path of this folder.
+    std::string agentPath(const std::string& name) const;
+
+private:
+    AgentProgram program;
+    const MmServer& server;
+    TempDir folder;
+};
+
+// Task ids replaced by T, so statements compare across runs.
+std::string withoutTaskIds(const std::string& statement);
