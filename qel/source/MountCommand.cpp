@@ -59,6 +59,9 @@ MountCommand::MountCommand(const std::string& line) : QELCommand(line)
     userId = word(w, 5);
     volumeNumber = word(w, 6);
     location = word(w, 7);
+    if (!scratch) {
+        volumeName = volumeWord;
+    }
 }
 
 std::string MountCommand::buildVolumeName(const std::string& pcl, const std::string& labelChars)

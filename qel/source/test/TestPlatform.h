@@ -15,11 +15,18 @@
 
 class FakeClock : public Clock {
 public:
-    std::int64_t nowMillis() override { return millis; }
+    std::int64_t nowMillis() override
+    {
+        std::int64_t now = millis;
+        millis += stepPerRead;
+        return now;
+    }
     void advanceSeconds(std::int64_t s) { millis += s * 1000; }
 
     // 2025-06-01 12:00:00.250 UTC.
     std::int64_t millis = 1748779200250;
+    // How far every look at the clock moves it on.
+    std::int64_t stepPerRead = 0;
 };
 
 class RecordingSleeper : public Sleeper {
