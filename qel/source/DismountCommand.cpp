@@ -8,13 +8,6 @@
 
 using AgentLog::logMessage;
 
-DismountCommand::DismountCommand(const std::string& line) : QELCommand(line)
-{
-    std::vector<std::string> w = words(8);
-    library = word(w, 0);
-    volume = word(w, 1);
-}
-
 void DismountCommand::execute(KOB& kob)
 {
     const std::string head = "DISMOUNT " + library + " " + volume + " COMPLETE, RESULT=";

@@ -8,13 +8,6 @@
 
 using AgentLog::logMessage;
 
-EjectCommand::EjectCommand(const std::string& line) : QELCommand(line)
-{
-    std::vector<std::string> w = words(5);
-    library = word(w, 0);
-    volume = word(w, 1);
-}
-
 void EjectCommand::execute(KOB& kob)
 {
     const std::string head = "EJECT " + library + " " + volume + " COMPLETE, RESULT=";

@@ -5,9 +5,12 @@
 #pragma once
 
 #include "AddressRecord.h"
+#include "BufferedInputStream.h"
 #include "Socket.h"
+#include "SocketInputStream.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace kob {
 
@@ -29,6 +32,18 @@ public:
     // Some bytes, or raises SocketException (also when the peer closed) or
     // TimeoutException.
     int receive(char* buf, size_t len) override = 0;
+    // Both made on first use over this socket's receive; the buffered one
+    // holds 512 bytes.
+    InputStream* getInputStream() final;
+    BufferedInputStream* getBufferedInputStream() final;
+
+protected:
+    // The buffered stream reads through the input stream: both go together.
+    void dropStreams();
+
+private:
+    std::unique_ptr<SocketInputStream> in;
+    std::unique_ptr<BufferedInputStream> bin;
 };
 
 } // namespace kob

@@ -17,3 +17,10 @@ std::string QELCommand::word(const std::vector<std::string>& w, std::size_t inde
 {
     return index < w.size() ? w[index] : std::string();
 }
+
+VolumeCommand::VolumeCommand(const std::string& line, std::size_t commandLength) : QELCommand(line)
+{
+    std::vector<std::string> w = words(commandLength);
+    library = word(w, 0);
+    volume = word(w, 1);
+}

@@ -33,45 +33,41 @@ private:
     std::string library;
 };
 
-class QueryCommand : public QELCommand {
+// A command of a library and a volume word after its command word.
+class VolumeCommand : public QELCommand {
 public:
-    explicit QueryCommand(const std::string& line);
+    VolumeCommand(const std::string& line, std::size_t commandLength);
+
+protected:
+    std::string library;
+    std::string volume;
+};
+
+class QueryCommand : public VolumeCommand {
+public:
+    explicit QueryCommand(const std::string& line) : VolumeCommand(line, 5) {}
     void execute(KOB& kob) override;
 
 private:
     void reply(KOB& kob, const char* status, const char* result);
-    std::string library;
-    std::string volume;
 };
 
-class DismountCommand : public QELCommand {
+class DismountCommand : public VolumeCommand {
 public:
-    explicit DismountCommand(const std::string& line);
+    explicit DismountCommand(const std::string& line) : VolumeCommand(line, 8) {}
     void execute(KOB& kob) override;
-
-private:
-    std::string library;
-    std::string volume;
 };
 
-class ReleaseCommand : public QELCommand {
+class ReleaseCommand : public VolumeCommand {
 public:
-    explicit ReleaseCommand(const std::string& line);
+    explicit ReleaseCommand(const std::string& line) : VolumeCommand(line, 7) {}
     void execute(KOB& kob) override;
-
-private:
-    std::string library;
-    std::string volume;
 };
 
-class EjectCommand : public QELCommand {
+class EjectCommand : public VolumeCommand {
 public:
-    explicit EjectCommand(const std::string& line);
+    explicit EjectCommand(const std::string& line) : VolumeCommand(line, 5) {}
     void execute(KOB& kob) override;
-
-private:
-    std::string library;
-    std::string volume;
 };
 
 class BeginBatchCommand : public QELCommand {

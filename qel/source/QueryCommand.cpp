@@ -25,13 +25,6 @@ bool present(const char* s)
 
 } // namespace
 
-QueryCommand::QueryCommand(const std::string& line) : QELCommand(line)
-{
-    std::vector<std::string> w = words(5);
-    library = word(w, 0);
-    volume = word(w, 1);
-}
-
 void QueryCommand::reply(KOB& kob, const char* status, const char* result)
 {
     std::string text = "QUERY " + library + " " + volume + " COMPLETE, STATUS=" + status + ", RESULT=" + result;

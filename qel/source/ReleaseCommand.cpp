@@ -8,13 +8,6 @@
 
 using AgentLog::logMessage;
 
-ReleaseCommand::ReleaseCommand(const std::string& line) : QELCommand(line)
-{
-    std::vector<std::string> w = words(7);
-    library = word(w, 0);
-    volume = word(w, 1);
-}
-
 void ReleaseCommand::execute(KOB& kob)
 {
     const std::string head = "RELEASE " + library + " " + volume + " COMPLETE, RESULT=";

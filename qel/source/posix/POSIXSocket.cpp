@@ -1,10 +1,8 @@
 #include "POSIXSocket.h"
 
 #include "AgentLog.h"
-#include "BufferedInputStream.h"
 #include "DetailedException.h"
 #include "Platform.h"
-#include "SocketInputStream.h"
 #include "WinsockErrors.h"
 
 #include <cerrno>
@@ -22,7 +20,6 @@ using AgentLog::logMessage;
 namespace {
 
 constexpr int NO_SOCKET = -1;
-constexpr size_t STREAM_BUFFER = 512;
 
 } // namespace
 
@@ -100,9 +97,7 @@ void POSIXSocket::connect(const AddressRecord& record)
 
 bool POSIXSocket::close()
 {
-    // The buffered stream reads through the input stream: both go together.
-    bin.reset();
-    in.reset();
+    dropStreams();
     if (sock == NO_SOCKET) {
         return false;
     }
@@ -179,22 +174,6 @@ int POSIXSocket::receive(char* buf, size_t len)
 int POSIXSocket::getHandle()
 {
     return sock;
-}
-
-InputStream* POSIXSocket::getInputStream()
-{
-    if (!in) {
-        in = std::make_unique<SocketInputStream>(this);
-    }
-    return in.get();
-}
-
-BufferedInputStream* POSIXSocket::getBufferedInputStream()
-{
-    if (!bin) {
-        bin = std::make_unique<BufferedInputStream>(getInputStream(), STREAM_BUFFER);
-    }
-    return bin.get();
 }
 
 void POSIXSocket::setExpiry(std::int64_t value)

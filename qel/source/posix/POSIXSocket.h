@@ -8,7 +8,6 @@
 #include <memory>
 
 class Clock;
-class SocketInputStream;
 
 class POSIXSocket : public kob::Socket {
 public:
@@ -26,8 +25,6 @@ public:
     int send(const char* msg, size_t len) override;
     int receive(char* buf, size_t len) override;
     int getHandle() override;
-    InputStream* getInputStream() override;
-    BufferedInputStream* getBufferedInputStream() override;
     void setExpiry(std::int64_t expiry) override;
 
     // The WinSock number of an errno value; 0 stays 0.
@@ -39,6 +36,4 @@ private:
     int sock;
     Clock& clock;
     std::int64_t expiry = 0;
-    std::unique_ptr<SocketInputStream> in;
-    std::unique_ptr<BufferedInputStream> bin;
 };

@@ -33,7 +33,8 @@ void writeFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Wine sees the Linux root as drive Z:.
+} // namespace
+
 std::string windowsPath(const std::string& path)
 {
     std::string p = "Z:" + path;
@@ -44,8 +45,6 @@ std::string windowsPath(const std::string& path)
     }
     return p;
 }
-
-} // namespace
 
 AgentProgram nativeAgent()
 {

@@ -45,5 +45,9 @@ private:
     TempDir folder;
 };
 
+// How a Windows program under Wine names a path of this machine (the root
+// is drive Z:).
+std::string windowsPath(const std::string& path);
+
 // Task ids replaced by T, so statements compare across runs.
 std::string withoutTaskIds(const std::string& statement);

@@ -4,6 +4,7 @@
 // (kob_wine_probe.exe of the Windows build folder) runs one scenario per
 // test against it; the server's log and the agent's log file are read back
 // on this side.
+#include "AgentRun.h"
 #include "ChildProcess.h"
 #include "FileWait.h"
 #include "MmServer.h"
@@ -17,18 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Wine sees the Linux root as drive Z:.
-std::string windowsPath(const std::string& path)
-{
-    std::string p = "Z:" + path;
-    for (char& c : p) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return p;
-}
 
 class KobWine : public ::testing::Test {
 protected:

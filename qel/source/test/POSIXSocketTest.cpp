@@ -103,27 +103,32 @@ TEST_F(POSIXSocketTest, PastExpiryRaisesWithoutWaiting)
     }
 }
 
-TEST_F(POSIXSocketTest, ClosedPeerRaisesSocketException)
+// A server that closes every connection at once: the first receive on it
+// raises.
+class ClosedPeer : public POSIXSocketTest {
+protected:
+    void SetUp() override
+    {
+        POSIXSocketTest::SetUp();
+        MmServer::Options options;
+        options.extraArgs = {"--refuse"};
+        server = std::make_unique<MmServer>(options);
+        s = createSocket(network, server->host(), server->port());
+        ASSERT_TRUE(s);
+        char c;
+        EXPECT_THROW(s->receive(&c, 1), SocketException);
+    }
+    std::unique_ptr<MmServer> server;
+    std::unique_ptr<kob::Socket> s;
+};
+
+TEST_F(ClosedPeer, ReceiveRaisesSocketException)
 {
-    MmServer::Options options;
-    options.extraArgs = {"--refuse"};
-    MmServer server(options);
-    std::unique_ptr<kob::Socket> s = createSocket(network, server.host(), server.port());
-    ASSERT_TRUE(s);
-    char c;
-    EXPECT_THROW(s->receive(&c, 1), SocketException);
     EXPECT_NE(log().find("WINSocket::receive:Throw exception. Returned value:"), std::string::npos);
 }
 
-TEST_F(POSIXSocketTest, SendAfterResetCarriesTheWinsockNumber)
+TEST_F(ClosedPeer, SendAfterResetCarriesTheWinsockNumber)
 {
-    MmServer::Options options;
-    options.extraArgs = {"--refuse"};
-    MmServer server(options);
-    std::unique_ptr<kob::Socket> s = createSocket(network, server.host(), server.port());
-    ASSERT_TRUE(s);
-    char c;
-    EXPECT_THROW(s->receive(&c, 1), SocketException);
     std::string block(65536, 'x');
     try {
         for (int i = 0; i < 100; ++i) {

@@ -1,10 +1,8 @@
 #include "WINSocket.h"
 
 #include "AgentLog.h"
-#include "BufferedInputStream.h"
 #include "DetailedException.h"
 #include "Platform.h"
-#include "SocketInputStream.h"
 #include "WinErrorText.h"
 #include "WinsockErrors.h"
 
@@ -13,12 +11,6 @@
 #include <ws2tcpip.h>
 
 using AgentLog::logMessage;
-
-namespace {
-
-constexpr size_t STREAM_BUFFER = 512;
-
-} // namespace
 
 WINSocket::WINSocket(const AddressRecord& record, Clock& clock)
     : handle(::socket(record.family, record.socketType, record.protocol)), clock(clock)
@@ -59,9 +51,7 @@ void WINSocket::connect(const AddressRecord& record)
 
 bool WINSocket::close()
 {
-    // The buffered stream reads through the input stream: both go together.
-    bin.reset();
-    in.reset();
+    dropStreams();
     if (handle == INVALID_SOCKET) {
         return false;
     }
@@ -139,22 +129,6 @@ int WINSocket::receive(char* buf, size_t len)
 int WINSocket::getHandle()
 {
     return handle == INVALID_SOCKET ? 0 : static_cast<int>(handle);
-}
-
-InputStream* WINSocket::getInputStream()
-{
-    if (!in) {
-        in = std::make_unique<SocketInputStream>(this);
-    }
-    return in.get();
-}
-
-BufferedInputStream* WINSocket::getBufferedInputStream()
-{
-    if (!bin) {
-        bin = std::make_unique<BufferedInputStream>(getInputStream(), STREAM_BUFFER);
-    }
-    return bin.get();
 }
 
 void WINSocket::setExpiry(std::int64_t value)

@@ -8,7 +8,6 @@
 #include <winsock2.h>
 
 class Clock;
-class SocketInputStream;
 
 class WINSocket : public kob::Socket {
 public:
@@ -26,8 +25,6 @@ public:
     int send(const char* msg, size_t len) override;
     int receive(char* buf, size_t len) override;
     int getHandle() override;
-    InputStream* getInputStream() override;
-    BufferedInputStream* getBufferedInputStream() override;
     void setExpiry(std::int64_t expiry) override;
 
 private:
@@ -36,6 +33,4 @@ private:
     SOCKET handle;
     Clock& clock;
     std::int64_t expiry = 0;
-    std::unique_ptr<SocketInputStream> in;
-    std::unique_ptr<BufferedInputStream> bin;
 };
