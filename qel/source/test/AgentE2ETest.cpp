@@ -300,7 +300,9 @@ TEST_P(AgentE2E, Scenario)
     ASSERT_TRUE(r.status) << "the agent did not end";
     EXPECT_EQ(*r.status, s.status);
     EXPECT_EQ(r.replies, s.replies);
-    if (!s.statements.empty() || s.replies.empty()) {
+    const bool labelled = std::string(s.name) == "MountScratchLabelledThenDismount";
+    // The labelled scratch mount's allocation query is checked piece by piece below.
+    if (!labelled) {
         EXPECT_EQ(r.statements, s.statements);
     }
     for (const std::string& line : s.logLines) {
@@ -308,7 +310,7 @@ TEST_P(AgentE2E, Scenario)
     }
     // The log never carries the hello (it holds the password).
     EXPECT_EQ(r.log.find("hello client"), std::string::npos);
-    if (std::string(s.name) == "MountScratchLabelledThenDismount") {
+    if (labelled) {
         std::vector<std::string> blocks = tapeImage(run.dir().file("tapes/" + FileTape::imageName(0)));
         ASSERT_EQ(blocks.size(), 5u);
         EXPECT_EQ(ascii(blocks[0]), "VOL1ABC123" + std::string(70, ' '));
