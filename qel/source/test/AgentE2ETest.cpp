@@ -5,6 +5,7 @@
 #include "EbcdicTables.h"
 #include "FileTape.h"
 #include "FileWait.h"
+#include "PasswordMask.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,14 @@ struct Scenario {
     int status;
     std::vector<std::string> logLines;
     bool underWine;
+    // The server's "client instance password" lines; empty: everyone is welcome.
+    std::string credentials = "";
+    // The password file's content.
+    std::string passwords = "";
 };
+
+// The password file's "secret" as the hello carries it.
+const std::string derived = PasswordMask::encodePassword("secret", PasswordMask::DEFAULT_MASK);
 
 const std::string overLong = "BEGIN " + std::string(1022 - 6, 'x') + "EJECT LIB1 V1\n";
 
@@ -221,6 +229,19 @@ const Scenario scenarios[] = {
      0,
      {"|Received: -INITIALIZE LIB1-", "|Stopping KOB"},
      false},
+    {"PasswordFromThePasswordFile",
+     common + "password=plain\nauthmethod=pwenc\n",
+     "",
+     {},
+     "INITIALIZE LIB1\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "BEGIN BATCH COMPLETE, RESULT=SUCCESS"},
+     {"hello client[\"app\"] instance[\"ai\"] language[\"mmp\"] version[\"1.0\"] password[\"" + derived +
+      "\"] clientversion[\"1.3.2.10\"];"},
+     0,
+     {"|Send hello command"},
+     true,
+     "app ai " + derived + "\n",
+     "other:ai:wrong:\napp:ai:secret:\n"},
     {"MissingOptionExitsWithTwo",
      "client=app\n",
      "",
@@ -292,8 +313,10 @@ TEST_P(AgentE2E, Scenario)
     MmServer::Options options;
     options.script = s.script;
     options.extraArgs = s.serverArgs;
+    options.credentials = s.credentials;
     MmServer server(options);
     AgentRun run(GetParam().wine ? wineAgent() : nativeAgent(), server, s.options);
+    std::ofstream(run.dir().file("passwords")) << s.passwords;
     mkdir(run.dir().file("tapes").c_str(), 0755);
     std::ofstream(run.dir().file("tapes/" + FileTape::imageName(0))) << "old contents";
     AgentRunResult r = run.run(s.input);
@@ -308,8 +331,11 @@ TEST_P(AgentE2E, Scenario)
     for (const std::string& line : s.logLines) {
         EXPECT_NE(r.log.find(line + "\n"), std::string::npos) << line << "\n" << r.log;
     }
-    // The log never carries the hello (it holds the password).
+    // The log never carries the hello, nor any form of a password.
     EXPECT_EQ(r.log.find("hello client"), std::string::npos);
+    EXPECT_EQ(r.log.find("secret"), std::string::npos);
+    EXPECT_EQ(r.log.find(derived), std::string::npos);
+    EXPECT_EQ(r.log.find("plain"), std::string::npos);
     if (labelled) {
         std::vector<std::string> blocks = tapeImage(run.dir().file("tapes/" + FileTape::imageName(0)));
         ASSERT_EQ(blocks.size(), 5u);
