@@ -2,6 +2,7 @@
 // scenario's reply lines, the statements the server received, the exit
 // status and log lines, natively and (the Windows build) under Wine.
 #include "AgentRun.h"
+#include "ChildProcess.h"
 #include "EbcdicTables.h"
 #include "FileTape.h"
 #include "FileWait.h"
@@ -306,16 +307,19 @@ class AgentE2E : public ::testing::TestWithParam<Case> {};
 TEST_P(AgentE2E, Scenario)
 {
     const Scenario& s = *GetParam().scenario;
+    const bool labelled = std::string(s.name) == "MountScratchLabelledThenDismount";
+    AgentProgram program = GetParam().wine ? wineAgent(labelled) : nativeAgent();
     if (GetParam().wine) {
         struct stat st;
-        ASSERT_EQ(stat(KOB_SIM_EXE, &st), 0) << KOB_SIM_EXE << " is missing: build the Windows tree first";
+        ASSERT_EQ(stat(program.command.back().c_str(), &st), 0)
+            << program.command.back() << " is missing: build the Windows tree first";
     }
     MmServer::Options options;
     options.script = s.script;
     options.extraArgs = s.serverArgs;
     options.credentials = s.credentials;
     MmServer server(options);
-    AgentRun run(GetParam().wine ? wineAgent() : nativeAgent(), server, s.options);
+    AgentRun run(program, server, s.options);
     std::ofstream(run.dir().file("passwords")) << s.passwords;
     mkdir(run.dir().file("tapes").c_str(), 0755);
     std::ofstream(run.dir().file("tapes/" + FileTape::imageName(0))) << "old contents";
@@ -323,7 +327,6 @@ TEST_P(AgentE2E, Scenario)
     ASSERT_TRUE(r.status) << "the agent did not end";
     EXPECT_EQ(*r.status, s.status);
     EXPECT_EQ(r.replies, s.replies);
-    const bool labelled = std::string(s.name) == "MountScratchLabelledThenDismount";
     // The labelled scratch mount's allocation query is checked piece by piece below.
     if (!labelled) {
         EXPECT_EQ(r.statements, s.statements);
@@ -365,5 +368,21 @@ TEST_P(AgentE2E, Scenario)
 INSTANTIATE_TEST_SUITE_P(Runs, AgentE2E, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& info) {
     return std::string(info.param.scenario->name) + (info.param.wine ? "UnderWine" : "Native");
 });
+
+} // namespace
+
+namespace {
+
+TEST(AgentStart, WithoutItsFolderExitsWithOne)
+{
+    TempDir dir;
+    unsetenv("ORVKOBDIR");
+    ChildProcess::Options options;
+    options.stdinPath = "/dev/null";
+    options.stderrPath = dir.file("stderr.txt");
+    ChildProcess agent({KOB_PATH}, options);
+    EXPECT_EQ(agent.wait(std::chrono::seconds(30)), 1);
+    EXPECT_NE(readWholeFile(dir.file("stderr.txt")).find("ORVKOBDIR is not set"), std::string::npos);
+}
 
 } // namespace

@@ -51,9 +51,9 @@ AgentProgram nativeAgent()
     return {{KOB_PATH}, false};
 }
 
-AgentProgram wineAgent()
+AgentProgram wineAgent(bool fileTape)
 {
-    return {{WINE_RUN, KOB_WINE_PREFIX, KOB_SIM_EXE}, true};
+    return {{WINE_RUN, KOB_WINE_PREFIX, fileTape ? KOB_SIM_EXE : KOB_EXE}, true};
 }
 
 std::string withoutTaskIds(const std::string& statement)

@@ -18,7 +18,7 @@ struct AgentRunResult {
     std::vector<std::string> statements;
 };
 
-// The program, natively or (wine true) the Windows kob-sim.exe under Wine.
+// The program, natively or (wine true) a Windows build under Wine.
 struct AgentProgram {
     std::vector<std::string> command;
     // How the program spells a folder of this machine, separator at its end.
@@ -26,7 +26,9 @@ struct AgentProgram {
 };
 
 AgentProgram nativeAgent();
-AgentProgram wineAgent();
+// kob.exe, or with fileTape its build with the file-backed tape (labels
+// can be written and read back only there: Wine has no tape drives).
+AgentProgram wineAgent(bool fileTape);
 
 class AgentRun {
 public:
