@@ -14,8 +14,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +187,65 @@ TEST(PosixNetwork, AddressLookup)
     EXPECT_EQ(network.addressLookup("127.0.0.1"), "127.0.0.1");
     EXPECT_EQ(network.addressLookup("localhost"), "127.0.0.1");
     EXPECT_EQ(network.addressLookup("no-such-host.invalid"), "no-such-host.invalid");
+}
+
+} // namespace
+
+namespace {
+
+void onAlarm(int)
+{
+}
+
+// Interrupting a blocking send with a signal makes the system send return
+// short; the socket must go on until every byte is out.
+TEST(POSIXSocketSend, ShortSendsAreContinued)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    struct sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<struct sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<struct sockaddr*>(&a), &length), 0);
+
+    const std::size_t total = 16 << 20;
+    std::size_t received = 0;
+    std::thread reader([&] {
+        int peer = ::accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(peer, buffer, sizeof buffer, 0)) > 0;) {
+            received += static_cast<std::size_t>(n);
+        }
+        ::close(peer);
+    });
+
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onAlarm; // no SA_RESTART: the send is cut short
+    struct sigaction previous;
+    sigaction(SIGALRM, &action, &previous);
+    struct itimerval every = {{0, 500}, {0, 500}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+
+    FakeClock clock;
+    PosixNetwork network(clock);
+    std::unique_ptr<kob::Socket> s = createSocket(network, "127.0.0.1", ntohs(a.sin_port));
+    ASSERT_TRUE(s);
+    std::string data(total, 'd');
+    int sent = s->send(data.data(), data.size());
+
+    struct itimerval off = {{0, 0}, {0, 0}};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    s->close();
+    reader.join();
+    ::close(listener);
+    EXPECT_EQ(sent, static_cast<int>(total));
+    EXPECT_EQ(received, total);
 }
 
 } // namespace
