@@ -1,6 +1,7 @@
 #include "Agent.h"
 
 #include "AgentLog.h"
+#include "DetailedException.h"
 #include "MountCommand.h"
 #include "RequestFormat.h"
 #include "TestPlatform.h"
@@ -145,6 +146,22 @@ TEST(RequestFormat, QuotedAndRawValues)
     EXPECT_FALSE(formatRequest("a[\"%s\"];", {"v;"}));
     EXPECT_EQ(*formatRequest("raw %r", {"\"q\""}), "raw \"q\"");
     EXPECT_THROW(formatRequest("%s %s", {"one"}), std::logic_error);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DetailedExceptions, CarryTheirMessageAndNumber)
+{
+    SocketException reset("connection reset", 10054);
+    SocketException copy = reset;
+    EXPECT_STREQ(copy.getMessage(), "connection reset");
+    EXPECT_EQ(copy.getErrorNumber(), 10054);
+    TimeoutException expired("Command expired");
+    expired.copyMessage(reset);
+    EXPECT_STREQ(expired.getMessage(), "connection reset");
+    EXPECT_STREQ(expired.what(), "connection reset");
 }
 
 } // namespace
