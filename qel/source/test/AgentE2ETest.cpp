@@ -41,7 +41,6 @@ struct Scenario {
     std::vector<std::string> statements;
     int status;
     std::vector<std::string> logLines;
-    bool underWine;
     // The server's "client instance password" lines; empty: everyone is welcome.
     std::string credentials = "";
     // The password file's content.
@@ -68,8 +67,7 @@ const Scenario scenarios[] = {
       "show task[\"T\"] report[Cartridge.\"LibraryName\"] match[streq(Cartridge.\"CartridgeID\" \"C1\")];"},
      0,
      {"|KOB started", "|Received: -INITIALIZE LIB1-", "|Send hello command", "|QEL closed stdin", "|Stopping KOB",
-      "|KOB cleanup done"},
-     true},
+      "|KOB cleanup done"}},
     {"QueryUnknownVolume",
      common,
      "",
@@ -80,8 +78,7 @@ const Scenario scenarios[] = {
       "show task[\"T\"] report[Volume.\"VolumeName\" Volume.\"CartridgeID\"] match[streq(Volume.\"VolumeName\" "
       "\"V9\")];"},
      0,
-     {},
-     false},
+     {}},
     {"QueryBeforeInitialize",
      common,
      "",
@@ -90,8 +87,7 @@ const Scenario scenarios[] = {
      {"QUERY LIB1 V1 COMPLETE, STATUS=UNDEFINED, RESULT=INTERNAL_ERROR"},
      {},
      0,
-     {"|QueryCommand::execute():wrong state", "|Stopping KOB"},
-     false},
+     {"|QueryCommand::execute():wrong state", "|Stopping KOB"}},
     {"InitializeTwice",
      common,
      "",
@@ -100,8 +96,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "INITIALIZE LIB1 COMPLETE, RESULT=INTERNAL_ERROR"},
      {hello},
      0,
-     {"|InitializeCommand::execute():wrong state"},
-     false},
+     {"|InitializeCommand::execute():wrong state"}},
     {"InitializeUnwelcome",
      common,
      "",
@@ -110,8 +105,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=NOT_READY"},
      {hello},
      0,
-     {},
-     false},
+     {}},
     {"InvalidCartridgeList",
      common + "cartridgetype=\"LTO2\n",
      "",
@@ -120,8 +114,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=INTERNAL_ERROR"},
      {},
      0,
-     {"|Invalid value for option CartridgeType", "|InitializeCommand::execute():invalid configuration"},
-     false},
+     {"|Invalid value for option CartridgeType", "|InitializeCommand::execute():invalid configuration"}},
     {"MountPrivateThenCleanupUnmounts",
      common,
      privateScript,
@@ -133,8 +126,7 @@ const Scenario scenarios[] = {
       "message task[\"T\"] who[\"MM\"] severity[\"notice\"] message[id[\"ORV\" \"Zuld\" \"VRZ4102I\"] "
       "arguments[\"App\" \"app\" \"AI\" \"ai\" \"arg2\" \"V1\"]];"},
      0,
-     {"|Volume V1 found in library LIB1", "|Volume V1 mounted on device //./tape0", "|KOB cleanup done"},
-     true},
+     {"|Volume V1 found in library LIB1", "|Volume V1 mounted on device //./tape0", "|KOB cleanup done"}},
     {"MountPrivateInNoLibrary",
      common,
      "on Cartridge.\"LibraryName\"\n  accept\n  success text[\"V1\" \"\"]\nend\n",
@@ -145,8 +137,7 @@ const Scenario scenarios[] = {
       "message task[\"T\"] who[\"MM\"] severity[\"error\"] message[id[\"ORV\" \"Zuld\" \"VRZ4104E\"] "
       "arguments[\"App\" \"app\" \"AI\" \"ai\" \"arg2\" \"V1\"]];"},
      0,
-     {"|Volume V1 not located in any library"},
-     false},
+     {"|Volume V1 not located in any library"}},
     {"MountErrorVolumeInUse",
      common,
      "on Cartridge.\"LibraryName\"\n  accept\n  success text[\"V1\" \"LIB1\"]\nend\n"
@@ -156,8 +147,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "MOUNT LIB1 V1 COMPLETE ON /dev/null, RESULT=VOLUME_UNAVAILABLE"},
      {hello, hello, privateLookup, mountOf("V1")},
      0,
-     {"|Got mount error response VRZ1003E in use."},
-     false},
+     {"|Got mount error response VRZ1003E in use."}},
     {"MountScratchLabelledThenDismount",
      common + "autolabel=yes\n",
      scratchScript,
@@ -168,8 +158,7 @@ const Scenario scenarios[] = {
      {},
      0,
      {"|Volume ABC123 allocated on cartridge ABC123L1", "|WriteLabel:Block 3 written",
-      "|WriteLabel:Label ABC123 written successfully to device //./tape0", "|DismountCommand::execute():success"},
-     true},
+      "|WriteLabel:Label ABC123 written successfully to device //./tape0", "|DismountCommand::execute():success"}},
     {"ReleaseStopsTheAgent",
      common,
      "",
@@ -178,8 +167,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "RELEASE LIB1 V1 COMPLETE, RESULT=SUCCESS"},
      {hello, hello, "deallocate task[\"T\"] volname[\"V1\"];"},
      0,
-     {"|ReleaseCommand::execute():success"},
-     false},
+     {"|ReleaseCommand::execute():success"}},
     {"DismountErrorVRZ1109ENotRetried",
      common,
      "on ^unmount\n  accept\n  error [\"ORV\" \"VRZ1109E not mounted\"]\nend\n",
@@ -188,8 +176,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "DISMOUNT LIB1 V1 COMPLETE, RESULT=LIBRARY_ERROR"},
      {hello, hello, "unmount task[\"T\"] volname[\"V1\"];"},
      0,
-     {"|DismountCommand::execute():got error response VRZ1109E not mounted."},
-     false},
+     {"|DismountCommand::execute():got error response VRZ1109E not mounted."}},
     {"EjectUnknownVolume",
      common,
      "on ^show\n  accept\n  error [\"ORV\" \"VRZ1401E no such volume\"]\nend\n",
@@ -198,8 +185,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "EJECT LIB1 V1 COMPLETE, RESULT=VOLUME_UNAVAILABLE"},
      {hello, hello, "show task[\"T\"] report[Volume.\"VolumeName\"] match[streq(Volume.\"VolumeName\" \"V1\")];"},
      0,
-     {},
-     false},
+     {}},
     {"UnknownCommandEndsTheRun",
      common,
      "",
@@ -208,8 +194,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS"},
      {hello},
      0,
-     {"|Unrecognized command:FORMAT LIB1", "|Stopping command processing", "|KOB cleanup done"},
-     true},
+     {"|Unrecognized command:FORMAT LIB1", "|Stopping command processing", "|KOB cleanup done"}},
     {"OverLongLineRunsNoPiece",
      common,
      "",
@@ -218,8 +203,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS"},
      {hello},
      0,
-     {"|getQELCommand: refused a command line of more than 1022 characters", "|Stopping command processing"},
-     true},
+     {"|getQELCommand: refused a command line of more than 1022 characters", "|Stopping command processing"}},
     {"EmptyLineStops",
      common,
      "",
@@ -228,8 +212,7 @@ const Scenario scenarios[] = {
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS"},
      {hello},
      0,
-     {"|Received: -INITIALIZE LIB1-", "|Stopping KOB"},
-     false},
+     {"|Received: -INITIALIZE LIB1-", "|Stopping KOB"}},
     {"PasswordFromThePasswordFile",
      common + "password=plain\nauthmethod=pwenc\n",
      "",
@@ -240,7 +223,6 @@ const Scenario scenarios[] = {
       "\"] clientversion[\"1.3.2.10\"];"},
      0,
      {"|Send hello command"},
-     true,
      "app ai " + derived + "\n",
      "other:ai:wrong:\napp:ai:secret:\n"},
     {"MissingOptionExitsWithTwo",
@@ -251,8 +233,7 @@ const Scenario scenarios[] = {
      {},
      {},
      2,
-     {"|Missing option: QELServer"},
-     true},
+     {"|Missing option: QELServer"}},
 };
 
 struct Case {
@@ -265,9 +246,7 @@ std::vector<Case> cases()
     std::vector<Case> all;
     for (const Scenario& s : scenarios) {
         all.push_back({&s, false});
-        if (s.underWine) {
-            all.push_back({&s, true});
-        }
+        all.push_back({&s, true});
     }
     return all;
 }
