@@ -25,6 +25,17 @@ const std::string privateScript = "on Cartridge.\"LibraryName\"\n  accept\n  suc
 const std::string scratchScript = "on CartridgePCL\n  accept\n  success text[\"ABC123L1\" \"LTO2\"]\nend\n"
                                   "on ^mount\n  accept\n  success text[\"//./tape0\"]\nend\n";
 
+// Stands for an allocation query in the expected statements; its text is
+// checked on its own.
+const std::string allocationQuery = "<allocation query>";
+const std::string allocateABC = "allocate task[\"T\"] volname[\"ABC123\"] cartridge[\"ABC123L1\"];";
+
+std::string messageOf(const std::string& id, const char* severity, const std::string& args)
+{
+    return "message task[\"T\"] who[\"MM\"] severity[\"" + std::string(severity) +
+           "\"] message[id[\"ORV\" \"Zuld\" \"" + id + "\"] arguments[\"App\" \"app\" \"AI\" \"ai\"" + args + "]];";
+}
+
 std::string mountOf(const std::string& volume, const std::string& access = "")
 {
     return "mount task[\"T\"]" + access + " volname[\"" + volume +
@@ -155,7 +166,8 @@ const Scenario scenarios[] = {
      "INITIALIZE LIB1\nMOUNT LIB1 scrtch READWRITE LTO\nDISMOUNT LIB1 ABC123\nBEGIN\n",
      {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "MOUNT LIB1 ABC123 COMPLETE ON \\\\.\\tape0, RESULT=SUCCESS",
       "DISMOUNT LIB1 ABC123 COMPLETE, RESULT=SUCCESS"},
-     {},
+     // The dismount cleared what the agent held: the cleanup sends nothing.
+     {hello, hello, allocationQuery, allocateABC, mountOf("ABC123"), hello, "unmount task[\"T\"] volname[\"ABC123\"];"},
      0,
      {"|Volume ABC123 allocated on cartridge ABC123L1", "|WriteLabel:Block 3 written",
       "|WriteLabel:Label ABC123 written successfully to device //./tape0", "|DismountCommand::execute():success"}},
@@ -225,6 +237,22 @@ const Scenario scenarios[] = {
      {"|Send hello command"},
      "app ai " + derived + "\n",
      "other:ai:wrong:\napp:ai:secret:\n"},
+    // No drive 5: the label cannot be written (under Wine, kob.exe finds no
+    // tape device at all), so the volume goes back and the cleanup repeats it.
+    {"LabelFailureGivesTheVolumeBack",
+     common + "autolabel=yes\n",
+     "on CartridgePCL\n  accept\n  success text[\"ABC123L1\" \"LTO2\"]\nend\n"
+     "on ^mount\n  accept\n  success text[\"//./tape5\"]\nend\n",
+     {},
+     "INITIALIZE LIB1\nMOUNT LIB1 SCRTCH READWRITE LTO\nBEGIN\n",
+     {"INITIALIZE LIB1 COMPLETE, RESULT=SUCCESS", "MOUNT LIB1 SCRTCH COMPLETE ON /dev/null, RESULT=VOLUME_UNAVAILABLE"},
+     {hello, hello, allocationQuery, allocateABC, mountOf("ABC123"),
+      messageOf("VRZ4107E", "error", " \"arg2\" \"ABC123L1\" \"arg3\" \"//./tape5\""),
+      "unmount task[\"T\"] volname[\"ABC123\"];", "deallocate task[\"T\"] volname[\"ABC123\"];", hello,
+      "unmount task[\"T\"] volname[\"ABC123\"];", messageOf("VRZ4102I", "notice", " \"arg2\" \"ABC123\""),
+      "deallocate task[\"T\"] volname[\"ABC123\"];", messageOf("VRZ4103I", "notice", " \"arg2\" \"ABC123\"")},
+     0,
+     {"|Writing QEL label failed.\n", "|WriteLabel:Error opening device //./tape5:2"}},
     {"MissingOptionExitsWithTwo",
      "client=app\n",
      "",
@@ -287,6 +315,7 @@ TEST_P(AgentE2E, Scenario)
 {
     const Scenario& s = *GetParam().scenario;
     const bool labelled = std::string(s.name) == "MountScratchLabelledThenDismount";
+
     AgentProgram program = GetParam().wine ? wineAgent(labelled) : nativeAgent();
     if (GetParam().wine) {
         struct stat st;
@@ -306,10 +335,19 @@ TEST_P(AgentE2E, Scenario)
     ASSERT_TRUE(r.status) << "the agent did not end";
     EXPECT_EQ(*r.status, s.status);
     EXPECT_EQ(r.replies, s.replies);
-    // The labelled scratch mount's allocation query is checked piece by piece below.
-    if (!labelled) {
-        EXPECT_EQ(r.statements, s.statements);
+    std::vector<std::string> statements;
+    for (const std::string& statement : r.statements) {
+        if (statement.rfind("show task[\"T\"] report[Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeTypeName\"]", 0) !=
+            0) {
+            statements.push_back(statement);
+            continue;
+        }
+        EXPECT_NE(statement.find("or(streq(Cartridge.\"CartridgeTypeName\" \"LTO2\") )"), std::string::npos);
+        EXPECT_NE(statement.find("streq(CartridgeGroupApplication.\"ApplicationName\" \"app\")"), std::string::npos);
+        EXPECT_NE(statement.find("order[numlohi("), std::string::npos);
+        statements.push_back(allocationQuery);
     }
+    EXPECT_EQ(statements, s.statements);
     for (const std::string& line : s.logLines) {
         EXPECT_NE(r.log.find(line + "\n"), std::string::npos) << line << "\n" << r.log;
     }
@@ -326,21 +364,6 @@ TEST_P(AgentE2E, Scenario)
         EXPECT_EQ(ascii(blocks[2]), "HDR2U2621400000 0" + std::string(63, ' '));
         EXPECT_EQ(blocks[3], "FILEMARK");
         EXPECT_EQ(blocks[4], "FILEMARK");
-        // The dismount cleared what the agent held: the cleanup sent nothing.
-        std::vector<std::string> expected = {hello,
-                                             hello,
-                                             withoutTaskIds(r.statements.size() > 2 ? r.statements[2] : ""),
-                                             "allocate task[\"T\"] volname[\"ABC123\"] cartridge[\"ABC123L1\"];",
-                                             mountOf("ABC123"),
-                                             hello,
-                                             "unmount task[\"T\"] volname[\"ABC123\"];"};
-        EXPECT_EQ(r.statements, expected);
-        ASSERT_GT(r.statements.size(), 2u);
-        EXPECT_EQ(r.statements[2].find("show task[\"T\"] report[Cartridge.\"CartridgePCL\" "
-                                       "Cartridge.\"CartridgeTypeName\"]"),
-                  0u);
-        EXPECT_NE(r.statements[2].find("or(streq(Cartridge.\"CartridgeTypeName\" \"LTO2\") )"), std::string::npos);
-        EXPECT_NE(r.statements[2].find("order[numlohi("), std::string::npos);
     }
 }
 
