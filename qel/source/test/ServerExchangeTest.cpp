@@ -134,17 +134,53 @@ TEST_F(ExchangeE2E, SplitWritesParseAlike)
     EXPECT_STREQ(exchange().responseString(1), "LIB1");
 }
 
-TEST_F(ExchangeE2E, UnwelcomeIsAnAuthenticationError)
+struct HelloAnswerCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> serverArgs;
+    int result;
+    const char* logLine;
+    const char* absentLine;
+};
+
+// Anything but a welcome refuses the login; no answer at all is a failed
+// exchange, not a refusal. Either way the connection goes.
+class HelloAnswers : public ExchangeE2E, public ::testing::WithParamInterface<HelloAnswerCase> {};
+
+TEST_P(HelloAnswers, DecideTheResult)
 {
+    const HelloAnswerCase& c = GetParam();
     MmServer::Options options;
-    options.extraArgs = {"--unwelcome"};
+    options.script = c.script;
+    options.extraArgs = c.serverArgs;
     MmServer server(options);
     aim(server);
-    EXPECT_EQ(exchange().processZULDCommand(showText), ZULD_ERR_AUTH);
+    EXPECT_EQ(exchange().sendZULDCommand(showText, true), c.result);
     EXPECT_EQ(agent.kob.getSocket(), nullptr);
-    EXPECT_NE(log().find("sendZULDCommand():authentication error."), std::string::npos);
-    EXPECT_EQ(server.statements().size(), 1u);
+    EXPECT_EQ(server.statements(), std::vector<std::string>{defaultHello});
+    std::string text = log();
+    EXPECT_NE(text.find(c.logLine), std::string::npos);
+    EXPECT_EQ(text.find(c.absentLine), std::string::npos);
 }
+
+const HelloAnswerCase helloAnswerCases[] = {
+    {"Unwelcome", "", {"--unwelcome"}, ZULD_ERR_AUTH, "sendZULDCommand():authentication error.", "no answer"},
+    {"Junk",
+     "on ^hello\n  silent\n  send 42 junk;\nend\n",
+     {},
+     ZULD_ERR_AUTH,
+     "sendZULDCommand():authentication error.",
+     "no answer"},
+    {"ClosedWithoutAnswer",
+     "on ^hello\n  silent\n  close\nend\n",
+     {},
+     ZULD_ERR_SOCKET,
+     "sendZULDCommand():no answer to the hello.",
+     "authentication error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hello, HelloAnswers, ::testing::ValuesIn(helloAnswerCases),
+                         [](const ::testing::TestParamInfo<HelloAnswerCase>& info) { return info.param.name; });
 
 TEST_F(ExchangeE2E, CredentialsDecide)
 {
@@ -155,30 +191,6 @@ TEST_F(ExchangeE2E, CredentialsDecide)
     EXPECT_EQ(exchange().processZULDCommand(showText), ZULD_ERR_AUTH);
     agent.kob.options().password = "right";
     EXPECT_EQ(exchange().processZULDCommand(showText), ZULD_OK);
-}
-
-TEST_F(ExchangeE2E, JunkAnswerToTheHelloIsRefusal)
-{
-    MmServer::Options options;
-    options.script = "on ^hello\n  silent\n  send 42 junk;\nend\n";
-    MmServer server(options);
-    aim(server);
-    EXPECT_EQ(exchange().processZULDCommand(showText), ZULD_ERR_AUTH);
-}
-
-// The server closes the connection instead of answering the hello: that is
-// a failed exchange, not a refused login.
-TEST_F(ExchangeE2E, NoAnswerToTheHelloIsACommunicationFailure)
-{
-    MmServer::Options options;
-    options.script = "on ^hello\n  silent\n  close\nend\n";
-    MmServer server(options);
-    aim(server);
-    EXPECT_EQ(exchange().sendZULDCommand(showText, true), ZULD_ERR_SOCKET);
-    EXPECT_EQ(agent.kob.getSocket(), nullptr);
-    std::string text = log();
-    EXPECT_EQ(text.find("authentication error"), std::string::npos);
-    EXPECT_NE(text.find("sendZULDCommand():no answer to the hello."), std::string::npos);
 }
 
 TEST_F(ExchangeE2E, JunkAnswersAreRetriedAndCounted)
