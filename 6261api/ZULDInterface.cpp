@@ -30,6 +30,7 @@ ZULDHandle ZULDInterface::createAndConnect(const std::string& host, int port, co
         return nullptr;
     }
     std::strncpy(h->clientversion, CLIENT_VERSION, sizeof h->clientversion - 1);
+    h->answerTimeout = EmulatorConfig::current().getAnswerTimeout();
     if (zuldConnect(h, host.c_str(), port, client.c_str(), instance.c_str(), password.c_str()) == ZULD_OK) {
         connected = true;
     }

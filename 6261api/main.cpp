@@ -11,8 +11,10 @@
 #include "zuldcapi.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -62,6 +64,11 @@ int main(int argc, char** argv)
 
     EmulatorConfig& settings = EmulatorConfig::current();
     zuldStartTrace(settings.getLogFilename());
+    const std::string traceProblem = Trace::getInstance()->probe();
+    if (!traceProblem.empty()) {
+        std::fprintf(stderr, "error: cannot write trace file %s: %s\n", settings.getLogFilename(),
+                     traceProblem.c_str());
+    }
     Communicator::setPort(settings.getZULDPort6261());
     Communicator::setListenAddress(settings.getListenAddress());
     HostManager::setFileName(settings.getHostFilename());

@@ -208,7 +208,9 @@ TEST_F(StartupE2E, TraceIsNotWrittenThroughASymlink)
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 2);
     EXPECT_EQ(readWholeFile(dir.file("victim")), "");
-    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "Error 2: cannot open config file: No such file or directory\n");
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "Error 2: cannot open config file: No such file or directory\n"
+                                                     "error: cannot write trace file " +
+                                                         dir.file("trace.log") + ": it is a symbolic link\n");
 }
 
 TEST_F(StartupE2E, TakenLmPortEndsWithAFailureStatus)

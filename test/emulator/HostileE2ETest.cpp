@@ -1,0 +1,98 @@
+// The real zuld6261 binary against hostile peers and broken files: a server
+// that goes quiet, hosts that stall or crowd the LM port, and host table or
+// trace paths that are no usable file.
+#include "ChildProcess.h"
+#include "FileWait.h"
+#include "LmTestHost.h"
+#include "MmServer.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Frame = LmTestHost::Frame;
+
+// The emulator on 127.0.0.1 and its host on 127.0.0.2 at one free LM port,
+// with a server stand-in started from `serverOptions`.
+class Hostile : public ::testing::Test {
+protected:
+    void startServer(const MmServer::Options& serverOptions = {})
+    {
+        server = std::make_unique<MmServer>(serverOptions);
+    }
+    void startHost()
+    {
+        for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
+            try {
+                host = std::make_unique<LmTestHost>("127.0.0.2", LmTestHost::freePort("127.0.0.2"));
+            } catch (const std::system_error&) {
+            }
+        }
+        ASSERT_NE(host, nullptr) << "no free LM port on loopback";
+    }
+    // Starts the daemon with the common settings and `settings` on top.
+    void startDaemon(const std::string& settings = "")
+    {
+        std::ofstream(dir.file("zuld6261.cfg"))
+            << "host = 127.0.0.1\nport = " << server->port()
+            << "\nlistenaddress = 127.0.0.1\nport6261 = " << (host ? host->port() : LmTestHost::freePort("127.0.0.1"))
+            << "\nhostfile = " << dir.file("lmclients.txt") << "\nlogfile = " << dir.file("trace.log") << "\n"
+            << settings;
+        ChildProcess::Options options;
+        options.env = {"ZULD6261_EXIT_WAIT=0"};
+        options.stdoutPath = dir.file("stdout.txt");
+        options.stderrPath = dir.file("stderr.txt");
+        options.workDir = dir.path();
+        daemon = std::make_unique<ChildProcess>(
+            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, options);
+    }
+    // The daemon listens right after its two hellos; until then a send is
+    // refused and tried again, for a bounded time.
+    bool send(const Frame& frame)
+    {
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            if (host->send("127.0.0.1", frame)) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
+    std::string errors() const { return readWholeFile(dir.file("stderr.txt")); }
+
+    TempDir dir;
+    std::unique_ptr<MmServer> server;
+    std::unique_ptr<LmTestHost> host;
+    std::unique_ptr<ChildProcess> daemon;
+};
+
+TEST_F(Hostile, ServerSilentAfterTheConnectIsAFailedStartWithItsReason)
+{
+    MmServer::Options options;
+    options.extraArgs = {"--stall-after", "1"};
+    startServer(options);
+    const Clock::time_point start = Clock::now();
+    startDaemon("answertimeout = 1\n");
+    const std::optional<int> status = daemon->wait(15s);
+    ASSERT_TRUE(status.has_value()) << "a server that never answers the hello must not stop the start";
+    EXPECT_EQ(*status, 2);
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_NE(trace().find("no answer from the server within 1 seconds"), std::string::npos) << trace();
+    EXPECT_NE(trace().find("Error: cannot connect to Zuld server"), std::string::npos) << trace();
+}
+
+} // namespace
