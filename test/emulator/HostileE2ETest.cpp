@@ -2,6 +2,7 @@
 // that goes quiet, hosts that stall or crowd the LM port, and host table or
 // trace paths that are no usable file.
 #include "ChildProcess.h"
+#include "EbcdicTables.h"
 #include "FileWait.h"
 #include "LmTestHost.h"
 #include "MmServer.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -24,6 +26,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Frame = LmTestHost::Frame;
+
+Frame initFrame(const std::string& name)
+{
+    Frame body;
+    for (char c : name) {
+        body.push_back(AsciiToEbcdic[static_cast<unsigned char>(c)]);
+    }
+    return LmTestHost::frame(0x80, body);
+}
 
 // The emulator on 127.0.0.1 and its host on 127.0.0.2 at one free LM port,
 // with a server stand-in started from `serverOptions`.
@@ -71,6 +82,12 @@ protected:
         }
         return false;
     }
+    // A daemon that answers an init request is past its start-up.
+    void answersInit()
+    {
+        ASSERT_TRUE(send(initFrame("WARMUP  "))) << trace();
+        ASSERT_EQ(host->collect(1, 10s).size(), 1u) << trace();
+    }
     std::string trace() const { return readWholeFile(dir.file("trace.log")); }
     std::string errors() const { return readWholeFile(dir.file("stderr.txt")); }
 
@@ -93,6 +110,43 @@ TEST_F(Hostile, ServerSilentAfterTheConnectIsAFailedStartWithItsReason)
     EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_NE(trace().find("no answer from the server within 1 seconds"), std::string::npos) << trace();
     EXPECT_NE(trace().find("Error: cannot connect to Zuld server"), std::string::npos) << trace();
+}
+
+TEST_F(Hostile, SilentConnectionsDelayNoOtherHostsFrame)
+{
+    startServer();
+    startHost();
+    startDaemon();
+    answersInit();
+    std::vector<LmTestHost::Connection> silent;
+    for (int i = 0; i < 200; ++i) {
+        silent.push_back(host->open("127.0.0.1"));
+    }
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(send(initFrame("HOSTA   ")));
+    EXPECT_EQ(host->collect(1, 5s).size(), 1u) << trace();
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_TRUE(daemon->running());
+}
+
+TEST_F(Hostile, BurstOfHostsLosesNoFrame)
+{
+    startServer();
+    startHost();
+    startDaemon();
+    answersInit();
+    constexpr int HOSTS = 200;
+    std::vector<std::thread> hosts;
+    std::atomic<int> sent{0};
+    for (int i = 0; i < HOSTS; ++i) {
+        hosts.emplace_back([this, &sent] { sent += host->send("127.0.0.1", initFrame("HOSTB   ")) ? 1 : 0; });
+    }
+    const std::vector<Frame> answers = host->collect(HOSTS, 60s);
+    for (std::thread& t : hosts) {
+        t.join();
+    }
+    EXPECT_EQ(sent.load(), HOSTS);
+    EXPECT_EQ(answers.size(), std::size_t(HOSTS)) << trace();
 }
 
 } // namespace
