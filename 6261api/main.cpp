@@ -72,6 +72,13 @@ int main(int argc, char** argv)
     Communicator::setPort(settings.getZULDPort6261());
     Communicator::setListenAddress(settings.getListenAddress());
     HostManager::setFileName(settings.getHostFilename());
+    const std::string tableProblem = HostManager::checkFile(settings.getHostFilename());
+    if (!tableProblem.empty()) {
+        std::fprintf(stderr, "error: cannot use host file %s: %s\n", settings.getHostFilename(), tableProblem.c_str());
+        Trace::getInstance()->write("Error: cannot use host file %s: %s", settings.getHostFilename(),
+                                    tableProblem.c_str());
+        return waitAndExit(EXIT_START_FAILED);
+    }
     settings.applyPasswordMode();
 
     ZULDInterface zuld;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -58,9 +59,9 @@ protected:
     void startDaemon(const std::string& settings = "")
     {
         std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << server->port()
+            << "host = 127.0.0.1\nport = " << (server ? server->port() : 1)
             << "\nlistenaddress = 127.0.0.1\nport6261 = " << (host ? host->port() : LmTestHost::freePort("127.0.0.1"))
-            << "\nhostfile = " << dir.file("lmclients.txt") << "\nlogfile = " << dir.file("trace.log") << "\n"
+            << "\nhostfile = " << tablePath << "\nlogfile = " << dir.file("trace.log") << "\n"
             << settings;
         ChildProcess::Options options;
         options.env = {"ZULD6261_EXIT_WAIT=0"};
@@ -92,6 +93,7 @@ protected:
     std::string errors() const { return readWholeFile(dir.file("stderr.txt")); }
 
     TempDir dir;
+    std::string tablePath = dir.file("lmclients.txt");
     std::unique_ptr<MmServer> server;
     std::unique_ptr<LmTestHost> host;
     std::unique_ptr<ChildProcess> daemon;
@@ -147,6 +149,114 @@ TEST_F(Hostile, BurstOfHostsLosesNoFrame)
     }
     EXPECT_EQ(sent.load(), HOSTS);
     EXPECT_EQ(answers.size(), std::size_t(HOSTS)) << trace();
+}
+
+TEST_F(Hostile, UnusableHostTableFailsTheStartAtOnceNamingPathAndReason)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* reason;
+    } cases[] = {
+        {"symbolic link", [](const std::string& p) { ASSERT_EQ(symlink((p + ".target").c_str(), p.c_str()), 0); },
+         "it is a symbolic link"},
+        {"directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, "it is not a regular file"},
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tablePath = dir.file("table" + std::to_string(n++));
+        c.make(tablePath);
+        startDaemon();
+        const std::optional<int> status = daemon->wait(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 2);
+        EXPECT_NE(errors().find("error: cannot use host file " + tablePath + ": " + c.reason), std::string::npos)
+            << errors();
+        EXPECT_NE(trace().find("Error: cannot use host file " + tablePath), std::string::npos) << trace();
+    }
+}
+
+TEST_F(Hostile, FifoAtTheTracePathIsNamedAndStopsNothing)
+{
+    startServer();
+    startHost();
+    ASSERT_EQ(mkfifo(dir.file("trace.log").c_str(), 0600), 0);
+    startDaemon();
+    answersInit();
+    EXPECT_NE(errors().find("error: cannot write trace file " + dir.file("trace.log") + ": it is not a regular file"),
+              std::string::npos)
+        << errors();
+}
+
+// A small tmpfs of the test's own, for a folder that becomes read-only.
+class TableMount {
+public:
+    explicit TableMount(const std::string& path) : path_(path)
+    {
+        mkdir(path.c_str(), 0700);
+        mounted_ = mount("zuldtable", path.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~TableMount()
+    {
+        if (mounted_) {
+            umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+    bool setReadOnly(bool readOnly)
+    {
+        return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0), "size=256k") == 0;
+    }
+
+private:
+    std::string path_;
+    bool mounted_;
+};
+
+std::uint8_t hostIdOf(const Frame& initResponse)
+{
+    return initResponse.size() > 31 ? initResponse[31] : 0xFF;
+}
+
+TEST_F(Hostile, HostTableThatCannotBeWrittenHandsOutNoIdTwice)
+{
+    TableMount table(dir.file("table"));
+    if (!table.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    tablePath = dir.file("table/lmclients.txt");
+    startServer();
+    startHost();
+    startDaemon();
+    answersInit();
+
+    ASSERT_TRUE(table.setReadOnly(true));
+    ASSERT_TRUE(send(initFrame("HOSTB   ")));
+    ASSERT_TRUE(send(initFrame("HOSTC   ")));
+    std::vector<Frame> refused = host->collect(2, 10s);
+    ASSERT_EQ(refused.size(), 2u) << trace();
+    for (const Frame& answer : refused) {
+        EXPECT_EQ(hostIdOf(answer), 0) << "refused, not given an id it could not store: " << LmTestHost::hex(answer);
+        EXPECT_EQ(LmTestHost::hex(Frame(answer.begin() + 16, answer.begin() + 20)), "00000000");
+    }
+    // An order is not carried out while its answer can carry no stored id.
+    ASSERT_TRUE(send(LmTestHost::frame(0x31, Frame(44, 0), 1, 0, 0x01000009)));
+    std::vector<Frame> orderAnswer = host->collect(1, 10s);
+    ASSERT_EQ(orderAnswer.size(), 1u) << trace();
+    EXPECT_EQ(orderAnswer[0][14], 0x41);
+    EXPECT_EQ(orderAnswer[0][36], 0x40) << LmTestHost::hex(orderAnswer[0]);
+    EXPECT_NE(errors().find("zuld6261: cannot write host file " + tablePath), std::string::npos) << errors();
+
+    ASSERT_TRUE(table.setReadOnly(false));
+    ASSERT_TRUE(send(initFrame("HOSTB   ")));
+    ASSERT_TRUE(send(initFrame("HOSTC   ")));
+    std::vector<Frame> added = host->collect(2, 10s);
+    ASSERT_EQ(added.size(), 2u) << trace();
+    EXPECT_EQ(hostIdOf(added[0]), 2);
+    EXPECT_EQ(hostIdOf(added[1]), 3);
+    EXPECT_TRUE(daemon->running());
 }
 
 } // namespace
