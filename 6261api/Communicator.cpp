@@ -90,35 +90,44 @@ bool fits(std::size_t length, std::size_t capacity)
 
 enum class Progress { MORE, WHOLE, DROPPED };
 
-// One read of a connection that poll found ready; DROPPED (traced) when the
-// peer closed early, the read failed or the frame does not fit.
+// Reads what a connection that poll found ready holds, up to its whole
+// frame, so that a frame already in the socket is not dropped at the
+// deadline for want of a second read; DROPPED (traced) when the peer closed
+// early, a read failed or the frame does not fit.
 Progress readSome(Incoming& c, std::size_t capacity)
 {
-    const std::size_t expected = c.counted ? c.bytes.size() : LmFrame::NUM_BYTES_SIZE;
-    if (c.bytes.size() < expected) {
-        c.bytes.resize(expected);
-    }
-    const ssize_t n = read(c.fd, c.bytes.data() + c.received, expected - c.received);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return Progress::MORE;
-    }
-    if (n <= 0) {
-        Trace::getInstance()->write("receiveRequest:error while reading reading data:%d:%s", static_cast<int>(n),
-                                    n == 0 ? "connection closed by peer" : std::strerror(errno));
-        return Progress::DROPPED;
-    }
-    c.received += static_cast<std::size_t>(n);
-    if (!c.counted && c.received == LmFrame::NUM_BYTES_SIZE) {
-        c.counted = true;
-        const std::size_t length =
-            LmFrame::readBigEndian(c.bytes.data() + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE) +
-            LmFrame::NUM_BYTES_SIZE;
-        if (!fits(length, capacity)) {
+    for (;;) {
+        const std::size_t expected = c.counted ? c.bytes.size() : LmFrame::NUM_BYTES_SIZE;
+        if (c.bytes.size() < expected) {
+            c.bytes.resize(expected);
+        }
+        const ssize_t n = read(c.fd, c.bytes.data() + c.received, expected - c.received);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return Progress::MORE;
+        }
+        if (n <= 0) {
+            Trace::getInstance()->write("receiveRequest:error while reading reading data:%d:%s", static_cast<int>(n),
+                                        n == 0 ? "connection closed by peer" : std::strerror(errno));
             return Progress::DROPPED;
         }
-        c.bytes.resize(length);
+        c.received += static_cast<std::size_t>(n);
+        if (!c.counted && c.received == LmFrame::NUM_BYTES_SIZE) {
+            c.counted = true;
+            const std::size_t length =
+                LmFrame::readBigEndian(c.bytes.data() + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE) +
+                LmFrame::NUM_BYTES_SIZE;
+            if (!fits(length, capacity)) {
+                return Progress::DROPPED;
+            }
+            c.bytes.resize(length);
+        }
+        if (c.counted && c.received == c.bytes.size()) {
+            return Progress::WHOLE;
+        }
     }
-    return c.counted && c.received == c.bytes.size() ? Progress::WHOLE : Progress::MORE;
 }
 
 // Takes every connection the listener holds, up to MAX_READING at once;

@@ -256,6 +256,24 @@ TEST_F(CommunicatorTest, FramesAreHandedOutOneAtATimeInTheOrderTheyCameWhole)
     EXPECT_EQ(r.frame, a);
 }
 
+// A frame that arrived within its limit while an order ran is taken, even
+// when the limit has passed by the time it is read.
+TEST_F(CommunicatorTest, FrameThatArrivedWhileAnOrderRanIsTaken)
+{
+    LmTestHost::Connection early = host->open(EMULATOR);
+    const Frame first = frameWithBody(8);
+    ASSERT_TRUE(host->send(EMULATOR, first));
+    Received r = receive();
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.frame, first);
+    const Frame late = frameWithBody(12);
+    ASSERT_TRUE(early.write(late));
+    std::this_thread::sleep_for(std::chrono::milliseconds(Communicator::FRAME_TIMEOUT_MS + 500));
+    r = receive(1);
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.frame, late);
+}
+
 TEST_F(CommunicatorTest, BadConnectionsDoNotExtendTheWait)
 {
     host->open(EMULATOR).close();
