@@ -114,6 +114,29 @@ TEST_F(Hostile, ServerSilentAfterTheConnectIsAFailedStartWithItsReason)
     EXPECT_NE(trace().find("Error: cannot connect to Zuld server"), std::string::npos) << trace();
 }
 
+TEST_F(Hostile, ServerSilentOnARequestHoldsTheDaemonOnlyForTheLimit)
+{
+    MmServer::Options options;
+    // Each handle's hello is answered, its first request is not.
+    options.extraArgs = {"--stall-after", "2"};
+    startServer(options);
+    startHost();
+    startDaemon("answertimeout = 1\n");
+    // Read subsystem data, volume count of category 0x100.
+    Frame body(44, 0);
+    body[18] = 0x18;
+    body[27] = 8;
+    body[28] = 0x01;
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(send(LmTestHost::frame(0x31, body, 1, 0, 0x01000005)));
+    const std::vector<Frame> answers = host->collect(1, 10s);
+    ASSERT_EQ(answers.size(), 1u) << trace();
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(answers[0][39], 8) << "the volume count answer, with the count the server did not give as 0";
+    EXPECT_NE(trace().find("no answer from the server within 1 seconds"), std::string::npos) << trace();
+    EXPECT_TRUE(daemon->running());
+}
+
 TEST_F(Hostile, SilentConnectionsDelayNoOtherHostsFrame)
 {
     startServer();
