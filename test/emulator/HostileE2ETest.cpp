@@ -137,6 +137,29 @@ TEST_F(Hostile, ServerSilentOnARequestHoldsTheDaemonOnlyForTheLimit)
     EXPECT_TRUE(daemon->running());
 }
 
+// The server writes its answers in pieces of 1 to 3 bytes, so the line
+// feed after a ";" often comes on its own; polling for a task's status must
+// not take it for the start of an answer and wait for one.
+TEST_F(Hostile, StrayLineFeedFromTheServerStopsNoAnswer)
+{
+    MmServer::Options options;
+    options.extraArgs = {"--split-writes"};
+    startServer(options);
+    startHost();
+    startDaemon();
+    answersInit();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(send(LmTestHost::frame(0x82, {}, 1, 0, 0x01000020u)));
+        ASSERT_EQ(host->collect(2, 10s).size(), 2u) << trace();
+        Frame body(8, 0);
+        body[4] = 0x81;
+        body[7] = static_cast<std::uint8_t>(round + 1);
+        ASSERT_TRUE(send(LmTestHost::frame(0x38, body, 1, 1, 0x01000070u, 3)));
+        ASSERT_EQ(host->collect(1, 10s).size(), 1u) << trace();
+    }
+}
+
 TEST_F(Hostile, SilentConnectionsDelayNoOtherHostsFrame)
 {
     startServer();
