@@ -218,7 +218,7 @@ TEST_F(Hostile, UnusableHostTableFailsTheStartAtOnceNamingPathAndReason)
         const std::optional<int> status = daemon->wait(10s);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, 2);
-        EXPECT_NE(errors().find("error: cannot use host file " + tablePath + ": " + c.reason), std::string::npos)
+        EXPECT_NE(errors().find("zuld6261: cannot use host file " + tablePath + ": " + c.reason), std::string::npos)
             << errors();
         EXPECT_NE(trace().find("Error: cannot use host file " + tablePath), std::string::npos) << trace();
     }
@@ -231,8 +231,9 @@ TEST_F(Hostile, FifoAtTheTracePathIsNamedAndStopsNothing)
     ASSERT_EQ(mkfifo(dir.file("trace.log").c_str(), 0600), 0);
     startDaemon();
     answersInit();
-    EXPECT_NE(errors().find("error: cannot write trace file " + dir.file("trace.log") + ": it is not a regular file"),
-              std::string::npos)
+    EXPECT_NE(
+        errors().find("zuld6261: cannot write trace file " + dir.file("trace.log") + ": it is not a regular file"),
+        std::string::npos)
         << errors();
 }
 
