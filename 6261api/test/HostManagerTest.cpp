@@ -2,6 +2,7 @@
 
 #include "FileWait.h"
 #include "TempDir.h"
+#include "UnusableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -308,23 +309,14 @@ TEST_F(HostManagerTest, FailedRewriteHandsOutNoIdUntilARewriteSucceeds)
 
 TEST_F(HostManagerTest, StartUpCheckNamesWhatMakesATableUnusable)
 {
-    struct Case {
-        const char* name;
-        void (*make)(const std::string& path);
-        std::string problem;
-    } cases[] = {
-        {"missing file in a writable folder", [](const std::string&) {}, ""},
-        {"regular file", [](const std::string& p) { writeFile(p, ""); }, ""},
-        {"symbolic link", [](const std::string& p) { ASSERT_EQ(symlink((p + ".target").c_str(), p.c_str()), 0); },
-         "it is a symbolic link"},
-        {"directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, "it is not a regular file"},
-        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
-    };
+    EXPECT_EQ(HostManager::checkFile(dir.file("absent.txt")), "") << "a missing file in a writable folder";
+    writeFile(dir.file("regular.txt"), "");
+    EXPECT_EQ(HostManager::checkFile(dir.file("regular.txt")), "");
     int n = 0;
-    for (const Case& c : cases) {
+    for (const UnusableFile& u : unusableFiles()) {
         const std::string p = dir.file("table" + std::to_string(n++));
-        c.make(p);
-        EXPECT_EQ(HostManager::checkFile(p), c.problem) << c.name;
+        u.make(p);
+        EXPECT_EQ(HostManager::checkFile(p), u.reason) << u.kind;
     }
     EXPECT_EQ(HostManager::checkFile(dir.file("missing/lmclients.txt")),
               "cannot write to its folder " + dir.file("missing") + ": No such file or directory");

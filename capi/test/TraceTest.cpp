@@ -1,5 +1,7 @@
 #include "Trace.h"
 
+#include "UnusableFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -141,24 +143,13 @@ TEST_F(TraceTest, SymlinkAtTheTracePathIsNotFollowed)
 
 TEST_F(TraceTest, OnlyARegularFileIsWrittenAndAnythingElseIsNamed)
 {
-    struct Case {
-        const char* name;
-        void (*make)(const std::string& path);
-        const char* problem;
-    } cases[] = {
-        {"regular file", [](const std::string&) {}, ""},
-        {"symbolic link", [](const std::string& p) { ASSERT_EQ(symlink((p + ".target").c_str(), p.c_str()), 0); },
-         "it is a symbolic link"},
-        {"FIFO without reader", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-         "it is not a regular file"},
-        {"directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, "it is not a regular file"},
-    };
+    EXPECT_EQ(trace->probe(), "") << "a missing file is created";
     int n = 0;
-    for (const Case& c : cases) {
+    for (const UnusableFile& u : unusableFiles()) {
         const std::string p = dir + "/case" + std::to_string(n++);
-        c.make(p);
+        u.make(p);
         trace->start(p.c_str());
-        EXPECT_EQ(trace->probe(), c.problem) << c.name;
+        EXPECT_EQ(trace->probe(), u.reason) << u.kind;
         // A FIFO must neither block the writer nor receive the line.
         trace->write("%s", "line");
     }

@@ -7,6 +7,7 @@
 #include "LmTestHost.h"
 #include "MmServer.h"
 #include "TempDir.h"
+#include "UnusableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -199,19 +200,9 @@ TEST_F(Hostile, BurstOfHostsLosesNoFrame)
 
 TEST_F(Hostile, UnusableHostTableFailsTheStartAtOnceNamingPathAndReason)
 {
-    struct Case {
-        const char* name;
-        void (*make)(const std::string& path);
-        const char* reason;
-    } cases[] = {
-        {"symbolic link", [](const std::string& p) { ASSERT_EQ(symlink((p + ".target").c_str(), p.c_str()), 0); },
-         "it is a symbolic link"},
-        {"directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, "it is not a regular file"},
-        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
-    };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const UnusableFile& c : unusableFiles()) {
+        SCOPED_TRACE(c.kind);
         tablePath = dir.file("table" + std::to_string(n++));
         c.make(tablePath);
         startDaemon();
