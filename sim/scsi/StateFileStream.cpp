@@ -28,14 +28,7 @@ std::string readAll(const std::string& path)
 void changeDeviceState(const std::string& kind, const std::string& path, const std::function<void(ScsiDevice&)>& change)
 {
     const std::string before = readAll(path);
-    std::unique_ptr<ScsiDevice> device;
-    try {
-        device = loadScsiDevice(kind, before);
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error("device state " + path + ": " + e.what());
-    }
-    change(*device);
-    const std::string after = device->save();
+    const std::string after = changedDeviceState(kind, path, before, change);
     if (after == before) {
         return;
     }

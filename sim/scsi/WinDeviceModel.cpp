@@ -65,14 +65,6 @@ ScsiReply execute(const ServedDevice& device, ScsiRequest request)
     return reply;
 }
 
-ScsiRequest cdb(std::vector<unsigned char> bytes, std::size_t allocation = 0)
-{
-    ScsiRequest r;
-    r.cdb = std::move(bytes);
-    r.allocation = allocation;
-    return r;
-}
-
 // As the SCSI port driver: status and sense in the record, data in the
 // caller's buffer; an adapter fault fails the request itself.
 BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD outSize, DWORD* returned)
@@ -86,7 +78,7 @@ BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD o
         static_cast<std::size_t>(r.SenseInfoOffset) + r.SenseInfoLength > outSize) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    ScsiRequest request = cdb(std::vector<unsigned char>(r.Cdb, r.Cdb + r.CdbLength));
+    ScsiRequest request = cdbRequest(std::vector<unsigned char>(r.Cdb, r.Cdb + r.CdbLength));
     unsigned char* data = static_cast<unsigned char*>(r.DataBuffer);
     if (r.DataIn == SCSI_IOCTL_DATA_OUT) {
         request.dataOut.assign(data, data + r.DataTransferLength);
@@ -186,7 +178,7 @@ BOOL qelRequest(const ServedDevice& device, DWORD code, void* buffer, DWORD size
         if (c.empty()) {
             return fail(ERROR_INVALID_FUNCTION);
         }
-        return run(device, cdb(c), reply) ? TRUE : FALSE;
+        return run(device, cdbRequest(c), reply) ? TRUE : FALSE;
     }
     case QelRequest::INQUIRY: {
         if (size < sizeof(QelInquiry)) {
@@ -194,13 +186,13 @@ BOOL qelRequest(const ServedDevice& device, DWORD code, void* buffer, DWORD size
         }
         QelInquiry& record = *static_cast<QelInquiry*>(buffer);
         std::memset(&record, 0, sizeof record);
-        if (!run(device, cdb({0x12, 0, 0, 0, INQUIRY_DATA, 0}, INQUIRY_DATA), reply)) {
+        if (!run(device, cdbRequest({0x12, 0, 0, 0, INQUIRY_DATA, 0}, INQUIRY_DATA), reply)) {
             return FALSE;
         }
         copyText(record.vendor, sizeof record.vendor, reply.data, 8, 8);
         copyText(record.product, sizeof record.product, reply.data, 16, 16);
         copyText(record.revision, sizeof record.revision, reply.data, 32, 4);
-        if (run(device, cdb({0x12, 1, 0x80, 0, SERIAL_PAGE, 0}, SERIAL_PAGE), reply) && reply.data.size() > 3) {
+        if (run(device, cdbRequest({0x12, 1, 0x80, 0, SERIAL_PAGE, 0}, SERIAL_PAGE), reply) && reply.data.size() > 3) {
             copyText(record.serialNumber, sizeof record.serialNumber, reply.data, 4, reply.data[3]);
         }
         return TRUE;
@@ -211,7 +203,7 @@ BOOL qelRequest(const ServedDevice& device, DWORD code, void* buffer, DWORD size
         }
         QelLogSense& record = *static_cast<QelLogSense*>(buffer);
         const unsigned char page = static_cast<unsigned char>(0x40 | (record.page & 0x3F));
-        if (!run(device, cdb({0x4D, 0, page, 0, 0, 0, 0, LOG_DATA >> 8, LOG_DATA & 0xFF, 0}, LOG_DATA), reply)) {
+        if (!run(device, cdbRequest({0x4D, 0, page, 0, 0, 0, 0, LOG_DATA >> 8, LOG_DATA & 0xFF, 0}, LOG_DATA), reply)) {
             return FALSE;
         }
         std::memset(record.data, 0, sizeof record.data);
@@ -225,7 +217,7 @@ BOOL qelRequest(const ServedDevice& device, DWORD code, void* buffer, DWORD size
         std::vector<unsigned char> sense = device.lastSense;
         device.lastSense.clear();
         if (sense.empty()) {
-            if (!run(device, cdb({0x03, 0, 0, 0, SENSE_REQUEST, 0}, SENSE_REQUEST), reply)) {
+            if (!run(device, cdbRequest({0x03, 0, 0, 0, SENSE_REQUEST, 0}, SENSE_REQUEST), reply)) {
                 return FALSE;
             }
             sense = reply.data;
@@ -249,9 +241,9 @@ BOOL qelRead(const ServedDevice& device, void* buffer, DWORD size, DWORD* transf
     const std::size_t length = std::min<std::size_t>(size, 0xFFFFFF);
     ScsiReply reply;
     const bool good = run(device,
-                          cdb({0x08, 0x02, static_cast<unsigned char>(length >> 16),
-                               static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
-                              length),
+                          cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16),
+                                      static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
+                                     length),
                           reply);
     const unsigned char flags = reply.sense.size() > 2 ? reply.sense[2] : 0;
     const bool noError = (flags & 0x0F) == 0 && (flags & 0xA0) != 0; // file mark or length mismatch

@@ -138,6 +138,19 @@ const std::vector<TapeDriverTwinCase>& tapeDriverTwinCases()
     return cases;
 }
 
+bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments)
+{
+    std::size_t at = 0;
+    for (const std::string& fragment : fragments) {
+        const std::size_t found = text.find(fragment, at);
+        if (found == std::string::npos) {
+            return false;
+        }
+        at = found + fragment.size();
+    }
+    return true;
+}
+
 const TwinOutcome& windowsOutcomeOf(const ReelcheckTwinCase& c)
 {
     return c.windowsOutcome.exitStatus == -1 ? c.outcome : c.windowsOutcome;

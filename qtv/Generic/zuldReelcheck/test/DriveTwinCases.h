@@ -49,5 +49,8 @@ const std::vector<TapeDriverTwinCase>& tapeDriverTwinCases();
 // The outcome a Windows run of the case must have.
 const TwinOutcome& windowsOutcomeOf(const ReelcheckTwinCase& c);
 
+// True when every fragment occurs in `text`, each after the one before.
+bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments);
+
 void PrintTo(const ReelcheckTwinCase& c, std::ostream* os);
 void PrintTo(const TapeDriverTwinCase& c, std::ostream* os);

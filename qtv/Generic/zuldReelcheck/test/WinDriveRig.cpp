@@ -39,19 +39,6 @@ WinRun runWith(const std::string& program, const std::vector<std::string>& args,
     return {run.ended, run.exitCode, unixLines(run.output)};
 }
 
-bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments)
-{
-    std::size_t at = 0;
-    for (const std::string& f : fragments) {
-        const std::size_t found = text.find(f, at);
-        if (found == std::string::npos) {
-            return false;
-        }
-        at = found + f.size();
-    }
-    return true;
-}
-
 } // namespace
 
 WinDriveRig::WinDriveRig(const std::string& extraState) : statePath_(folder_.path() + "\\drive.state")
