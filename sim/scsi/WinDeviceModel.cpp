@@ -192,6 +192,8 @@ BOOL qelRequest(const ServedDevice& device, DWORD code, void* buffer, DWORD size
         copyText(record.vendor, sizeof record.vendor, reply.data, 8, 8);
         copyText(record.product, sizeof record.product, reply.data, 16, 16);
         copyText(record.revision, sizeof record.revision, reply.data, 32, 4);
+        // The driver's serial field is blank-filled to its width.
+        std::memset(record.serialNumber, ' ', sizeof record.serialNumber);
         if (run(device, cdbRequest({0x12, 1, 0x80, 0, SERIAL_PAGE, 0}, SERIAL_PAGE), reply) && reply.data.size() > 3) {
             copyText(record.serialNumber, sizeof record.serialNumber, reply.data, 4, reply.data[3]);
         }

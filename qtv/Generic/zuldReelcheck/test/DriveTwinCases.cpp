@@ -10,6 +10,8 @@ const std::string INQUIRY_LINES = "\tManufacturer................ZULD    \n"
                                   "\tDevice Specific.(FW)........1.07\n";
 const std::string NOT_READY_SENSE = "\nSCSI Sense Error: 0x70 0x00 0x02 ";
 const std::string LABEL = "Found QEL label: A00001\n";
+// The serial field of the maker's Windows driver: 36 characters, blank-filled.
+const std::string FIELD_SERIAL = "RC0001234567" + std::string(24, ' ');
 
 } // namespace
 
@@ -83,22 +85,33 @@ const std::vector<TapeDriverTwinCase>& tapeDriverTwinCases()
          {"tur"},
          {0, {"Test unit ready...done\n", SUCCESS}},
          {0, {"Test unit ready...", SUCCESS}}},
+        // Serial numbers are compared whole, blanks included: the Windows
+        // driver's field keeps its trailing blanks.
         {"TestUnitReadyWithTheSerial",
          "",
          {"-n", "RC0001234567", "tur"},
          {0, {"Test unit ready...done\n", SUCCESS}},
+         {1, {"Test unit ready...", "\nSerialnumber Check Error: " + FIELD_SERIAL + "\n"}, {"Success"}}},
+        {"TestUnitReadyWithTheBlankFilledSerial",
+         "",
+         {"-n", FIELD_SERIAL, "tur"},
+         {1, {"\nSerialnumber Check Error: RC0001234567\n"}, {"Success"}},
          {0, {"Test unit ready...", SUCCESS}}},
         {"AnotherSerialNumber",
          "",
          {"-n", "RC0001234567 ", "tur"},
          {1, {"\nSerialnumber Check Error: RC0001234567\n"}, {"Success"}},
-         {1, {"\nSerialnumber Check Error: RC0001234567\n"}, {"Success"}}},
+         {1, {"\nSerialnumber Check Error: " + FIELD_SERIAL + "\n"}, {"Success"}}},
         // The Linux driver's inquiry record holds 8 characters of the product.
         {"Inquiry",
          "",
          {"inquiry"},
          {0, {"\tMachine Type and Model......REELDRIV\n", SUCCESS}},
-         {0, {INQUIRY_LINES + SUCCESS}, {"Retrieving"}}},
+         {0,
+          {"\tManufacturer................ZULD    \n\tMachine Type and Model......REELDRIVE 7252  \n"
+           "\tSerial Number..............." +
+           FIELD_SERIAL + "\n\tDevice Specific.(FW)........1.07\n" + SUCCESS},
+          {"Retrieving"}}},
         {"Rewinds", "position 3\n", {"rewind"}, {0, {"Rewinding drive...done\n", SUCCESS}}, {0, {SUCCESS}}},
         {"Erases", "", {"erase"}, {1, {"Unknown command: erase\n"}, {"Success"}}, {0, {SUCCESS}}},
         {"ReadsTheLabel",

@@ -3,6 +3,7 @@
 #include "SCSITargetWin32.h"
 
 #include "SCSICommand.h"
+#include "SCSITargetCommon.h"
 #include "WinDriveRig.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,25 @@ TEST(StoreOutcome, AFailedRequestKeepsTheWindowsError)
     EXPECT_EQ(cmd.getAdditionalFailureCode(), static_cast<unsigned long>(ERROR_IO_DEVICE));
     EXPECT_EQ(storeOutcome(cmd, true, 0x00, 0, ERROR_SUCCESS), 0);
     EXPECT_EQ(cmd.getAdditionalFailureCode(), 0u);
+}
+
+TEST(PassThroughTarget, NothingIsSentWithoutAnOpenDevice)
+{
+    ScsiTarget target;
+    ScsiCmdInquiry inquiry(0, false, 36);
+    inquiry.getSenseData()[0] = 0x70;
+    EXPECT_EQ(target.scsiExecCDB(inquiry), 11);
+    EXPECT_EQ(inquiry.getSenseData()[0], 0);
+}
+
+TEST(PassThroughTarget, AnOpenWithoutANameFailsAndStaysClosed)
+{
+    ScsiTarget target;
+    EXPECT_EQ(target.openDevice(0, 3, 0, 0, nullptr), 2);
+    EXPECT_EQ(target.getDeviceHandle(), INVALID_HANDLE_VALUE);
+    char empty[] = "";
+    EXPECT_EQ(target.openDevice(0, 3, 0, 0, empty), 2);
+    EXPECT_EQ(target.closeDevice(), 0);
 }
 
 } // namespace
