@@ -65,6 +65,26 @@ ScsiReply execute(const ServedDevice& device, ScsiRequest request)
     return reply;
 }
 
+// With ZULD_SCSI_REQUEST_LOG set, every pass-through record received is
+// appended to that file as it came, for tests of what the back end sends:
+// "cdb <opcode> direction <DataIn> length <DataTransferLength> timeout
+// <TimeOutValue> sense <SenseInfoLength> at <SenseInfoOffset>".
+void logRequest(const SCSI_PASS_THROUGH_DIRECT& r)
+{
+    const char* path = std::getenv("ZULD_SCSI_REQUEST_LOG");
+    if (path == nullptr) {
+        return;
+    }
+    std::FILE* log = std::fopen(path, "ab");
+    if (log != nullptr) {
+        std::fprintf(log, "cdb 0x%02x direction %u length %lu timeout %lu sense %u at %lu\n", r.Cdb[0],
+                     static_cast<unsigned>(r.DataIn), static_cast<unsigned long>(r.DataTransferLength),
+                     static_cast<unsigned long>(r.TimeOutValue), static_cast<unsigned>(r.SenseInfoLength),
+                     static_cast<unsigned long>(r.SenseInfoOffset));
+        std::fclose(log);
+    }
+}
+
 // As the SCSI port driver: status and sense in the record, data in the
 // caller's buffer; an adapter fault fails the request itself.
 BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD outSize, DWORD* returned)
@@ -78,6 +98,7 @@ BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD o
         static_cast<std::size_t>(r.SenseInfoOffset) + r.SenseInfoLength > outSize) {
         return fail(ERROR_INVALID_PARAMETER);
     }
+    logRequest(r);
     ScsiRequest request = cdbRequest(std::vector<unsigned char>(r.Cdb, r.Cdb + r.CdbLength));
     unsigned char* data = static_cast<unsigned char*>(r.DataBuffer);
     if (r.DataIn == SCSI_IOCTL_DATA_OUT) {

@@ -165,4 +165,17 @@ TEST(PassThroughTarget, AnOpenWithoutANameFailsAndStaysClosed)
     EXPECT_EQ(target.closeDevice(), 0);
 }
 
+// What the back end puts into the record, as the device layer receives it.
+TEST(PassThroughRecord, CarriesDirectionLengthTimeOutAndSenseArea)
+{
+    const WinDriveRig rig("loaded 0\n");
+    const WinRun run = rig.run("zuldReelcheck64-sim.exe", {"-f", WIN_DEVICE, "load"});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u) << run.out;
+    EXPECT_EQ(rig.requestLog(), "cdb 0x00 direction 2 length 0 timeout 33 sense 32 at 60\n"
+                                "cdb 0x12 direction 1 length 36 timeout 303 sense 32 at 60\n"
+                                "cdb 0x12 direction 1 length 30 timeout 303 sense 32 at 60\n"
+                                "cdb 0x1b direction 2 length 0 timeout 723 sense 32 at 60\n");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 const char* const WIN_DEVICE = "//./Tape0";
 
@@ -41,14 +42,26 @@ WinRun runWith(const std::string& program, const std::vector<std::string>& args,
 
 } // namespace
 
-WinDriveRig::WinDriveRig(const std::string& extraState) : statePath_(folder_.path() + "\\drive.state")
+WinDriveRig::WinDriveRig(const std::string& extraState)
+    : statePath_(folder_.path() + "\\drive.state"), requestLogPath_(folder_.path() + "\\requests.log")
 {
     std::ofstream(statePath_, std::ios::binary) << TapeDrive::defaultState() << extraState;
 }
 
 WinRun WinDriveRig::run(const std::string& program, const std::vector<std::string>& args, const std::string& kind) const
 {
-    return runWith(program, args, std::string(WIN_DEVICE) + "=" + kind + ":" + statePath_);
+    SetEnvironmentVariableA("ZULD_SCSI_REQUEST_LOG", requestLogPath_.c_str());
+    const WinRun result = runWith(program, args, std::string(WIN_DEVICE) + "=" + kind + ":" + statePath_);
+    SetEnvironmentVariableA("ZULD_SCSI_REQUEST_LOG", nullptr);
+    return result;
+}
+
+std::string WinDriveRig::requestLog() const
+{
+    std::ifstream in(requestLogPath_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 WinRun runPlain(const std::string& program, const std::vector<std::string>& args)

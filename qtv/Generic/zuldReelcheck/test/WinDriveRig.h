@@ -32,10 +32,13 @@ public:
     // behind the maker's driver).
     WinRun run(const std::string& program, const std::vector<std::string>& args,
                const std::string& kind = "tape") const;
+    // The pass-through records the runs sent (see the -sim device layer).
+    std::string requestLog() const;
 
 private:
     TempFolder folder_;
     std::string statePath_;
+    std::string requestLogPath_;
 };
 
 // A program run with no device served at all.
