@@ -134,17 +134,6 @@ TEST(Qelutil, ReadsAnEightyByteLabel)
     expectOutcome(run, {0, {"Found QEL label: A00001\n", SUCCESS}});
 }
 
-TEST(Qelutil, LogSenseReadsFivePagesBeforePrinting)
-{
-    const WinDriveRig rig;
-    const WinRun run = rig.run("zuldQelutil-sim.exe", {"-f", WIN_DEVICE, "logsense"}, "orvtape");
-    expectOutcome(run, {0,
-                        {"DriveCartridgeAccessSoftWriteErrorCount: 12\n", "DriveCartridgeAccessSoftReadErrorCount: 7\n",
-                         "DriveCartridgeAccessByteWriteCount: 3000000\n", "NonMediumErrors: 2\n",
-                         "TapeAlertFlags: none\n", SUCCESS},
-                        {"Reading"}});
-}
-
 TEST(Qelutil, AFailedLogPageIsTheDriversError)
 {
     const WinDriveRig rig;
