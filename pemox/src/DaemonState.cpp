@@ -1,0 +1,36 @@
+#include "DaemonState.h"
+
+#include "RootPath.h"
+#include "TextCopy.h"
+
+#include <cstring>
+
+namespace {
+
+void nameTarget(Library& target, const char* name)
+{
+    CopyCut(target.name, sizeof target.name, name);
+    target.fd = -1;
+}
+
+} // namespace
+
+DaemonPaths DaemonPaths::rooted()
+{
+    // The root prefix alone: empty without ZULD_ROOT.
+    return under(RootedPath(""));
+}
+
+DaemonPaths DaemonPaths::under(const std::string& root)
+{
+    return {root + "/etc/orvatl.conf", root + "/etc/orvatl.pid", root + "/etc/.6261sock", root + "/var/log/",
+            root + "/bin/dumpfmt"};
+}
+
+DaemonState::DaemonState(const DaemonOptions& options_, const DaemonPaths& paths_)
+    : options(options_), paths(paths_), ring(paths.logDir, options.recordsPerFile, options.filesPerLibrary),
+      trace(ring, options.debug), timers(allocator, trace, qotrd)
+{
+    nameTarget(qotrd, "qotrd");
+    nameTarget(zmf, "zmf");
+}
