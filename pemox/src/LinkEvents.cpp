@@ -1,6 +1,7 @@
 #include "LinkEvents.h"
 
 #include "CodeTables.h"
+#include "PollLoop.h"
 #include "SyslogError.h"
 
 #include <cerrno>
@@ -21,8 +22,15 @@ void ServeTtyLibrary(DaemonState& state, Library& library)
 {
     unsigned char bytes[TTY_READ_CHUNK];
     const ssize_t got = read(library.fd, bytes, sizeof bytes);
-    if (got < 0) {
-        QTRACE(state.trace, library, "ERROR reading tty of library %s: %s", library.name, ErrnoText(errno).c_str());
+    if (got < 0 && errno == EAGAIN) {
+        return;
+    }
+    if (got <= 0) {
+        // A line that hung up stays readable for ever: it is no longer
+        // watched, so the loop does not spin on it.
+        QTRACE(state.trace, library, "ERROR reading tty of library %s: %s, line no longer watched", library.name,
+               got == 0 ? "end of file" : ErrnoText(errno).c_str());
+        StopWatching(state, library.fd);
         return;
     }
     QTRACE(state.trace, library, "TTY library %s: %d bytes dropped, no serial link to read them", library.name,

@@ -63,6 +63,16 @@ bool AddToPollSet(DaemonState& state, int fd)
     return true;
 }
 
+void StopWatching(DaemonState& state, int fd)
+{
+    for (int i = 0; i < state.pollCount; ++i) {
+        if (state.pollSet[i].fd == fd && fd >= 0) {
+            state.pollSet[i].fd = -1;
+            state.pollSet[i].revents = 0;
+        }
+    }
+}
+
 int WaitRequest(DaemonState& state)
 {
     const int milliseconds = state.timers.TimeoutMilliseconds();

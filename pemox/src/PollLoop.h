@@ -6,6 +6,9 @@
 
 // Appends the descriptor; false when the set is full.
 bool AddToPollSet(DaemonState& state, int fd);
+// poll leaves the descriptor's entry out from now on (its place in the set
+// stays, so the order of the others does not change).
+void StopWatching(DaemonState& state, int fd);
 // One ppoll over the whole set with the timer list's time-out; signals are
 // let in only while it waits, in the same step as the wait itself.
 int WaitRequest(DaemonState& state);
