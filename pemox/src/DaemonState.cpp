@@ -7,6 +7,16 @@
 
 namespace {
 
+template <class Record>
+void releaseList(RecordAllocator& allocator, Record* record)
+{
+    while (record != nullptr) {
+        Record* next = record->next;
+        allocator.release(record);
+        record = next;
+    }
+}
+
 void nameTarget(Library& target, const char* name)
 {
     CopyCut(target.name, sizeof target.name, name);
@@ -33,4 +43,23 @@ DaemonState::DaemonState(const DaemonOptions& options_, const DaemonPaths& paths
 {
     nameTarget(qotrd, "qotrd");
     nameTarget(zmf, "zmf");
+}
+
+DaemonState::~DaemonState()
+{
+    while (libraries != nullptr) {
+        Library* library = libraries;
+        libraries = library->next;
+        releaseList(allocator, library->devices);
+        releaseList(allocator, library->queue);
+        releaseList(allocator, library->userCommands);
+        releaseList(allocator, library->eventWaits);
+        allocator.release(library);
+    }
+    while (openInstances != nullptr) {
+        OpenInstanceEntry* instance = openInstances;
+        openInstances = instance->next;
+        releaseList(allocator, instance->events);
+        allocator.release(instance);
+    }
 }

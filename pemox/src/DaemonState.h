@@ -30,6 +30,9 @@ constexpr int POLL_SET_SIZE = 16;
 
 struct DaemonState {
     DaemonState(const DaemonOptions& options, const DaemonPaths& paths);
+    // Releases the libraries and open instances with the records on their
+    // lists; while the daemon runs nothing of them is freed.
+    ~DaemonState();
     DaemonState(const DaemonState&) = delete;
     DaemonState& operator=(const DaemonState&) = delete;
 

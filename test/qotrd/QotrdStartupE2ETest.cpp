@@ -3,6 +3,8 @@
 // ring files in their binary layout.
 #include "QotrdDaemon.h"
 
+#include "FileWait.h"
+
 #include "LmTestHost.h"
 #include "RingFile.h"
 #include "Subreaper.h"
@@ -242,6 +244,54 @@ TEST_F(QotrdE2E, NoTcpLibraryMeansNoLibraryListener)
     startLoaded("ser1 /dev/null SERID\n");
     EXPECT_TRUE(daemon.waitForTrace("POLL structure fd_count 2"));
     EXPECT_EQ(daemon.traceText().find("AF_INET"), std::string::npos);
+}
+
+TEST_F(QotrdE2E, OnlyTheFirstTcpLibrarysPortIsListenedOn)
+{
+    const int first = freePort();
+    int second = freePort();
+    while (second == first) {
+        second = freePort();
+    }
+    startLoaded(tcpDefinition(first) + "lib2 127.0.0.1:" + std::to_string(second) + " LIB2ID\n");
+    const int library = connectTcp(first);
+    ASSERT_GE(library, 0);
+    close(library);
+    EXPECT_LT(connectTcp(second), 0);
+    EXPECT_TRUE(daemon.waitForTrace("POLL structure fd_count 2"));
+}
+
+TEST_F(QotrdE2E, UnknownOptionIsTracedAndTheStartGoesOn)
+{
+    startLoaded(tcpDefinition(freePort()), {"-x", "-i"});
+    const std::string trace = daemon.traceText();
+    EXPECT_NE(trace.find("unrecognized option: -x"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("ORV Automated Tape Library Daemon Starting with -i option..."), std::string::npos);
+}
+
+// Under init (here the first process of a pid namespace) the daemon does not
+// fork: it keeps the pid it was started with, 2 in the namespace.
+TEST(QotrdUnderInitE2E, StartedByProcessOneDoesNotFork)
+{
+    if (access("/usr/bin/unshare", X_OK) != 0 || geteuid() != 0) {
+        GTEST_SKIP() << "needs root and unshare";
+    }
+    QotrdDaemon daemon;
+    daemon.define(tcpDefinition(freePort()));
+    ChildProcess::Options options;
+    options.env = {"ZULD_ROOT=" + daemon.path("")};
+    ChildProcess init(
+        {"/usr/bin/unshare", "--pid", "--fork", "--kill-child", "/bin/sh", "-c", std::string(QOTRD_PATH) + "; exit $?"},
+        options);
+    const auto content = waitForFileContent(
+        daemon.path("/etc/orvatl.pid"), [](const std::string& text) { return text.back() == '\n'; }, 10s);
+    ASSERT_TRUE(content.has_value());
+    EXPECT_EQ(*content, "2 \n");
+    EXPECT_TRUE(daemon.waitForTrace(LOADED)) << daemon.traceText();
+    EXPECT_TRUE(init.running());
+    // The namespace ends with its first process.
+    init.signal(SIGKILL);
+    EXPECT_TRUE(init.wait(5s).has_value());
 }
 
 struct RefusedCase {

@@ -125,7 +125,7 @@ TEST(DaemonEbcdic, EbcdicToAscii)
 TEST(DaemonEbcdic, TablesAreNotInverses)
 {
     // '~' goes to 0x5F, which comes back as '^'.
-    EXPECT_EQ(EbcdicToAsciiPrintable[AsciiToEbcdicPrintable['~']], '^');
+    EXPECT_EQ(EbcdicToAsciiPrintable[AsciiToEbcdicPrintable[static_cast<unsigned char>('~')]], '^');
 }
 
 TEST(DaemonEbcdic, CopyIntoAnotherBuffer)

@@ -30,6 +30,7 @@ protected:
 
     ~PollLoopTest() override
     {
+        state.libraries = nullptr; // the test's own records
         for (int fd : opened) {
             close(fd);
         }

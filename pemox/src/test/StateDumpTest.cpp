@@ -31,6 +31,13 @@ protected:
         state.libraries = &library;
     }
 
+    // The records here belong to the test, not to the state.
+    ~StateDumpTest() override
+    {
+        state.libraries = nullptr;
+        state.openInstances = nullptr;
+    }
+
     std::string qotrdTrace() const
     {
         std::string all;
