@@ -23,25 +23,28 @@ void setOption(DaemonState& state, int fd, int level, int name, const void* valu
     }
 }
 
-// One try: the descriptor, or -1 with errno; the texts of the first and the
-// last try differ.
+// A failed call of a try: the first try says it retries, the last one
+// gives up; both with the call's errno text. syslogStem differs per call.
+void reportFailure(DaemonState& state, int attempt, const char* call, const char* syslogStem, int error)
+{
+    const std::string reason = ErrnoText(error);
+    if (attempt == 1) {
+        QTRACE(state.trace, state.qotrd, "ERROR AF_INET %s call failed retrying, %s", call, reason.c_str());
+    }
+    if (attempt == LISTENER_TRIES) {
+        SyslogErrorf("%s: %s, retry %d", syslogStem, reason.c_str(), attempt);
+        QTRACE(state.trace, state.qotrd, "ERROR AF_INET %s call failed, %s, retry %d", call, reason.c_str(), attempt);
+    }
+    errno = error;
+}
+
+// One try: the descriptor, or -1 with errno.
 int tryListener(DaemonState& state, std::uint16_t port, int attempt)
 {
-    const bool first = attempt == 1;
-    const bool last = attempt == LISTENER_TRIES;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        const int error = errno;
-        const std::string reason = ErrnoText(error);
-        if (first) {
-            QTRACE(state.trace, state.qotrd, "ERROR AF_INET socket call failed retrying, %s", reason.c_str());
-        }
-        if (last) {
-            SyslogErrorf("Error on AF_INET socket call: %s, retry %d", reason.c_str(), attempt);
-            QTRACE(state.trace, state.qotrd, "ERROR AF_INET socket call failed, %s, retry %d", reason.c_str(), attempt);
-        }
+        reportFailure(state, attempt, "socket", "Error on AF_INET socket call", errno);
         sleep(LISTENER_RETRY_PAUSE_S);
-        errno = error;
         return -1;
     }
     const int on = 1;
@@ -56,31 +59,16 @@ int tryListener(DaemonState& state, std::uint16_t port, int attempt)
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
-        const std::string reason = ErrnoText(error);
-        if (first) {
-            QTRACE(state.trace, state.qotrd, "ERROR AF_INET bind call failed retrying, %s", reason.c_str());
-        }
-        if (last) {
-            SyslogErrorf("Error AF_INET bind call: %s, retry %d", reason.c_str(), attempt);
-            QTRACE(state.trace, state.qotrd, "ERROR AF_INET bind call failed, %s, retry %d", reason.c_str(), attempt);
-        }
         close(fd);
+        reportFailure(state, attempt, "bind", "Error AF_INET bind call", error);
         sleep(LISTENER_RETRY_PAUSE_S);
-        errno = error;
         return -1;
     }
+    // A failed listen is tried again at once.
     if (listen(fd, LISTEN_BACKLOG) != 0) {
         const int error = errno;
-        const std::string reason = ErrnoText(error);
-        if (first) {
-            QTRACE(state.trace, state.qotrd, "ERROR AF_INET listen call failed retrying, %s", reason.c_str());
-        }
-        if (last) {
-            SyslogErrorf("Error on AF_INET listen call: %s, retry %d", reason.c_str(), attempt);
-            QTRACE(state.trace, state.qotrd, "ERROR AF_INET listen call failed, %s, retry %d", reason.c_str(), attempt);
-        }
         close(fd);
-        errno = error;
+        reportFailure(state, attempt, "listen", "Error on AF_INET listen call", error);
         return -1;
     }
     return fd;

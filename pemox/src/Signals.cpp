@@ -29,7 +29,22 @@ int install(int signalNumber, void (*handler)(int))
     return sigaction(signalNumber, &action, nullptr) == 0 ? 0 : errno;
 }
 
+struct HandlerEntry {
+    int signalNumber;
+    void (*handler)(int);
+    const char* name;      // as the texts name the signal
+    const char* separator; // before "Exiting" in the syslog text
+    const char* traceWord; // first word of the trace text
+};
+
 } // namespace
+
+// The SIGCHLD entry needs s_childhndlr, declared in the header.
+static const HandlerEntry HANDLERS[] = {
+    {SIGCHLD, s_childhndlr, "SIGCLD", ", ", "ERROR"},
+    {SIGPIPE, ignoreSignal, "SIGPIPE", ". ", "Error"},
+    {SIGTERM, ignoreSignal, "SIGTERM", ". ", "Error"},
+};
 
 std::uint32_t MaskBits(const sigset_t& mask)
 {
@@ -70,23 +85,14 @@ int InstallSignalHandlers(DaemonState& state)
         QTRACE(state.trace, state.qotrd, "ERROR unblocking signals: %s", reason.c_str());
         return error;
     }
-    if (const int error = install(SIGCHLD, s_childhndlr)) {
-        const std::string reason = ErrnoText(error);
-        SyslogErrorf("Error adding handler for SIGCLD: %s, Exiting", reason.c_str());
-        QTRACE(state.trace, state.qotrd, "ERROR adding handler for SIGCLD: %s", reason.c_str());
-        return error;
-    }
-    if (const int error = install(SIGPIPE, ignoreSignal)) {
-        const std::string reason = ErrnoText(error);
-        SyslogErrorf("Error adding handler for SIGPIPE: %s. Exiting", reason.c_str());
-        QTRACE(state.trace, state.qotrd, "Error adding handler for SIGPIPE: %s", reason.c_str());
-        return error;
-    }
-    if (const int error = install(SIGTERM, ignoreSignal)) {
-        const std::string reason = ErrnoText(error);
-        SyslogErrorf("Error adding handler for SIGTERM: %s. Exiting", reason.c_str());
-        QTRACE(state.trace, state.qotrd, "Error adding handler for SIGTERM: %s", reason.c_str());
-        return error;
+    for (const auto& wanted : HANDLERS) {
+        if (const int error = install(wanted.signalNumber, wanted.handler)) {
+            const std::string reason = ErrnoText(error);
+            SyslogErrorf("Error adding handler for %s: %s%sExiting", wanted.name, reason.c_str(), wanted.separator);
+            QTRACE(state.trace, state.qotrd, "%s adding handler for %s: %s", wanted.traceWord, wanted.name,
+                   reason.c_str());
+            return error;
+        }
     }
     return 0;
 }

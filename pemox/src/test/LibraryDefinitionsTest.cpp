@@ -56,16 +56,7 @@ public:
         return result;
     }
 
-    std::string trace() const
-    {
-        std::string all;
-        if (auto ring = RingFile::read(state.ring.filePath("qotrd", 1))) {
-            for (const auto& text : ring->texts()) {
-                all += text;
-            }
-        }
-        return all;
-    }
+    std::string trace() const { return RingFile::joined(state.ring.filePath("qotrd", 1)); }
 
     TempDir dir;
     DaemonState state{DaemonOptions{}, DaemonPaths::under(dir.path())};

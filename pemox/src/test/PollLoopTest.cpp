@@ -42,16 +42,7 @@ protected:
         return fd;
     }
 
-    std::string trace() const
-    {
-        std::string all;
-        if (auto ring = RingFile::read(state.ring.filePath("qotrd", 1))) {
-            for (const auto& text : ring->texts()) {
-                all += text;
-            }
-        }
-        return all;
-    }
+    std::string trace() const { return RingFile::joined(state.ring.filePath("qotrd", 1)); }
 
     int connectClient()
     {

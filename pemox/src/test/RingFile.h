@@ -23,6 +23,18 @@ struct RingFile {
         return result;
     }
 
+    // Every line of the file joined, for searches; empty without a file.
+    static std::string joined(const std::string& path)
+    {
+        std::string all;
+        if (auto ring = read(path)) {
+            for (const auto& text : ring->texts()) {
+                all += text;
+            }
+        }
+        return all;
+    }
+
     static std::optional<RingFile> read(const std::string& path)
     {
         FILE* file = std::fopen(path.c_str(), "rb");

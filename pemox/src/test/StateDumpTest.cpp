@@ -38,16 +38,7 @@ protected:
         state.openInstances = nullptr;
     }
 
-    std::string qotrdTrace() const
-    {
-        std::string all;
-        if (auto ring = RingFile::read(state.ring.filePath("qotrd", 1))) {
-            for (const auto& text : ring->texts()) {
-                all += text;
-            }
-        }
-        return all;
-    }
+    std::string qotrdTrace() const { return RingFile::joined(state.ring.filePath("qotrd", 1)); }
 
     // A formatter that shows how it was started.
     void installFormatter()
