@@ -3,6 +3,7 @@
 #include "RootPath.h"
 #include "TextCopy.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -52,6 +53,9 @@ DaemonState::~DaemonState()
         libraries = library->next;
         releaseList(allocator, library->devices);
         releaseList(allocator, library->queue);
+        for (UserCommand* command = library->userCommands; command != nullptr; command = command->next) {
+            std::free(command->record);
+        }
         releaseList(allocator, library->userCommands);
         releaseList(allocator, library->eventWaits);
         allocator.release(library);
