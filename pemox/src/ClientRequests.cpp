@@ -12,8 +12,8 @@
 #include "UserCommands.h"
 #include "orvatl.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -164,7 +164,7 @@ void serveRequest(DaemonState& state, Connection& client, OpenInstanceEntry& ins
            requestName(entry.op), static_cast<int>(entry.recordLength), client.fd, static_cast<int>(instance.ld),
            static_cast<int>(instance.zmfNumber));
     reply(state, client, 0);
-    command->record = static_cast<std::uint8_t*>(std::calloc(1, entry.recordLength));
+    command->record = new (std::nothrow) std::uint8_t[entry.recordLength]();
     if (command->record == nullptr) {
         const HeaderReply noMemory = ENOMEM;
         WriteClient(client.fd, &noMemory, sizeof noMemory);
@@ -182,7 +182,7 @@ void serveRequest(DaemonState& state, Connection& client, OpenInstanceEntry& ins
         return;
     }
     command->clientFd = client.fd;
-    AppendUserCommand(library, command);
+    LinkUserCommand(library, command);
     state.trace.TraceMessage(library, command->record, traceLength(entry.op, entry.recordLength), false, "(INUSR) ");
     if (runHandler(state, library, *command, entry.kind) != 0) {
         AnswerUserCommand(state, library, command, entry.recordLength,

@@ -3,7 +3,6 @@
 #include "RootPath.h"
 #include "TextCopy.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -54,7 +53,7 @@ DaemonState::~DaemonState()
         releaseList(allocator, library->devices);
         releaseList(allocator, library->queue);
         for (UserCommand* command = library->userCommands; command != nullptr; command = command->next) {
-            std::free(command->record);
+            delete[] command->record;
         }
         releaseList(allocator, library->userCommands);
         releaseList(allocator, library->eventWaits);

@@ -152,7 +152,7 @@ const char* DeviceRequestName(unsigned op)
 
 int AnswerDeviceRequest(DaemonState& state, Library& library, UserCommand& command)
 {
-    std::memset(command.record, 0, RecordLength(command));
+    std::memset(command.record, 0, RecordLength(command.op));
     if (const DeviceRequest* request = findDeviceRequest(command.op)) {
         return answerDevices(state, library, command, *request);
     }

@@ -90,7 +90,7 @@ int CloseInstance(DaemonState& state, std::uint32_t ld, std::uint32_t clientPid)
         *link = instance->next;
         for (EventWait* event = instance->events; event != nullptr;) {
             EventWait* next = event->next;
-            std::free(event->argument);
+            delete[] event->argument;
             state.allocator.release(event);
             event = next;
         }
@@ -128,7 +128,7 @@ void CloseDescriptor(DaemonState& state, OpenInstanceEntry& instance, std::uint3
         if (wait->clientFd >= 0) {
             close(wait->clientFd);
         }
-        std::free(wait->argument);
+        delete[] wait->argument;
         state.allocator.release(wait);
     }
     CloseInstance(state, ld, clientPid);

@@ -5,7 +5,6 @@
 #include "CodeTables.h"
 #include "SyslogError.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -60,7 +59,7 @@ UserCommand* FindInitRequest(Library& library)
     return findFirst(library, [](const UserCommand& c) { return c.initRequest != 0; });
 }
 
-bool IsUserCommand(const Library& library, const UserCommand* command)
+bool IsUserCommandOf(const Library& library, const UserCommand* command)
 {
     for (const UserCommand* c = library.userCommands; c != nullptr; c = c->next) {
         if (c == command) {
@@ -70,9 +69,10 @@ bool IsUserCommand(const Library& library, const UserCommand* command)
     return false;
 }
 
-void AppendUserCommand(Library& library, UserCommand* command)
+void LinkUserCommand(Library& library, UserCommand* command)
 {
     command->next = nullptr;
+    command->library = &library;
     UserCommand** tail = &library.userCommands;
     while (*tail != nullptr) {
         tail = &(*tail)->next;
@@ -80,21 +80,21 @@ void AppendUserCommand(Library& library, UserCommand* command)
     *tail = command;
 }
 
-std::size_t RecordLength(const UserCommand& command)
+std::uint32_t RecordLength(std::uint32_t op)
 {
-    const ClientRequest* request = FindRequestByOp(command.op);
+    const ClientRequest* request = FindRequestByOp(op);
     return request != nullptr ? request->recordLength : 0;
 }
 
-int CcOffset(const UserCommand& command)
+int CompletionCodeOffset(std::uint32_t op)
 {
-    const ClientRequest* request = FindRequestByOp(command.op);
+    const ClientRequest* request = FindRequestByOp(op);
     return request != nullptr ? request->ccOffset : NO_CC;
 }
 
 void SetCc(UserCommand& command, std::uint32_t cc)
 {
-    const int offset = CcOffset(command);
+    const int offset = CompletionCodeOffset(command.op);
     if (offset != NO_CC && command.record != nullptr) {
         std::memcpy(command.record + offset, &cc, sizeof cc);
     }
@@ -117,7 +117,7 @@ void FreeUserCommand(DaemonState& state, Library& library, UserCommand* command)
     if (command->clientFd >= 0) {
         close(command->clientFd);
     }
-    std::free(command->record);
+    delete[] command->record;
     state.allocator.release(command);
 }
 
@@ -137,11 +137,11 @@ void AnswerUserCommand(DaemonState& state, Library& library, UserCommand* comman
 
 void CompleteUserCommand(DaemonState& state, Library& library, UserCommand* command, std::uint32_t cc)
 {
-    if (CcOffset(*command) == NO_CC) {
+    if (CompletionCodeOffset(command->op) == NO_CC) {
         // Event waits and the synchronous requests carry no code to answer with.
         FreeUserCommand(state, library, command);
         return;
     }
     SetCc(*command, cc);
-    AnswerUserCommand(state, library, command, RecordLength(*command));
+    AnswerUserCommand(state, library, command, RecordLength(command->op));
 }

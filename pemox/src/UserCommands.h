@@ -18,12 +18,15 @@ UserCommand* FindUserCommandByHid(Library& library, std::uint32_t hid);
 UserCommand* FindUserCommandByQid(Library& library, std::uint32_t qid);
 UserCommand* FindUserCommandByChildPid(Library& library, int pid);
 UserCommand* FindInitRequest(Library& library);
-bool IsUserCommand(const Library& library, const UserCommand* command);
-void AppendUserCommand(Library& library, UserCommand* command);
+bool IsUserCommandOf(const Library& library, const UserCommand* command);
+// Appends the request to the library's userCommands (requests in arrival order).
+void LinkUserCommand(Library& library, UserCommand* command);
 
-// The record length and cc offset of the request's op (-1: no cc).
-std::size_t RecordLength(const UserCommand& command);
-int CcOffset(const UserCommand& command);
+// Length of the record of a request, 0 for requests without one; offset of
+// its completion code, -1 for records without one. A request's record is
+// allocated with new std::uint8_t[] of that length and owned by the request.
+std::uint32_t RecordLength(std::uint32_t op);
+int CompletionCodeOffset(std::uint32_t op);
 void SetCc(UserCommand& command, std::uint32_t cc);
 
 // Unlinks and frees the request with its record, stopping its timer; its
