@@ -52,7 +52,13 @@ DaemonState::~DaemonState()
         libraries = library->next;
         releaseList(allocator, library->devices);
         releaseList(allocator, library->queue);
+        for (UserCommand* command = library->userCommands; command != nullptr; command = command->next) {
+            delete[] command->record;
+        }
         releaseList(allocator, library->userCommands);
+        for (EventWait* wait = library->eventWaits; wait != nullptr; wait = wait->next) {
+            delete[] wait->argument;
+        }
         releaseList(allocator, library->eventWaits);
         allocator.release(library);
     }
