@@ -129,6 +129,9 @@ struct Library {
     std::uint8_t noResponseCount;
     std::uint32_t lastLid;
     int lock;
+    // The TCP sender child while it runs; 0 once the SIGCHLD handler has
+    // reaped it, so that a reaped pid is never signalled.
+    int senderPid;
     std::uint32_t timerId;
     LibraryCommand* current;
     LibraryCommand* queue;

@@ -56,6 +56,9 @@ DaemonState::~DaemonState()
             delete[] command->record;
         }
         releaseList(allocator, library->userCommands);
+        for (EventWait* wait = library->eventWaits; wait != nullptr; wait = wait->next) {
+            delete[] wait->argument;
+        }
         releaseList(allocator, library->eventWaits);
         allocator.release(library);
     }

@@ -1,8 +1,11 @@
 #include "LinkEvents.h"
 
 #include "CodeTables.h"
+#include "LibraryQueue.h"
 #include "PollLoop.h"
+#include "StateDump.h"
 #include "SyslogError.h"
+#include "UserCommands.h"
 
 #include <cerrno>
 #include <sys/wait.h>
@@ -46,11 +49,24 @@ void HandleExpiredTimer(DaemonState& state)
     }
     const std::uint32_t id = timer->id;
     switch (timer->reason) {
+    case TIMER_RESPONSE:
+        ResponseTimeout(state, *static_cast<Library*>(timer->owner.record));
+        return;
+    case TIMER_PASSTHRU: {
+        auto* passthru = static_cast<UserCommand*>(timer->owner.record);
+        Library& library = *passthru->library;
+        QTRACE(state.trace, library, "HID(%08X) Passthru command timeout, timer id %d",
+               static_cast<unsigned>(passthru->hid), static_cast<int>(id));
+        SyslogErrorf("%s: Passthru command timeout for LM msg id %08X", library.name,
+                     static_cast<unsigned>(passthru->hid));
+        state.timers.StopTimer(id);
+        CompleteUserCommand(state, library, passthru, 48);
+        DumpTraces(state);
+        return;
+    }
     case TIMER_ACK:
     case TIMER_SNAK:
-    case TIMER_RESPONSE:
     case TIMER_EVENT_WAIT:
-    case TIMER_PASSTHRU:
         // Each link ends its own waits; a timer no link owns yet is stopped
         // so that it cannot expire again at once.
         QTRACE(state.trace, state.qotrd, "Timer %d, reason %d expired: nothing waits on it", static_cast<int>(id),
@@ -66,8 +82,50 @@ void HandleExpiredTimer(DaemonState& state)
 
 void ChildEnded(DaemonState& state, pid_t pid, int status)
 {
-    QTRACE(state.trace, state.qotrd, "Child %d ended with status %d, no send waits for it", static_cast<int>(pid),
-           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    for (Library* library = state.libraries; library != nullptr; library = library->next) {
+        if (library->lock != pid) {
+            continue;
+        }
+        library->senderPid = 0;
+        if (code != 0) {
+            const std::string reason = ErrnoText(code);
+            SyslogErrorf("ERROR Sending to %s: %s", library->name, reason.c_str());
+            QTRACE(state.trace, *library, "ERROR Sending to %s: %s", library->name, reason.c_str());
+            WriteSocketExit(state, *library, code);
+        } else if (status != 0) {
+            QTRACE(state.trace, *library, "Child process terminated, status %d", status & 0xFF);
+            WriteSocketExit(state, *library, status & 0xFF);
+        } else {
+            WriteSocketExit(state, *library, 0);
+        }
+        return;
+    }
+    for (Library* library = state.libraries; library != nullptr; library = library->next) {
+        for (UserCommand* command = library->userCommands; command != nullptr; command = command->next) {
+            if (!command->passthru || command->childPid != pid) {
+                continue;
+            }
+            command->childPid = 0;
+            if (status == 0) {
+                return; // the passthru waits for its answer
+            }
+            if (code != 0) {
+                const std::string reason = ErrnoText(code);
+                SyslogErrorf("ERROR Sending passthru command to %s: %s", library->name, reason.c_str());
+                QTRACE(state.trace, *library, "ERROR Sending passthru command to %s: %s", library->name,
+                       reason.c_str());
+            } else {
+                QTRACE(state.trace, *library, "SendPassthru child process terminated, status %d", status & 0xFF);
+            }
+            if (command->timer != 0) {
+                QTRACE(state.trace, *library, "Stopping timer %d", static_cast<int>(command->timer));
+                state.timers.StopTimer(command->timer);
+            }
+            CompleteUserCommand(state, *library, command, 38);
+            return;
+        }
+    }
 }
 
 int InitializeLibrary(DaemonState& state, Library& library)

@@ -94,12 +94,12 @@ TEST_F(PollLoopTest, FirstReadyEntryIsServedFirst)
 
 TEST_F(PollLoopTest, ExpiredTimerIsHandledAndStopped)
 {
-    Library library{};
-    state.timers.StartTimer(TimerOwner::of(library), TIMER_RESPONSE, 0);
+    EventWait wait{};
+    state.timers.StartTimer(TimerOwner::of(wait), TIMER_EVENT_WAIT, 0);
     EXPECT_TRUE(LoopOnce(state));
     EXPECT_EQ(state.timers.first(), nullptr);
-    EXPECT_EQ(library.timerId, 0u);
-    EXPECT_NE(trace().find("Timer 1, reason 42 expired"), std::string::npos) << trace();
+    EXPECT_EQ(wait.timer, 0u);
+    EXPECT_NE(trace().find("Timer 1, reason 34 expired"), std::string::npos) << trace();
 }
 
 TEST_F(PollLoopTest, UnknownTimerReasonIsTracedAndStopped)

@@ -1,0 +1,270 @@
+// The per-library queue and lock with real sender children: the first
+// send, commands behind the lock, failed sends, refusals of an offline
+// library and the response time-out with its resend.
+#include "LibraryQueue.h"
+
+#include "ControlMessageBuilders.h"
+#include "LinkEvents.h"
+#include "MessageHeader.h"
+#include "PlfOrderBuilders.h"
+#include "RingFile.h"
+#include "TempDir.h"
+#include "UserCommands.h"
+
+#include "LmTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t MOUNT = 1;
+
+class LibraryQueueTest : public ::testing::Test {
+protected:
+    LibraryQueueTest()
+    {
+        for (const char* folder : {"/etc", "/var", "/var/log", "/bin"}) {
+            mkdir((dir.path() + folder).c_str(), 0755);
+        }
+        state.allocator.allocate(&library);
+        std::strcpy(library->name, "lib1");
+        std::strcpy(library->identifier, "HOSTA");
+        library->port = static_cast<std::uint16_t>(LmTestHost::freePort("127.0.0.1"));
+        library->addresses[0].sin_family = AF_INET;
+        library->addresses[0].sin_port = htons(library->port);
+        library->addresses[0].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        library->addressCount = 1;
+        library->online = 1;
+        state.libraries = library;
+
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = library->addresses[0];
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(listener, 8), 0);
+    }
+
+    ~LibraryQueueTest() override
+    {
+        if (library->senderPid > 0) {
+            kill(library->senderPid, SIGKILL);
+            waitpid(library->senderPid, nullptr, 0);
+        }
+        if (listener >= 0) {
+            close(listener);
+        }
+        for (int fd : clients) {
+            close(fd);
+        }
+    }
+
+    // A client's mount request; its client end is returned in *client.
+    UserCommand* mount(int* client)
+    {
+        UserCommand* command = nullptr;
+        state.allocator.allocate(&command);
+        command->op = MOUNT;
+        command->record = new std::uint8_t[RecordLength(MOUNT)]();
+        std::memcpy(command->record + 20, "VOL001", 6);
+        int ends[2];
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+        command->clientFd = ends[0];
+        *client = ends[1];
+        clients.push_back(ends[1]);
+        command->hid = 0xFFFFFFFF;
+        LinkUserCommand(*library, command);
+        BuildMount(state, *library, *command);
+        SetSendFlags(*command);
+        return command;
+    }
+
+    // The daemon's own take-offline message: complete once sent.
+    UserCommand* offline()
+    {
+        UserCommand* command = nullptr;
+        state.allocator.allocate(&command);
+        command->clientFd = -1;
+        LinkUserCommand(*library, command);
+        BuildOffline(state, *library, *command);
+        SetSendFlags(*command);
+        return command;
+    }
+
+    // The bytes one sender connection delivered.
+    std::vector<std::uint8_t> frameReceived()
+    {
+        pollfd ready{listener, POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1) {
+            return {};
+        }
+        const int fd = accept(listener, nullptr, nullptr);
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t buffer[512];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        close(fd);
+        return bytes;
+    }
+
+    static std::uint32_t messageId(const std::vector<std::uint8_t>& wire)
+    {
+        // The count, then the frame from its header byte: the id at 16.
+        return wire.size() < 20 ? 0 : (std::uint32_t{wire[16]} << 24) | (wire[17] << 16) | (wire[18] << 8) | wire[19];
+    }
+
+    // What the SIGCHLD handler does for the library's sender.
+    void senderEnds()
+    {
+        const pid_t pid = library->senderPid;
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ChildEnded(state, pid, status);
+    }
+
+    static std::uint32_t answeredCc(int client)
+    {
+        std::uint8_t record[76] = {};
+        std::size_t done = 0;
+        ssize_t got;
+        while (done < sizeof record && (got = read(client, record + done, sizeof record - done)) > 0) {
+            done += static_cast<std::size_t>(got);
+        }
+        std::uint32_t cc = 0xFFFF;
+        if (done == sizeof record) {
+            std::memcpy(&cc, record + 28, 4);
+        }
+        return cc;
+    }
+
+    std::string trace() const { return RingFile::joined(state.ring.filePath("lib1", 1)); }
+
+    TempDir dir;
+    DaemonState state{DaemonOptions{}, DaemonPaths::under(dir.path())};
+    Library* library = nullptr;
+    int listener = -1;
+    std::vector<int> clients;
+};
+
+TEST_F(LibraryQueueTest, FirstCommandIsSentAtOnceAndKeepsTheLockForItsAnswer)
+{
+    int client;
+    UserCommand* request = mount(&client);
+    ASSERT_EQ(QueueLibraryCommand(state, *library, request, QueueLength(*request), false), 0);
+    EXPECT_GT(library->lock, 0);
+    EXPECT_NE(library->timerId, 0u);
+    const auto wire = frameReceived();
+    ASSERT_EQ(wire.size(), 2u + 54u);
+    EXPECT_EQ(messageId(wire), 1u);
+    EXPECT_EQ(request->hid, 1u);
+    senderEnds();
+    EXPECT_NE(library->lock, 0); // until the answer or the time-out
+    EXPECT_EQ(library->senderPid, 0);
+    EXPECT_NE(library->current, nullptr);
+    EXPECT_NE(trace().find("HID(00000001) SENDING command, timer "), std::string::npos) << trace();
+}
+
+TEST_F(LibraryQueueTest, CommandBehindTheLockGoesAfterTheFirstEnds)
+{
+    UserCommand* first = offline();
+    ASSERT_EQ(QueueLibraryCommand(state, *library, first, QueueLength(*first), true), 0);
+    int client;
+    UserCommand* second = mount(&client);
+    ASSERT_EQ(QueueLibraryCommand(state, *library, second, QueueLength(*second), false), 0);
+    EXPECT_NE(trace().find("QUEUEING command"), std::string::npos);
+
+    const auto firstWire = frameReceived();
+    EXPECT_EQ(firstWire.at(2 + 12), 0x32);
+    senderEnds(); // complete once sent: the next command goes
+    const auto secondWire = frameReceived();
+    ASSERT_EQ(secondWire.size(), 2u + 54u);
+    EXPECT_EQ(secondWire.at(2 + 12), 0x31);
+    EXPECT_EQ(messageId(secondWire), messageId(firstWire) + 1);
+    EXPECT_FALSE(IsUserCommandOf(*library, first));
+    EXPECT_TRUE(IsUserCommandOf(*library, second));
+    senderEnds();
+}
+
+TEST_F(LibraryQueueTest, FailedSendAnswers38AndReinitialisesTheLibrary)
+{
+    close(listener);
+    listener = -1;
+    int client;
+    UserCommand* request = mount(&client);
+    ASSERT_EQ(QueueLibraryCommand(state, *library, request, QueueLength(*request), false), 0);
+    senderEnds();
+    EXPECT_EQ(answeredCc(client), 38u);
+    EXPECT_EQ(library->lock, 0);
+    EXPECT_EQ(library->queue, nullptr);
+    EXPECT_EQ(library->online, 0);
+    EXPECT_EQ(library->timerId, 0u);
+    const std::string text = trace();
+    EXPECT_NE(text.find("SendSocketCMD: max retries on connect call to 6261 socket"), std::string::npos) << text;
+    EXPECT_NE(text.find("ERROR Sending to lib1: Connection refused"), std::string::npos) << text;
+    EXPECT_NE(text.find("Taking Library lib1 offline to host and reinitializing"), std::string::npos) << text;
+}
+
+TEST_F(LibraryQueueTest, OfflineLibraryAnswersQueuedCommandsWith46)
+{
+    library->lock = getpid(); // a frame in flight
+    int client;
+    UserCommand* request = mount(&client);
+    ASSERT_EQ(QueueLibraryCommand(state, *library, request, QueueLength(*request), false), 0);
+    library->lock = 0;
+    library->online = 0;
+    ReleaseRequests(state, *library);
+    EXPECT_EQ(answeredCc(client), 46u);
+    EXPECT_EQ(library->queue, nullptr);
+    EXPECT_EQ(library->userCommands, nullptr);
+    EXPECT_NE(trace().find("Library offline, releasing client command"), std::string::npos);
+}
+
+TEST_F(LibraryQueueTest, SilentLibraryGetsOneResendThen48)
+{
+    int client;
+    UserCommand* request = mount(&client);
+    ASSERT_EQ(QueueLibraryCommand(state, *library, request, QueueLength(*request), false), 0);
+    const auto first = frameReceived();
+    senderEnds();
+
+    ResponseTimeout(state, *library);
+    const auto resent = frameReceived();
+    EXPECT_EQ(resent, first); // the same frame, the same message id
+    EXPECT_NE(library->timerId, 0u);
+    senderEnds();
+    EXPECT_NE(trace().find("HID(00000001) No CMD response received, resending command retry 1"), std::string::npos);
+
+    ResponseTimeout(state, *library);
+    EXPECT_EQ(answeredCc(client), 48u);
+    EXPECT_EQ(library->lock, 0);
+    EXPECT_EQ(library->current, nullptr);
+    EXPECT_EQ(library->initialising, 1);
+    EXPECT_NE(trace().find("HID(00000001) No CMD response received\n"), std::string::npos) << trace();
+    EXPECT_NE(RingFile::joined(state.ring.filePath("qotrd", 1)).find("Dumping log files to "), std::string::npos);
+}
+
+TEST_F(LibraryQueueTest, ResponseTimerExpiryReachesTheTimeout)
+{
+    int client;
+    UserCommand* request = mount(&client);
+    ASSERT_EQ(QueueLibraryCommand(state, *library, request, QueueLength(*request), false), 0);
+    frameReceived();
+    senderEnds();
+    // The loop hands an expired reason-42 timer to the library's time-out.
+    HandleExpiredTimer(state);
+    frameReceived();
+    senderEnds();
+    EXPECT_EQ(library->noResponseCount, 1);
+}
+
+} // namespace
