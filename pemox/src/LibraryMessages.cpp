@@ -74,6 +74,17 @@ void ParseLibraryMessage(DaemonState& state, Library& library, std::uint8_t* fra
     const std::uint8_t type = frame[LmFrame::TYPE];
     switch (type) {
     case MSG_INIT_RESPONSE:
+        QTRACE(state.trace, library, "Initialization Response (0x81), lock %d", library.lock);
+        library.online = 0;
+        UnlockLibrary(state, library);
+        // An answer that asks for another init request leaves the one it
+        // answers in the queue; it is done and must not be sent again.
+        if (library.current != nullptr && library.current->initRequest) {
+            if (library.timerId != 0) {
+                state.timers.StopTimer(library.timerId);
+            }
+            FreeLibraryCommand(state, library, library.current);
+        }
         if (UserCommand* init = pendingInit(library)) {
             Receive81(state, library, *init, frame, length);
         } else {
