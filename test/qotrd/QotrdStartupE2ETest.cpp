@@ -260,7 +260,7 @@ TEST_F(QotrdE2E, OnlyTheFirstTcpLibrarysPortIsListenedOn)
     while (second == first) {
         second = freePort();
     }
-    startLoaded(tcpDefinition(first) + "lib2 127.0.0.1:" + std::to_string(second) + " LIB2ID\n");
+    startLoaded(tcpDefinition(first) + "lib2 127.0.0.2:" + std::to_string(second) + " LIB2ID\n");
     const int library = connectTcp(first);
     ASSERT_GE(library, 0);
     close(library);
@@ -337,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Definitions, QotrdRefusedE2E,
                                                        "Unknown IP address bad.addr for library lib1"},
                                            RefusedCase{"MissingTty", "ser1 /dev/no-such-tty SERID\n", ENOENT,
                                                        "ERROR stat on tty, library ser1"},
+                                           RefusedCase{"TwoLibrariesOnOneAddress",
+                                                       "lib1 127.0.0.1 A\nlib2 127.0.0.1 B\n", EINVAL,
+                                                       "ERROR, Libraries lib1 and lib2 share the address 127.0.0.1"},
                                            RefusedCase{"NameOutsideTheLogFolder", "../../etc/x 127.0.0.1 A\n", EINVAL,
                                                        "ERROR, Bad library name ../../etc/x in "}),
                          [](const auto& info) { return std::string(info.param.name); });
