@@ -136,5 +136,7 @@ struct Library {
     LibraryCommand* current;
     LibraryCommand* queue;
     int traceFile;
+    // Init responses in a row that asked for another init request.
+    std::uint8_t initRepeats;
     Library* next;
 };

@@ -1,9 +1,13 @@
 #include "DaemonRequestLink.h"
 
 #include "DeviceList.h"
+#include "LibraryInit.h"
 #include "LibraryQueue.h"
 #include "MessageIds.h"
 #include "RequestFrames.h"
+#include "UserCommands.h"
+
+#include "LmFrame.h"
 
 #include <cerrno>
 
@@ -39,8 +43,8 @@ std::uint32_t DaemonRequestLink::NextMessageId(Library& library)
     return ::NextMessageId(library);
 }
 
-// The passthru sender and the initialisation steps belong to the library
-// link; until it has them, each is traced where it would act.
+// The passthru sender belongs to the library link; until it has one, a
+// passthru fails as a send would.
 int DaemonRequestLink::SendPassthru(DaemonState& state, Library& library, UserCommand& command, const std::uint8_t*,
                                     std::size_t n)
 {
@@ -51,7 +55,7 @@ int DaemonRequestLink::SendPassthru(DaemonState& state, Library& library, UserCo
 
 void DaemonRequestLink::SendOfflineMessage(DaemonState& state, Library& library)
 {
-    QTRACE(state.trace, library, "Library %s: no take-offline message in the library link", library.name);
+    Send32(state, library);
 }
 
 void DaemonRequestLink::TakeLibraryOffline(DaemonState& state, Library& library)
@@ -64,18 +68,44 @@ void DaemonRequestLink::ReleaseRequests(DaemonState& state, Library& library)
     ::ReleaseRequests(state, library);
 }
 
-void DaemonRequestLink::InitResponse(DaemonState& state, Library& library, const std::uint8_t*, std::size_t)
+void DaemonRequestLink::InitResponse(DaemonState& state, Library& library, std::uint8_t* frame, std::size_t length)
 {
-    QTRACE(state.trace, library, "Library %s: init response waits for the library initialisation", library.name);
+    UnlockLibrary(state, library);
+    // An answer that asks for another init request leaves the one it
+    // answers in the queue; it is done and must not be sent again.
+    if (library.current != nullptr && library.current->initRequest) {
+        if (library.timerId != 0) {
+            state.timers.StopTimer(library.timerId);
+        }
+        FreeLibraryCommand(state, library, library.current);
+    }
+    if (UserCommand* init = FindInitRequest(library)) {
+        Receive81(state, library, *init, frame, length);
+    } else {
+        AsyncInitRequest(state, library);
+    }
 }
 
-void DaemonRequestLink::AttachmentPage(DaemonState& state, Library& library, UserCommand&, const std::uint8_t*,
-                                       std::size_t)
+void DaemonRequestLink::AttachmentPage(DaemonState& state, Library& library, UserCommand& request, std::uint8_t* frame,
+                                       std::size_t length)
 {
-    QTRACE(state.trace, library, "Library %s: attachment page waits for the library initialisation", library.name);
+    if (length < ATTACHMENT_PAGE_END) {
+        QTRACE(state.trace, library, "Attachment configuration page too short: %d bytes", static_cast<int>(length));
+        return;
+    }
+    ConvertAttachmentTexts(frame);
+    const std::uint8_t page = frame[LmFrame::REQUEST_PAGE];
+    const std::uint8_t maxPages = frame[LmFrame::MAX_PAGES];
+    ProcessAttachmentPage(state, library, frame, length, page);
+    FreeUserCommand(state, library, &request);
+    // A page number is one byte: a library cannot lead the daemon on
+    // beyond page 255.
+    if (page < maxPages) {
+        RequestAttachmentPage(state, library, static_cast<std::uint8_t>(page + 1));
+    }
 }
 
 void DaemonRequestLink::AttachmentChange(DaemonState& state, Library& library)
 {
-    QTRACE(state.trace, library, "Library %s: attachment change waits for the library initialisation", library.name);
+    AnswerAttachmentChange(state, library);
 }

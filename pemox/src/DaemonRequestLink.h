@@ -16,8 +16,8 @@ public:
     void SendOfflineMessage(DaemonState& state, Library& library) override;
     void TakeLibraryOffline(DaemonState& state, Library& library) override;
     void ReleaseRequests(DaemonState& state, Library& library) override;
-    void InitResponse(DaemonState& state, Library& library, const std::uint8_t* frame, std::size_t length) override;
-    void AttachmentPage(DaemonState& state, Library& library, UserCommand& request, const std::uint8_t* frame,
+    void InitResponse(DaemonState& state, Library& library, std::uint8_t* frame, std::size_t length) override;
+    void AttachmentPage(DaemonState& state, Library& library, UserCommand& request, std::uint8_t* frame,
                         std::size_t length) override;
     void AttachmentChange(DaemonState& state, Library& library) override;
 };

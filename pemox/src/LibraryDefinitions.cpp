@@ -100,6 +100,7 @@ private:
     int define(const DefinitionLine& line);
     int configureTty(Library& library, const DefinitionLine& line);
     int addAlternate(Library& library, const char* word, bool secondLan);
+    int checkSharedAddresses();
 
     DaemonState& state_;
     const std::string& path_;
@@ -133,6 +134,32 @@ int DefinitionReader::read()
         SyslogError("No valid Library definitions found in config file");
         QTRACE(state_.trace, state_.qotrd, "ERROR No valid Library definitions found in config file");
         return refuse(EINVAL);
+    }
+    return checkSharedAddresses();
+}
+
+// Messages from libraries are told apart by their sender's address alone:
+// a second library on an address could never be answered.
+int DefinitionReader::checkSharedAddresses()
+{
+    for (const Library* first = state_.libraries; first != nullptr; first = first->next) {
+        for (const Library* second = first->next; second != nullptr; second = second->next) {
+            if (first->tty || second->tty) {
+                continue;
+            }
+            for (int i = 0; i < first->addressCount; ++i) {
+                for (int j = 0; j < second->addressCount; ++j) {
+                    if (first->addresses[i].sin_addr.s_addr != second->addresses[j].sin_addr.s_addr) {
+                        continue;
+                    }
+                    SyslogErrorf("ERROR, Libraries %s and %s share the address %s in %s file", first->name,
+                                 second->name, first->addressText[i], path_.c_str());
+                    QTRACE(state_.trace, state_.qotrd, "ERROR, Libraries %s and %s share the address %s", first->name,
+                           second->name, first->addressText[i]);
+                    return refuse(EINVAL);
+                }
+            }
+        }
     }
     return 0;
 }

@@ -1,11 +1,18 @@
 #include "LibraryListener.h"
 
 #include "CodeTables.h"
+#include "LibraryMessages.h"
+#include "LibraryQueue.h"
+#include "LibrarySocket.h"
+#include "LmFrame.h"
+#include "MessageHeader.h"
 #include "SyslogError.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,19 +98,147 @@ int CreateLibraryListener(DaemonState& state, std::uint16_t port)
     return -1;
 }
 
+namespace {
+
+constexpr int ACCEPT_TRIES = 36;
+constexpr int DATA_WAIT_MS = 30000;
+constexpr std::uint8_t MSG_LOOP_BACK = 0x4C;
+constexpr std::uint16_t HEADER_BYTES = 18;
+
+Library* libraryAt(DaemonState& state, const in_addr& peer, int* slot)
+{
+    for (Library* library = state.libraries; library != nullptr; library = library->next) {
+        if (library->tty) {
+            continue;
+        }
+        for (int i = 0; i < library->addressCount; ++i) {
+            if (library->addresses[i].sin_addr.s_addr == peer.s_addr) {
+                *slot = i;
+                return library;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void traceBoth(DaemonState& state, Library& library, const std::string& text)
+{
+    SyslogError(text.c_str());
+    QTRACE(state.trace, state.qotrd, "%s", text.c_str());
+    QTRACE(state.trace, library, "%s", text.c_str());
+}
+
+// The loop-back answer goes by a child of its own, outside the library's
+// lock, so a frame in flight and its sender stay as they are.
+void sendLoopBack(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n)
+{
+    const pid_t daemon = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        QTRACE(state.trace, library, "Error forking child to write to 6261 socket: %s", ErrnoText(errno).c_str());
+        return;
+    }
+    if (child == 0) {
+        BecomeSender(daemon);
+        _exit(SendSocketCMD(state, library, data, n, false, PLACEHOLDER_ID));
+    }
+}
+
+// The accepted connection carries one message; it is closed (fd = -1)
+// before the message is handled, else the caller closes it.
+void receiveOn(DaemonState& state, Library& library, int& fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    const int waited = poll(&ready, 1, DATA_WAIT_MS);
+    char text[200];
+    if (waited < 0) {
+        std::snprintf(text, sizeof text, "Error polling for read data after accept on library %s: %s", library.name,
+                      ErrnoText(errno).c_str());
+        traceBoth(state, library, text);
+        return;
+    }
+    if (waited == 0) {
+        std::snprintf(text, sizeof text, "Timeout polling for read data after accept on library %s", library.name);
+        traceBoth(state, library, text);
+        return;
+    }
+    if (!(ready.revents & POLLIN)) {
+        std::snprintf(text, sizeof text, "Unexpected poll event for read data after accept on library %s: %x",
+                      library.name, static_cast<unsigned>(ready.revents));
+        traceBoth(state, library, text);
+        return;
+    }
+    // The rest of the message must follow within the same time: a stalled
+    // peer cannot hold the loop.
+    const timeval limit{DATA_WAIT_MS / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+
+    std::uint8_t buffer[RECEIVE_BUFFER] = {};
+    if (const int error = ReadFD(state, library, fd, buffer, 2)) {
+        SyslogErrorf("Error reading length from socket: %s", ErrnoText(error).c_str());
+        QTRACE(state.trace, library, "ERROR reading length from socket: %s", ErrnoText(error).c_str());
+        return;
+    }
+    const std::uint16_t numBytes = static_cast<std::uint16_t>((buffer[0] << 8) | buffer[1]);
+    if (numBytes < HEADER_BYTES || numBytes > RECEIVE_BUFFER - 2) {
+        SyslogErrorf("Message length %d from library %s refused", numBytes, library.name);
+        QTRACE(state.trace, library, "ERROR message length %d from library %s refused", numBytes, library.name);
+        return;
+    }
+    if (const int error = ReadFD(state, library, fd, buffer + 2, numBytes)) {
+        SyslogErrorf("Error reading message from socket: %s", ErrnoText(error).c_str());
+        QTRACE(state.trace, library, "ERROR reading message from socket: %s", ErrnoText(error).c_str());
+        return;
+    }
+    close(fd);
+    fd = -1;
+    const std::size_t length = numBytes + 2u;
+    state.trace.TraceMessage(library, buffer, length, true, "(INLIB) ");
+    if (buffer[LmFrame::TYPE] == MSG_LOOP_BACK) {
+        QTRACE(state.trace, library, "Sending loop back message to LM");
+        state.trace.TraceMessage(library, buffer, length, true, "(OUTLIB)");
+        sendLoopBack(state, library, buffer + 2, numBytes);
+        return;
+    }
+    ReceiveLibraryMessage(state, library, buffer, length);
+}
+
+} // namespace
+
 void ServeLibraryListener(DaemonState& state)
 {
     sockaddr_in peer{};
-    socklen_t size = sizeof peer;
-    const int fd = accept4(state.libraryListener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+    int fd = -1;
+    for (int attempt = 1; attempt <= ACCEPT_TRIES && fd < 0; ++attempt) {
+        socklen_t size = sizeof peer;
+        fd = accept4(state.libraryListener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+        if (fd < 0 && attempt == 1) {
+            SyslogError("Invalid Library accept file descriptor, retrying");
+            QTRACE(state.trace, state.qotrd, "Retrying, library accept failed: %s", ErrnoText(errno).c_str());
+        }
+    }
     if (fd < 0) {
-        QTRACE(state.trace, state.qotrd, "ERROR on library accept call: %s", ErrnoText(errno).c_str());
+        SyslogError("Invalid Library accept file descriptor");
+        QTRACE(state.trace, state.qotrd, "ERROR accept failed: %s", ErrnoText(errno).c_str());
+        state.exitFlag = true;
+        state.exitStatus = errno != 0 ? errno : EIO;
         return;
     }
-    // Messages from libraries are taken in with the library link; until
-    // then a connection is closed at once, so the sender is not left waiting.
-    char peerText[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
-    QTRACE(state.trace, state.qotrd, "Library connection from %s closed: no library link to receive it", peerText);
-    close(fd);
+    const std::uint32_t ip = ntohl(peer.sin_addr.s_addr);
+    int slot = 0;
+    Library* library = libraryAt(state, peer.sin_addr, &slot);
+    if (library == nullptr) {
+        QTRACE(state.trace, state.qotrd, "No Library configured for library at %d.%d.%d.%d", static_cast<int>(ip >> 24),
+               static_cast<int>((ip >> 16) & 0xFF), static_cast<int>((ip >> 8) & 0xFF), static_cast<int>(ip & 0xFF));
+        close(fd);
+        return;
+    }
+    library->currentAddress = static_cast<std::uint8_t>(slot);
+    QTRACE(state.trace, *library, "Message from library ip address %d.%d.%d.%d", static_cast<int>(ip >> 24),
+           static_cast<int>((ip >> 16) & 0xFF), static_cast<int>((ip >> 8) & 0xFF), static_cast<int>(ip & 0xFF));
+    library->initialising = 0;
+    receiveOn(state, *library, fd);
+    if (fd >= 0) {
+        close(fd);
+    }
 }

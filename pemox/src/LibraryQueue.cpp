@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 static constexpr const char* TRACE_MODULE = "io";
 
 constexpr int CLOSED_DESCRIPTORS = 256;
+
 constexpr std::uint32_t CC_OK = 0;
 constexpr std::uint32_t CC_IO_FAILED = 38;
 constexpr std::uint32_t CC_OFFLINE = 46;
@@ -69,7 +71,9 @@ int sendFirst(DaemonState& state, Library& library, LibraryCommand& command, boo
         library.online = 0;
         library.initialising = 1;
     }
-    if (!command.completeAtSend && !command.initRequest) {
+    // An init request waits for its answer with a time limit too: a library
+    // manager that never answers must not keep the library locked for good.
+    if (!command.completeAtSend) {
         state.timers.StartTimer(TimerOwner::of(library), TIMER_RESPONSE, RESPONSE_SECONDS);
     }
     return sendFrame(state, library, command);
@@ -207,8 +211,21 @@ void ReleaseRequests(DaemonState& state, Library& library)
     }
 }
 
+void BecomeSender(pid_t daemon)
+{
+    // A sender outlives no daemon: an init request's sender would
+    // otherwise try to connect for ever.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != daemon) {
+        _exit(ESRCH);
+    }
+    for (int fd = 0; fd < CLOSED_DESCRIPTORS; ++fd) {
+        close(fd);
+    }
+}
+
 int WriteSocket(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n)
 {
+    const pid_t daemon = getpid();
     const pid_t child = fork();
     if (child < 0) {
         const int error = errno;
@@ -217,9 +234,7 @@ int WriteSocket(DaemonState& state, Library& library, const std::uint8_t* data, 
         return error;
     }
     if (child == 0) {
-        for (int fd = 0; fd < CLOSED_DESCRIPTORS; ++fd) {
-            close(fd);
-        }
+        BecomeSender(daemon);
         const LibraryCommand* current = library.current;
         const int result = SendSocketCMD(state, library, data, n, current != nullptr && current->initRequest,
                                          current != nullptr ? current->hid : PLACEHOLDER_ID);

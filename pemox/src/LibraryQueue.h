@@ -21,6 +21,8 @@ void FreeLibraryCommand(DaemonState& state, Library& library, LibraryCommand* co
 // Forks the sender of the current command's n bytes from its header byte;
 // the library is then locked by the child's pid. 0 or an errno value.
 int WriteSocket(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n);
+// In a freshly forked sender: dies with the daemon, keeps no descriptor.
+void BecomeSender(pid_t daemon);
 // The current send ended with status (0 or the sender's errno).
 void WriteSocketExit(DaemonState& state, Library& library, int status);
 // A library stopped answering: everything pending is answered with 46.

@@ -1,6 +1,7 @@
 #include "LinkEvents.h"
 
 #include "CodeTables.h"
+#include "LibraryInit.h"
 #include "LibraryQueue.h"
 #include "PollLoop.h"
 #include "StateDump.h"
@@ -84,10 +85,14 @@ void ChildEnded(DaemonState& state, pid_t pid, int status)
 {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     for (Library* library = state.libraries; library != nullptr; library = library->next) {
+        if (library->senderPid == pid) {
+            library->senderPid = 0;
+        }
+    }
+    for (Library* library = state.libraries; library != nullptr; library = library->next) {
         if (library->lock != pid) {
             continue;
         }
-        library->senderPid = 0;
         if (code != 0) {
             const std::string reason = ErrnoText(code);
             SyslogErrorf("ERROR Sending to %s: %s", library->name, reason.c_str());
@@ -130,6 +135,5 @@ void ChildEnded(DaemonState& state, pid_t pid, int status)
 
 int InitializeLibrary(DaemonState& state, Library& library)
 {
-    QTRACE(state.trace, library, "Library %s waits for the library link to send its init request", library.name);
-    return 0;
+    return InitLibrary(state, library);
 }

@@ -33,8 +33,8 @@ public:
     virtual void SendOfflineMessage(DaemonState& state, Library& library) = 0;
     virtual void TakeLibraryOffline(DaemonState& state, Library& library) = 0;
     virtual void ReleaseRequests(DaemonState& state, Library& library) = 0;
-    virtual void InitResponse(DaemonState& state, Library& library, const std::uint8_t* frame, std::size_t length) = 0;
-    virtual void AttachmentPage(DaemonState& state, Library& library, UserCommand& request, const std::uint8_t* frame,
+    virtual void InitResponse(DaemonState& state, Library& library, std::uint8_t* frame, std::size_t length) = 0;
+    virtual void AttachmentPage(DaemonState& state, Library& library, UserCommand& request, std::uint8_t* frame,
                                 std::size_t length) = 0;
     virtual void AttachmentChange(DaemonState& state, Library& library) = 0;
 };

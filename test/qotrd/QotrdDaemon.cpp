@@ -43,13 +43,15 @@ void QotrdDaemon::define(const std::string& definitions) const
     std::ofstream(path("/etc/orvatl.conf")) << definitions;
 }
 
-std::optional<int> QotrdDaemon::launch(const std::vector<std::string>& args, const std::vector<std::string>& env)
+std::optional<int> QotrdDaemon::launch(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                       const std::string& netns)
 {
     std::vector<std::string> argv = {QOTRD_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess::Options options;
     options.env = env;
     options.env.push_back("ZULD_ROOT=" + root_.path());
+    options.netns = netns;
     ChildProcess starter(argv, options);
     return starter.wait(10s);
 }

@@ -24,7 +24,9 @@ public:
 
     // Starts qotrd; the exit status of the starting process (0 once it has
     // detached the daemon), nullopt when it did not end in time.
-    std::optional<int> launch(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+    // netns: the network namespace to start it in (empty: this one).
+    std::optional<int> launch(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                              const std::string& netns = "");
     // The pid the daemon wrote into its pid file; -1 when none came in time.
     // A file that still holds `stale` is not yet the daemon's.
     pid_t waitForPid(const std::string& stale = "");

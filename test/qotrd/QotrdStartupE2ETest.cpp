@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -69,14 +70,15 @@ int connectUnix(const std::string& path)
     return fd;
 }
 
-// The daemon closes what it cannot serve yet: the peer sees end of file
-// (bounded by a receive time-out).
+// The daemon closed the connection: the peer sees end of file, or a reset
+// when bytes it sent were left unread (bounded by a receive time-out).
 bool closedByPeer(int fd)
 {
     timeval limit{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char byte;
-    const bool closed = recv(fd, &byte, 1, 0) == 0;
+    const ssize_t got = recv(fd, &byte, 1, 0);
+    const bool closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     close(fd);
     return closed;
 }
@@ -117,10 +119,15 @@ TEST_F(QotrdE2E, StartsDetachedWritesItsPidAndListens)
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     }
 
+    // A message from the library's address that announces more than the
+    // receive buffer holds is refused unread.
     const int library = connectTcp(port);
     ASSERT_GE(library, 0);
+    const unsigned char tooLong[] = {0xFF, 0xFF, 0xFE};
+    ASSERT_EQ(write(library, tooLong, sizeof tooLong), static_cast<ssize_t>(sizeof tooLong));
     EXPECT_TRUE(closedByPeer(library));
-    EXPECT_TRUE(daemon.waitForTrace("Library connection from 127.0.0.1 closed"));
+    EXPECT_TRUE(daemon.waitForTrace("ERROR message length 65535 from library lib1 refused", "lib1"))
+        << daemon.traceText("lib1");
     const int client = connectUnix(daemon.path("/etc/.6261sock"));
     ASSERT_GE(client, 0);
     EXPECT_TRUE(closedByPeer(client));
@@ -255,7 +262,7 @@ TEST_F(QotrdE2E, OnlyTheFirstTcpLibrarysPortIsListenedOn)
     while (second == first) {
         second = freePort();
     }
-    startLoaded(tcpDefinition(first) + "lib2 127.0.0.1:" + std::to_string(second) + " LIB2ID\n");
+    startLoaded(tcpDefinition(first) + "lib2 127.0.0.2:" + std::to_string(second) + " LIB2ID\n");
     const int library = connectTcp(first);
     ASSERT_GE(library, 0);
     close(library);
@@ -332,6 +339,9 @@ INSTANTIATE_TEST_SUITE_P(Definitions, QotrdRefusedE2E,
                                                        "Unknown IP address bad.addr for library lib1"},
                                            RefusedCase{"MissingTty", "ser1 /dev/no-such-tty SERID\n", ENOENT,
                                                        "ERROR stat on tty, library ser1"},
+                                           RefusedCase{"TwoLibrariesOnOneAddress",
+                                                       "lib1 127.0.0.1 A\nlib2 127.0.0.1 B\n", EINVAL,
+                                                       "ERROR, Libraries lib1 and lib2 share the address 127.0.0.1"},
                                            RefusedCase{"NameOutsideTheLogFolder", "../../etc/x 127.0.0.1 A\n", EINVAL,
                                                        "ERROR, Bad library name ../../etc/x in "}),
                          [](const auto& info) { return std::string(info.param.name); });

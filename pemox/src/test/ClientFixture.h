@@ -55,11 +55,11 @@ public:
     void SendOfflineMessage(DaemonState&, Library&) override { steps.push_back("offline message"); }
     void TakeLibraryOffline(DaemonState&, Library&) override { steps.push_back("take offline"); }
     void ReleaseRequests(DaemonState&, Library&) override { steps.push_back("release"); }
-    void InitResponse(DaemonState&, Library&, const std::uint8_t*, std::size_t) override
+    void InitResponse(DaemonState&, Library&, std::uint8_t*, std::size_t) override
     {
         steps.push_back("init response");
     }
-    void AttachmentPage(DaemonState&, Library&, UserCommand&, const std::uint8_t*, std::size_t) override
+    void AttachmentPage(DaemonState&, Library&, UserCommand&, std::uint8_t*, std::size_t) override
     {
         steps.push_back("attachment page");
     }

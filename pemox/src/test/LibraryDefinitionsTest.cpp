@@ -179,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "ERROR, Bad library name " + std::string(32, 'n') + " in "},
         DefinitionCase{
             "BadPort", "lib1 10.1.1.5:70000 LIB1ID\n", {}, "ERROR, Bad port in 10.1.1.5:70000 for library lib1"},
+        DefinitionCase{"TwoLibrariesOnOneAddress",
+                       "lib1 10.1.1.5 A\nlib2 10.1.1.6 B 10.1.1.5\n",
+                       {},
+                       "ERROR, Libraries lib1 and lib2 share the address 10.1.1.5"},
         DefinitionCase{"EmptyPort", "lib1 10.1.1.5: LIB1ID\n", {}, "ERROR, Bad port in 10.1.1.5: for library lib1"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -204,10 +204,13 @@ TEST_F(LibraryQueueTest, FailedSendAnswers38AndReinitialisesTheLibrary)
     ASSERT_EQ(QueueLibraryCommand(state, *library, request, QueueLength(*request), false), 0);
     senderEnds();
     EXPECT_EQ(answeredCc(client), 38u);
-    EXPECT_EQ(library->lock, 0);
-    EXPECT_EQ(library->queue, nullptr);
     EXPECT_EQ(library->online, 0);
-    EXPECT_EQ(library->timerId, 0u);
+    // Initialised again: the init request is on its way, the only command.
+    ASSERT_NE(library->current, nullptr);
+    EXPECT_EQ(library->current->initRequest, 1);
+    EXPECT_EQ(library->queue, library->current);
+    EXPECT_EQ(library->queue->next, nullptr);
+    EXPECT_EQ(library->lock, library->senderPid);
     const std::string text = trace();
     EXPECT_NE(text.find("SendSocketCMD: max retries on connect call to 6261 socket"), std::string::npos) << text;
     EXPECT_NE(text.find("ERROR Sending to lib1: Connection refused"), std::string::npos) << text;
@@ -246,9 +249,13 @@ TEST_F(LibraryQueueTest, SilentLibraryGetsOneResendThen48)
 
     ResponseTimeout(state, *library);
     EXPECT_EQ(answeredCc(client), 48u);
-    EXPECT_EQ(library->lock, 0);
-    EXPECT_EQ(library->current, nullptr);
     EXPECT_EQ(library->initialising, 1);
+    // The library is initialised again.
+    const auto init = frameReceived();
+    ASSERT_GT(init.size(), 14u);
+    EXPECT_EQ(init[2 + 12], 0x80);
+    ASSERT_NE(library->current, nullptr);
+    EXPECT_EQ(library->current->initRequest, 1);
     EXPECT_NE(trace().find("HID(00000001) No CMD response received\n"), std::string::npos) << trace();
     EXPECT_NE(RingFile::joined(state.ring.filePath("qotrd", 1)).find("Dumping log files to "), std::string::npos);
 }
