@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Base64Decode.h"
+#include "Base64.h"
 
 using base64::base64Decode;
 
@@ -55,6 +55,35 @@ TEST(Base64AlphabetTest, ValuesOfTheStandardAlphabet)
     }
     for (char c : std::string("=-_ \n\"\0", 7))
         EXPECT_FALSE(base64::isbase64(c));
+}
+
+TEST(Base64EncodeTest, EncodesTheRfcVectors)
+{
+    struct Case {
+        std::string in;
+        const char* out;
+    };
+    for (const Case& c : std::vector<Case>{{"", ""},
+                                           {"f", "Zg=="},
+                                           {"fo", "Zm8="},
+                                           {"foo", "Zm9v"},
+                                           {"foob", "Zm9vYg=="},
+                                           {"fooba", "Zm9vYmE="},
+                                           {"foobar", "Zm9vYmFy"},
+                                           {std::string("\xfb\xff\x00", 3), "+/8A"}}) {
+        EXPECT_EQ(base64::base64Encode(c.in), c.out) << '"' << c.in << '"';
+    }
+}
+
+TEST(Base64EncodeTest, DecodingTheEncodingGivesEveryByteBack)
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    const std::string text = base64::base64Encode(bytes);
+    std::vector<unsigned char> back(bytes.size());
+    ASSERT_TRUE(base64Decode(text.c_str(), text.size(), back.data(), back.size()));
+    EXPECT_EQ(std::string(back.begin(), back.end()), bytes);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Base64Decode.h"
+#include "Base64.h"
 
 #include <cstring>
 
@@ -47,6 +47,24 @@ bool base64Decode(const char* src, std::size_t slen, unsigned char* dest, std::s
             dest[written++] = static_cast<unsigned char>((group[1] << 4) | (group[2] >> 2));
     }
     return true;
+}
+
+std::string base64Encode(const std::string& s)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((s.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < s.size(); i += 3) {
+        const std::size_t n = s.size() - i < 3 ? s.size() - i : 3;
+        unsigned long group = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            group = (group << 8) | (k < n ? static_cast<unsigned char>(s[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+        }
+    }
+    return out;
 }
 
 } // namespace base64

@@ -1,7 +1,9 @@
-// Decoding of the base64 values in which the server sends device data.
+// Standard base64 (A-Z, a-z, 0-9, "+", "/", filled up with "="): the server
+// sends device data in it, and derived passwords are written in it.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace base64 {
 
@@ -16,5 +18,8 @@ unsigned char decode(char c);
 // first. false when a group's bytes do not fit in dlen; what was decoded
 // before that group stays.
 bool base64Decode(const char* src, std::size_t slen, unsigned char* dest, std::size_t dlen);
+
+// Filled up with "=" to a multiple of 4 characters, no line breaks.
+std::string base64Encode(const std::string& s);
 
 } // namespace base64

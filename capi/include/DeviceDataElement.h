@@ -1,6 +1,10 @@
 /* Element status of drives and the element information of libraries: SCSI
  * element descriptors with their volume tags. Addresses and counts are kept
- * in the order in which the server sends them. */
+ * in the order in which the server sends them.  *
+ * A byte that holds one- and few-bit fields is a union of the whole byte
+ * (byteN, N its offset) and its fields by name, declared from bit 0 up: the
+ * x86-64 GCC and mingw-w64 ABIs both allocate unsigned char bit fields from
+ * the least significant bit, and a test checks every field on both. */
 #ifndef DEVICEDATAELEMENT_H
 #define DEVICEDATAELEMENT_H
 
@@ -8,115 +12,81 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "DeviceDataBits.h"
+/* Byte 2 of a SCSI element descriptor, the element's flags; a slot record
+ * carries the same byte. */
+#define ZULD_ELEMENT_FLAG_FIELDS                                                                                       \
+    unsigned char full : 1;                                                                                            \
+    unsigned char impexp : 1;                                                                                          \
+    unsigned char except : 1;                                                                                          \
+    unsigned char access : 1;                                                                                          \
+    unsigned char exenab : 1;                                                                                          \
+    unsigned char inenab : 1;                                                                                          \
+    unsigned char : 2;
 
 typedef struct elementStatus {
     uint16_t address;
-    unsigned char byte2; /* inenab, exenab, access, except, impexp, full */
+    union {
+        unsigned char byte2;
+        struct {
+            ZULD_ELEMENT_FLAG_FIELDS
+        };
+    };
     unsigned char resvd1;
     unsigned char asc;
     unsigned char ascq;
-    unsigned char byte6; /* notbus, idvalid, luvalid, lun */
+    union {
+        unsigned char byte6;
+        struct {
+            unsigned char lun : 3;
+            unsigned char : 1;
+            unsigned char luvalid : 1;
+            unsigned char idvalid : 1;
+            unsigned char : 1;
+            unsigned char notbus : 1;
+        };
+    };
     unsigned char scsi;
     unsigned char resvd2;
-    unsigned char byte9; /* svalid, invert */
+    union {
+        unsigned char byte9;
+        struct {
+            unsigned char : 6;
+            unsigned char invert : 1;
+            unsigned char svalid : 1;
+        };
+    };
     uint16_t source;
     unsigned char volume[36];
     unsigned char resvd3[4];
-#ifdef __cplusplus
-    unsigned inenab() const
-    {
-        return devicedata::bitsOf(byte2, 5, 5);
-    }
-    unsigned exenab() const
-    {
-        return devicedata::bitsOf(byte2, 4, 4);
-    }
-    unsigned access() const
-    {
-        return devicedata::bitsOf(byte2, 3, 3);
-    }
-    unsigned except() const
-    {
-        return devicedata::bitsOf(byte2, 2, 2);
-    }
-    unsigned impexp() const
-    {
-        return devicedata::bitsOf(byte2, 1, 1);
-    }
-    unsigned full() const
-    {
-        return devicedata::bitsOf(byte2, 0, 0);
-    }
-    unsigned notbus() const
-    {
-        return devicedata::bitsOf(byte6, 7, 7);
-    }
-    unsigned idvalid() const
-    {
-        return devicedata::bitsOf(byte6, 5, 5);
-    }
-    unsigned luvalid() const
-    {
-        return devicedata::bitsOf(byte6, 4, 4);
-    }
-    unsigned lun() const
-    {
-        return devicedata::bitsOf(byte6, 2, 0);
-    }
-    unsigned svalid() const
-    {
-        return devicedata::bitsOf(byte9, 7, 7);
-    }
-    unsigned invert() const
-    {
-        return devicedata::bitsOf(byte9, 6, 6);
-    }
-#endif
 } elementStatus;
 
 /* The same descriptor as a virtual library reports it. */
 typedef struct pt_robot_status {
     uint16_t address;
-    unsigned char byte2; /* resvd4, except, resvd, full */
+    union {
+        unsigned char byte2;
+        struct {
+            unsigned char full : 1;
+            unsigned char resvd : 1;
+            unsigned char except : 1;
+            unsigned char resvd4 : 5;
+        };
+    };
     unsigned char resvd1;
     unsigned char asc;
     unsigned char ascq;
     unsigned char resvd2;
-    unsigned char byte7; /* svalid, invert, resvd5 */
+    union {
+        unsigned char byte7;
+        struct {
+            unsigned char resvd5 : 6;
+            unsigned char invert : 1;
+            unsigned char svalid : 1;
+        };
+    };
     uint32_t source;
     unsigned char volume[36];
     unsigned char resvd3[4];
-#ifdef __cplusplus
-    unsigned resvd4() const
-    {
-        return devicedata::bitsOf(byte2, 7, 3);
-    }
-    unsigned except() const
-    {
-        return devicedata::bitsOf(byte2, 2, 2);
-    }
-    unsigned resvd() const
-    {
-        return devicedata::bitsOf(byte2, 1, 1);
-    }
-    unsigned full() const
-    {
-        return devicedata::bitsOf(byte2, 0, 0);
-    }
-    unsigned svalid() const
-    {
-        return devicedata::bitsOf(byte7, 7, 7);
-    }
-    unsigned invert() const
-    {
-        return devicedata::bitsOf(byte7, 6, 6);
-    }
-    unsigned resvd5() const
-    {
-        return devicedata::bitsOf(byte7, 5, 0);
-    }
-#endif
 } pt_robot_status;
 
 /* First address and count of each element kind, then the robot's

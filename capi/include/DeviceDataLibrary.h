@@ -1,13 +1,16 @@
 /* A library manager's library data, a library's capacity statistics and the
- * private capacity page of a cartridge. */
+ * private capacity page of a cartridge.
+ *
+ * A byte that holds one- and few-bit fields is a union of the whole byte
+ * (byteN, N its offset) and its fields by name, declared from bit 0 up: the
+ * x86-64 GCC and mingw-w64 ABIs both allocate unsigned char bit fields from
+ * the least significant bit, and a test checks every field on both. */
 #ifndef DEVICEDATALIBRARY_H
 #define DEVICEDATALIBRARY_H
 
 #include <assert.h>
 #include <stddef.h>
 #include <stdint.h>
-
-#include "DeviceDataBits.h"
 
 typedef struct libraryData {
     unsigned char op_state[2];
@@ -61,7 +64,13 @@ typedef struct pt_capacity_statistics {
 /* The capacity numbers of this page are big-endian whatever the host. */
 typedef struct lm_private_pt_tced {
     unsigned char address[4];
-    unsigned char byte4; /* resvd1, full */
+    union {
+        unsigned char byte4;
+        struct {
+            unsigned char full : 1;
+            unsigned char resvd1 : 7;
+        };
+    };
     unsigned char asc;
     unsigned char ascq;
     unsigned char resvd2;
@@ -69,16 +78,6 @@ typedef struct lm_private_pt_tced {
     unsigned char alt_remaining_cap[4];
     unsigned char maximum_capacity[4];
     unsigned char alt_maximum_cap[4];
-#ifdef __cplusplus
-    unsigned full() const
-    {
-        return devicedata::bitsOf(byte4, 0, 0);
-    }
-    unsigned resvd1() const
-    {
-        return devicedata::bitsOf(byte4, 7, 1);
-    }
-#endif
 } lm_private_pt_tced;
 
 static_assert(sizeof(libraryData) == 55, "libraryData size");

@@ -307,33 +307,7 @@ typedef struct zuldSlot {
             unsigned char uc;
         } a;
         struct {
-            unsigned char flags; /* inenab, exenab, access, except, impexp, full */
-#ifdef __cplusplus
-            unsigned inenab() const
-            {
-                return devicedata::bitsOf(flags, 5, 5);
-            }
-            unsigned exenab() const
-            {
-                return devicedata::bitsOf(flags, 4, 4);
-            }
-            unsigned access() const
-            {
-                return devicedata::bitsOf(flags, 3, 3);
-            }
-            unsigned except() const
-            {
-                return devicedata::bitsOf(flags, 2, 2);
-            }
-            unsigned impexp() const
-            {
-                return devicedata::bitsOf(flags, 1, 1);
-            }
-            unsigned full() const
-            {
-                return devicedata::bitsOf(flags, 0, 0);
-            }
-#endif
+            ZULD_ELEMENT_FLAG_FIELDS
         } b;
     } ei;
 } zuldSlot;
