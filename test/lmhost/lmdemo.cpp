@@ -16,18 +16,16 @@
 
 #include "EbcdicTables.h"
 #include "FrameDecoder.h"
+#include "FrameFields.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 
 namespace {
 
-constexpr std::uint8_t kLibraryOrder = 0x31;
-constexpr std::uint8_t kMount = 0x01;
-constexpr std::uint8_t kDemount = 0x02;
-constexpr std::uint8_t kMessageRequired = 0x80;
-constexpr std::size_t kOrderBlockInBody = 18; // frame offset 38
-constexpr std::size_t kOrderBlockSize = 18;
-constexpr std::size_t kCompletionCode = 46;
+namespace Block = LmFrame::OrderBlock;
 constexpr std::uint8_t kFirstDrive = 1; // destination byte: subsystem 1
+// zuld6261 sends completions after this long without a frame.
+constexpr int kEmulatorIdleSeconds = 10;
 
 int usage(const char* why)
 {
@@ -38,25 +36,45 @@ int usage(const char* why)
     return 2;
 }
 
-LmTestHost::Frame orderBody(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory)
+LmTestHost::Frame orderFrame(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory,
+                             std::uint32_t messageId)
 {
-    LmTestHost::Frame body(kOrderBlockInBody + kOrderBlockSize, 0);
-    std::uint8_t* block = body.data() + kOrderBlockInBody;
-    block[0] = order;
-    block[1] = kMessageRequired;
-    for (std::size_t i = 0; i < 6; ++i) {
+    LmTestHost::Frame block(Block::SIZE, 0);
+    block[Block::ORDER] = order;
+    block[Block::FLAGS] = Block::MESSAGE_REQUIRED;
+    for (std::size_t i = 0; i < Block::VOLSER_SIZE; ++i) {
         const unsigned char c = i < volser.size() ? volser[i] : ' ';
-        block[3 + i] = AsciiToEbcdic[c];
+        block[Block::VOLSER + i] = AsciiToEbcdic[c];
     }
-    block[11] = static_cast<std::uint8_t>(sourceCategory >> 8);
-    block[12] = static_cast<std::uint8_t>(sourceCategory & 0xFF);
-    return body;
+    LmFrame::writeBigEndian(block.data() + Block::SOURCE_CATEGORY, Block::CATEGORY_SIZE, sourceCategory);
+    return LmTestHost::orderRequest(block, 0, kFirstDrive, messageId);
 }
 
 void show(const char* direction, const LmTestHost::Frame& frame)
 {
     std::printf("%s %s", direction, decodeFrame(frame).c_str());
     std::fflush(stdout);
+}
+
+// The initial response says at once whether the order was taken; a refused
+// order gets no completion message, so waiting for one would only hide why.
+bool accepted(const LmTestHost::Frame& answer, const char* what)
+{
+    if (answer.size() <= LmFrame::TYPE || answer[LmFrame::TYPE] != LmFrame::InitialResponse::TYPE) {
+        std::fprintf(stderr, "lmdemo: the answer to the %s order is no initial response\n", what);
+        return false;
+    }
+    if (answer.size() <= LmFrame::InitialResponse::ERA_CODE) {
+        std::fprintf(stderr, "lmdemo: the initial response to the %s order is too short (%u bytes)\n", what,
+                     static_cast<unsigned>(answer.size()));
+        return false;
+    }
+    const std::uint8_t era = answer[LmFrame::InitialResponse::ERA_CODE];
+    if (era != 0) {
+        std::fprintf(stderr, "lmdemo: the library refused the %s order: ERA 0x%02x, %s\n", what, era, eraMeaning(era));
+        return false;
+    }
+    return true;
 }
 
 // Sends one order and waits for its initial response and its completion;
@@ -75,7 +93,16 @@ bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, c
         std::fprintf(stderr, "lmdemo: no initial response to the %s order\n", what);
         return false;
     }
-    show("<-", initial.front());
+    const LmTestHost::Frame& answer = initial.front();
+    show("<-", answer);
+    if (!accepted(answer, what))
+        return false;
+    std::printf("the library accepted the %s; its completion message follows once the media-manager server has "
+                "finished it and zuld6261 has looked at its wait list, which it does after %d s without frames "
+                "(waiting up to %lld s)\n",
+                what, kEmulatorIdleSeconds, static_cast<long long>(bound.count()));
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
     auto completion = host.collect(1, bound);
     if (completion.empty()) {
         std::fprintf(stderr, "lmdemo: no completion of the %s order within %lld s\n", what,
@@ -83,8 +110,10 @@ bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, c
         return false;
     }
     const LmTestHost::Frame& done = completion.front();
+    const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the completion came %.1f s after the initial response\n", waited);
     show("<-", done);
-    if (done.size() <= kCompletionCode || done[kCompletionCode] != 0) {
+    if (done.size() <= LmFrame::Completion::COMPLETION_CODE || done[LmFrame::Completion::COMPLETION_CODE] != 0) {
         std::fprintf(stderr, "lmdemo: the %s order did not complete successfully\n", what);
         return false;
     }
@@ -125,8 +154,8 @@ int main(int argc, char** argv)
     try {
         LmTestHost host(own, static_cast<int>(port));
         const auto bound = std::chrono::seconds(seconds);
-        const auto mount = LmTestHost::frame(kLibraryOrder, orderBody(kMount, volser, 0), 0, kFirstDrive, 0x1001);
-        const auto demount = LmTestHost::frame(kLibraryOrder, orderBody(kDemount, volser, 0), 0, kFirstDrive, 0x1002);
+        const auto mount = orderFrame(Block::MOUNT, volser, 0, 0x1001);
+        const auto demount = orderFrame(Block::DEMOUNT, volser, 0, 0x1002);
         if (!runOrder(host, emulator, "mount", mount, bound))
             return 1;
         if (!runOrder(host, emulator, "demount", demount, bound))
