@@ -151,4 +151,27 @@ TEST_F(QotrdRoadE2E, CloseAnswersAPendingMountWith43)
     (void)status;
 }
 
+TEST_F(QotrdRoadE2E, HundredClientsAreAnsweredWhileAMountIsInFlight)
+{
+    const std::string device = firstDevice();
+    ChildProcess::Options options;
+    options.env = {"ZULD_ROOT=" + qotrd.path("")};
+    options.stdoutPath = dir.file("mount.out");
+    ChildProcess mounting({ORVCLIENT_PATH, "lib1", "mount:" + device + ":JA0002:1", "close"}, options);
+    ASSERT_TRUE(qotrd.waitForTrace("PLF_MOUNT", "LIB1", 10s));
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    options.stdoutPath = "/dev/null";
+    for (int i = 0; i < 100; ++i) {
+        clients.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{ORVCLIENT_PATH, "lib1", "devinfo", "addrlist", "close"}, options));
+    }
+    int answered = 0;
+    for (auto& client : clients) {
+        answered += client->wait(30s) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 100);
+    ASSERT_EQ(mounting.wait(40s), 0) << readWholeFile(dir.file("mount.out"));
+    EXPECT_NE(readWholeFile(dir.file("mount.out")).find("ioctl_orvatl(mount) = 0 errno 0 cc 0"), std::string::npos);
+}
+
 } // namespace
