@@ -276,6 +276,69 @@ TEST_F(ClientRequestsTest, MessageShorterThanItsFixedPartIsRefusedUnread)
     EXPECT_NE(trace().find("shorter than its 56 fixed bytes"), std::string::npos) << trace();
 }
 
+class EjectTest : public ClientRequestsTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(EjectTest, EjectWithWaitIsAnsweredByItsCompletionOnly)
+{
+    addDevice(0x10, 1, 0);
+    SetVolumeCatArg change{};
+    change.targetCategory = 0xFF10;
+    change.waitFlag = GetParam();
+    std::memcpy(change.volser, "VOL001", 6);
+    const int fd = send(header(ORV_OP_SET_VOLUME_CAT, open()), &change, sizeof change);
+    ASSERT_EQ(readReply(fd), 0);
+    const std::uint32_t hid = link.queued.at(0).hid;
+    auto initial = frame(0x41, 48);
+    putId(initial, 20, hid);
+    ParseLibraryMessage(state, *library, initial.data(), initial.size());
+    if (GetParam() == 0) {
+        ASSERT_TRUE(readAll(fd, &change, sizeof change));
+        EXPECT_EQ(change.cc, 0u);
+        EXPECT_EQ(change.orderMessageId, hid);
+        return;
+    }
+    EXPECT_TRUE(pending(fd));
+    auto eject = frame(0x23, 56);
+    putId(eject, 40, hid);
+    eject[46] = 0x04;
+    ParseLibraryMessage(state, *library, eject.data(), eject.size());
+    ASSERT_TRUE(readAll(fd, &change, sizeof change));
+    EXPECT_EQ(change.cc, static_cast<std::uint32_t>(CC_DEMOUNT_BEFORE_EXECUTION));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitFlags, EjectTest, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param != 0 ? "Waiting" : "NotWaiting"; });
+
+struct EventCase {
+    const char* label;
+    std::uint8_t type;
+    std::uint8_t era;
+    int eventCode;
+};
+
+class EventCodeTest : public ClientRequestsTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(EventCodeTest, MessageBecomesTheEventOfItsCode)
+{
+    auto message = frame(GetParam().type, 56);
+    message[36] = GetParam().era;
+    ParseLibraryMessage(state, *library, message.data(), message.size());
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "AsyncMessageTrace: event %d, type %02X", GetParam().eventCode,
+                  GetParam().type);
+    EXPECT_NE(trace().find(expected), std::string::npos) << trace();
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, EventCodeTest,
+                         ::testing::Values(EventCase{"AttentionUnknownEra", 0x51, 0x90, 41},
+                                           EventCase{"AttentionInterventionRequired", 0x51, 0x73, 19},
+                                           EventCase{"CategoryStateChange", 0x10, 0, 50},
+                                           EventCase{"DeviceCategoryChange", 0x16, 0, 56},
+                                           EventCase{"OperationComplete", 0x17, 0, 3244},
+                                           EventCase{"DemountComplete", 0x21, 0, 61},
+                                           EventCase{"EjectComplete", 0x23, 0, 63}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(ClientRequestsTest, StatusReplyAnswersTheMessageIdQuery)
 {
     addDevice(0x10, 1, 0);
