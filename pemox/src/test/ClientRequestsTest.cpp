@@ -78,6 +78,16 @@ TEST_F(ClientRequestsTest, ZmfScsiOpenNeedsItsNumber)
     EXPECT_EQ(FindOpenInstance(state, ld)->zmfNumber, 2u);
 }
 
+TEST_F(ClientRequestsTest, ZmfOpensAreTracedForTheZmfTargetToo)
+{
+    const int ld = readReply(send(header(LM_LIBRARY_ZMF_OPEN, 0, "LIB1")));
+    ASSERT_GT(ld, 0);
+    EXPECT_TRUE(FindOpenInstance(state, ld)->zmfOpen);
+    EXPECT_NE(trace("zmf").find("LM_LIBRARY_ZMF_OPEN function, LD(1), count 1"), std::string::npos) << trace("zmf");
+    EXPECT_EQ(readReply(send(header(LM_LIBRARYCLOSE, ld))), 0);
+    EXPECT_NE(trace("zmf").find("LM_LIBRARYCLOSE function, LD(1)"), std::string::npos) << trace("zmf");
+}
+
 TEST_F(ClientRequestsTest, DescriptorsWrapToOneSkippingThoseInUse)
 {
     ASSERT_EQ(open(), 1);
@@ -251,6 +261,28 @@ TEST_F(ClientRequestsTest, InitialResponseWithAnEraFillsTheSense)
     EXPECT_EQ(answered.senseLength, 32u);
     EXPECT_EQ(answered.sense[3], 0x6B);
     EXPECT_EQ(answered.sense[7], 0x23);
+}
+
+TEST_F(ClientRequestsTest, VolumeDataReplyFillsTheQueryWithItsVolserInAscii)
+{
+    addDevice(0x10, 1, 0);
+    static QueryArg query;
+    std::memset(&query, 0, sizeof query);
+    query.subcommand = 1;
+    std::memcpy(query.volser, "VOL001", 6);
+    const int fd = send(header(ORV_OP_QUERY, open()), &query, sizeof query);
+    ASSERT_EQ(readReply(fd), 0);
+    auto reply = frame(0x01, 1100);
+    putId(reply, 40, link.queued.at(0).hid);
+    reply[39] = 1;
+    const std::uint8_t ebcdicVol001[] = {0xE5, 0xD6, 0xD3, 0xF0, 0xF0, 0xF1};
+    std::memcpy(reply.data() + 91 - 44, ebcdicVol001, sizeof ebcdicVol001); // record offset = frame offset + 44
+    ParseLibraryMessage(state, *library, reply.data(), reply.size());
+    ASSERT_TRUE(readAll(fd, &query, sizeof query));
+    EXPECT_EQ(query.cc, 0u);
+    EXPECT_EQ(query.dataType, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&query) + 91, 6), "VOL001");
+    EXPECT_NE(trace().find("Volume data (0x01)"), std::string::npos);
 }
 
 TEST_F(ClientRequestsTest, ReplyNamingARequestOfAnotherKindIsDropped)
