@@ -1,6 +1,7 @@
 #include "PasswordFile.h"
 
 #include "AgentLog.h"
+#include "Base64.h"
 #include "PasswordMask.h"
 #include "TestPlatform.h"
 
@@ -47,7 +48,7 @@ TEST(PasswordFile, MaskSettingChangesTheResult)
     ScratchDir dir;
     dir.write("pw", "app:ai:secret:\n");
     EXPECT_EQ(PasswordFile::lookupPassword(dir.file("pw"), "app", "ai", 0x3C),
-              PasswordMask::base64Encode(PasswordMask::XOREncode("secret", 0x3C)));
+              base64::base64Encode(PasswordMask::XOREncode("secret", 0x3C)));
 }
 
 TEST(PasswordFile, OverlongLineIsNoEntry)
