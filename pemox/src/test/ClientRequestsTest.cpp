@@ -210,6 +210,52 @@ INSTANTIATE_TEST_SUITE_P(
                                     CC_DEVICE_NOT_IN_LIBRARY}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct QueuedCase {
+    const char* label;
+    std::uint8_t op;
+    std::size_t length;
+    std::uint32_t frameLength;
+};
+
+class QueuedRequestTest : public ClientRequestsTest, public ::testing::WithParamInterface<QueuedCase> {};
+
+TEST_P(QueuedRequestTest, AcceptedRequestIsBuiltQueuedAndPending)
+{
+    addDevice(0x10, 1, 0);
+    std::vector<std::uint8_t> record(GetParam().length, 0);
+    const std::uint32_t device = 0x10;
+    std::memcpy(record.data() + 8, &device, sizeof device); // deviceNumber of the records that name one
+    const std::uint32_t subcommand = 2;
+    if (GetParam().op == ORV_OP_QUERY) {
+        std::memcpy(record.data() + offsetof(QueryArg, subcommand), &subcommand, sizeof subcommand);
+    }
+    const int fd = send(header(GetParam().op, open()), record.data(), record.size());
+    ASSERT_EQ(readReply(fd), 0);
+    ASSERT_EQ(link.queued.size(), 1u);
+    EXPECT_EQ(link.queued[0].op, GetParam().op);
+    EXPECT_EQ(link.queued[0].frameLength, GetParam().frameLength);
+    EXPECT_TRUE(pending(fd));
+    ASSERT_NE(library->userCommands, nullptr);
+    EXPECT_EQ(library->userCommands->cuid, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, QueuedRequestTest,
+    ::testing::Values(QueuedCase{"Mount", ORV_OP_MOUNT, sizeof(MountArg), 59},
+                      QueuedCase{"Demount", ORV_OP_DEMOUNT, sizeof(DemountArg), 59},
+                      QueuedCase{"SetVolumeCategory", ORV_OP_SET_VOLUME_CAT, sizeof(SetVolumeCatArg), 59},
+                      QueuedCase{"Cancel", ORV_OP_CANCEL, sizeof(CancelArg), 59},
+                      QueuedCase{"Audit", ORV_OP_AUDIT, sizeof(AuditArg), 59},
+                      QueuedCase{"SetDeviceCategory", ORV_OP_SET_DEVICE_CAT, sizeof(SetDeviceCatArg), 59},
+                      QueuedCase{"ReleaseCategory", ORV_OP_RELEASE_CAT, sizeof(CategoryReserveArg), 59},
+                      QueuedCase{"ReserveCategory", ORV_OP_RESERVE_CAT, sizeof(CategoryReserveArg), 59},
+                      QueuedCase{"SetCategoryAttribute", ORV_OP_SET_CAT_ATTR, sizeof(SetCatAttrArg), 59},
+                      QueuedCase{"Query", ORV_OP_QUERY, sizeof(QueryArg), 59},
+                      QueuedCase{"QueryMessage", ORV_OP_QUERY_MESSAGE, sizeof(QueryMessageArg), 31},
+                      QueuedCase{"Lsva", ORV_OP_LSVA, sizeof(LsvaArg), 115},
+                      QueuedCase{"Lavi", ORV_OP_LAVI, sizeof(LaviArg), 61}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(ClientRequestsTest, AcceptedMountWaitsAndItsInitialResponseAnswersIt)
 {
     addDevice(0x10, 1, 0);
