@@ -13,6 +13,7 @@
 #include "HostManager.h"
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
+#include "LmLink.h"
 #include "ZULDInterface.h"
 
 #include "BufferedInputStream.h"
@@ -201,14 +202,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZULDInterface zuld;
     install(zuld.getHandle());
     install(zuld.getAdmHandle());
+    Communicator communicator;
+    LmLink link(communicator);
     std::unique_ptr<LM6261Message> request(factory.createMessage(frame, FRAME_SIZE, "127.0.0.1", 40000));
     if (request != nullptr) {
+        request->setHostLink(&link);
         request->execute();
     }
     // Completions of the orders that wait for their server task, as the idle
     // loop runs them, while answers are left.
     if (!server.exhausted() && ZULDInterface::getNumWaitRequests() > 0) {
-        zuld.checkWaitRequests(factory);
+        zuld.checkWaitRequests(factory, link);
     }
     ZULDInterface::releaseAll();
     return 0;
