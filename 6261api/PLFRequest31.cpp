@@ -19,7 +19,7 @@ constexpr char UNSUPPORTED_VOLSER[InitialResponse41::VOLSER_SIZE] = {0x20, 0, 0,
 
 int PLFRequest31::execute()
 {
-    if (HostManager::lastWriteFailed() && HostManager().sync() != 0) {
+    if (HostManager::lastWriteFailed() && getHostLink() != nullptr && getHostLink()->hostTable().sync() != 0) {
         // The answer could carry no stored message id, so the order is not
         // carried out; the host tries again.
         InitialResponse41 response;
