@@ -202,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZULDInterface zuld;
     install(zuld.getHandle());
     install(zuld.getAdmHandle());
+    // Answers go out over the daemon's own link; nothing listens at port 1,
+    // so every send fails at once.
     Communicator communicator;
     LmLink link(communicator);
     std::unique_ptr<LM6261Message> request(factory.createMessage(frame, FRAME_SIZE, "127.0.0.1", 40000));

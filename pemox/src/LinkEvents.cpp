@@ -1,0 +1,139 @@
+#include "LinkEvents.h"
+
+#include "CodeTables.h"
+#include "LibraryInit.h"
+#include "LibraryQueue.h"
+#include "PollLoop.h"
+#include "StateDump.h"
+#include "SyslogError.h"
+#include "UserCommands.h"
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+static constexpr const char* TRACE_MODULE = "io";
+
+constexpr std::size_t TTY_READ_CHUNK = 512;
+
+} // namespace
+
+// The serial protocol is not spoken yet: what the line delivers is read
+// and dropped, so the loop is not woken again by the same bytes.
+void ServeTtyLibrary(DaemonState& state, Library& library)
+{
+    unsigned char bytes[TTY_READ_CHUNK];
+    const ssize_t got = read(library.fd, bytes, sizeof bytes);
+    if (got < 0 && errno == EAGAIN) {
+        return;
+    }
+    if (got <= 0) {
+        // A line that hung up stays readable for ever: it is no longer
+        // watched, so the loop does not spin on it.
+        QTRACE(state.trace, library, "ERROR reading tty of library %s: %s, line no longer watched", library.name,
+               got == 0 ? "end of file" : ErrnoText(errno).c_str());
+        StopWatching(state, library.fd);
+        return;
+    }
+    QTRACE(state.trace, library, "TTY library %s: %d bytes dropped, no serial link to read them", library.name,
+           static_cast<int>(got));
+    state.trace.TraceMessage(library, bytes, static_cast<std::size_t>(got), true, "(INLIB) ");
+}
+
+void HandleExpiredTimer(DaemonState& state)
+{
+    TimerEntry* timer = state.timers.first();
+    if (timer == nullptr) {
+        return;
+    }
+    const std::uint32_t id = timer->id;
+    switch (timer->reason) {
+    case TIMER_RESPONSE:
+        ResponseTimeout(state, *static_cast<Library*>(timer->owner.record));
+        return;
+    case TIMER_PASSTHRU: {
+        auto* passthru = static_cast<UserCommand*>(timer->owner.record);
+        Library& library = *passthru->library;
+        QTRACE(state.trace, library, "HID(%08X) Passthru command timeout, timer id %d",
+               static_cast<unsigned>(passthru->hid), static_cast<int>(id));
+        SyslogErrorf("%s: Passthru command timeout for LM msg id %08X", library.name,
+                     static_cast<unsigned>(passthru->hid));
+        state.timers.StopTimer(id);
+        CompleteUserCommand(state, library, passthru, 48);
+        DumpTraces(state);
+        return;
+    }
+    case TIMER_ACK:
+    case TIMER_SNAK:
+    case TIMER_EVENT_WAIT:
+        // Each link ends its own waits; a timer no link owns yet is stopped
+        // so that it cannot expire again at once.
+        QTRACE(state.trace, state.qotrd, "Timer %d, reason %d expired: nothing waits on it", static_cast<int>(id),
+               timer->reason);
+        break;
+    default:
+        SyslogErrorf("Unknown timer reason code %d.", timer->reason);
+        QTRACE(state.trace, state.qotrd, "Unknown timer reason code %d.", timer->reason);
+        break;
+    }
+    state.timers.StopTimer(id);
+}
+
+void ChildEnded(DaemonState& state, pid_t pid, int status)
+{
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    for (Library* library = state.libraries; library != nullptr; library = library->next) {
+        if (library->senderPid == pid) {
+            library->senderPid = 0;
+        }
+    }
+    for (Library* library = state.libraries; library != nullptr; library = library->next) {
+        if (library->lock != pid) {
+            continue;
+        }
+        if (code != 0) {
+            const std::string reason = ErrnoText(code);
+            SyslogErrorf("ERROR Sending to %s: %s", library->name, reason.c_str());
+            QTRACE(state.trace, *library, "ERROR Sending to %s: %s", library->name, reason.c_str());
+            WriteSocketExit(state, *library, code);
+        } else if (status != 0) {
+            QTRACE(state.trace, *library, "Child process terminated, status %d", status & 0xFF);
+            WriteSocketExit(state, *library, status & 0xFF);
+        } else {
+            WriteSocketExit(state, *library, 0);
+        }
+        return;
+    }
+    for (Library* library = state.libraries; library != nullptr; library = library->next) {
+        for (UserCommand* command = library->userCommands; command != nullptr; command = command->next) {
+            if (!command->passthru || command->childPid != pid) {
+                continue;
+            }
+            command->childPid = 0;
+            if (status == 0) {
+                return; // the passthru waits for its answer
+            }
+            if (code != 0) {
+                const std::string reason = ErrnoText(code);
+                SyslogErrorf("ERROR Sending passthru command to %s: %s", library->name, reason.c_str());
+                QTRACE(state.trace, *library, "ERROR Sending passthru command to %s: %s", library->name,
+                       reason.c_str());
+            } else {
+                QTRACE(state.trace, *library, "SendPassthru child process terminated, status %d", status & 0xFF);
+            }
+            if (command->timer != 0) {
+                QTRACE(state.trace, *library, "Stopping timer %d", static_cast<int>(command->timer));
+                state.timers.StopTimer(command->timer);
+            }
+            CompleteUserCommand(state, *library, command, 38);
+            return;
+        }
+    }
+}
+
+int InitializeLibrary(DaemonState& state, Library& library)
+{
+    return InitLibrary(state, library);
+}

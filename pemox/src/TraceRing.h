@@ -1,0 +1,34 @@
+// The trace ring files: per target "<dir><name><n>_atl.log", n = 1 to the
+// number of files, each a LogFileHeader and a ring of LogRecords. Every line
+// opens, updates and closes the file, so sender children and the daemon can
+// write the same files and the formatter can read them at any time.
+#pragma once
+
+#include "DaemonRecords.h"
+#include "LogFile.h"
+
+#include <string>
+
+class TraceRing {
+public:
+    static constexpr int DEFAULT_RECORDS = 5000;
+
+    // directory ends in '/'; recordsPerFile >= 1, files 1 to LOG_MAX_FILES.
+    TraceRing(std::string directory, int recordsPerFile, int files);
+
+    // Appends one line to the target's current file; 0, or -1 when the file
+    // cannot be opened, read or written.
+    int WriteTrace(Library& target, const char* text);
+
+    std::string filePath(const char* name, int number) const;
+    int recordsPerFile() const { return recordsPerFile_; }
+    int files() const { return files_; }
+
+private:
+    int writeOnce(Library& target, const char* text, bool rolledOver);
+    void freshHeader(LogFileHeader& header, const char* name) const;
+
+    std::string directory_;
+    int recordsPerFile_;
+    int files_;
+};
