@@ -123,6 +123,22 @@ protected:
         completionLinks.clear();
     }
 
+    // Orders first to last on the wait list, their tasks filed as running,
+    // or as finished already when finished is set.
+    void waitFor(std::uint32_t first, std::uint32_t last, bool finished)
+    {
+        for (std::uint32_t id = first; id <= last; ++id) {
+            char taskId[16];
+            std::snprintf(taskId, sizeof taskId, "0x%x", id);
+            fileRunningTask(taskId);
+            if (finished) {
+                TaskIdKeeper().setTaskIdStatus(taskId, responsetype::TYPE_SUCCESS, "response success;");
+            }
+            LM6261Message r = request(id);
+            zuld->addWaitRequest(&r, taskId, nullptr, nullptr);
+        }
+    }
+
     EmulatorConfig settings;
     std::unique_ptr<MmServer> server;
     std::unique_ptr<ZULDInterface> zuld;
@@ -203,13 +219,7 @@ TEST_F(WaitRequestTest, FrameWithoutRequestClassStaysOnTheList)
 TEST_F(WaitRequestTest, OneWalkWaitsAtMostOnceForTasksStillRunning)
 {
     start("");
-    for (std::uint32_t id = 0x4001; id <= 0x4008; ++id) {
-        char taskId[16];
-        std::snprintf(taskId, sizeof taskId, "0x%x", id);
-        fileRunningTask(taskId);
-        LM6261Message r = request(id);
-        zuld->addWaitRequest(&r, taskId, nullptr, nullptr);
-    }
+    waitFor(0x4001, 0x4008, false);
     const auto before = std::chrono::steady_clock::now();
     zuld->checkWaitRequests(orders, link);
     // One wait of a second for all eight, not one per entry.
@@ -221,14 +231,7 @@ TEST_F(WaitRequestTest, OneWalkWaitsAtMostOnceForTasksStillRunning)
 TEST_F(WaitRequestTest, AnswersAlreadyFiledAreCompletedWithoutAWait)
 {
     start("");
-    for (std::uint32_t id = 0x5001; id <= 0x5020; ++id) {
-        char taskId[16];
-        std::snprintf(taskId, sizeof taskId, "0x%x", id);
-        fileRunningTask(taskId);
-        TaskIdKeeper().setTaskIdStatus(taskId, responsetype::TYPE_SUCCESS, "response success;");
-        LM6261Message r = request(id);
-        zuld->addWaitRequest(&r, taskId, nullptr, nullptr);
-    }
+    waitFor(0x5001, 0x5020, true);
     const auto before = std::chrono::steady_clock::now();
     zuld->checkWaitRequests(orders, link);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
