@@ -1,5 +1,6 @@
 #include "ClientListener.h"
 
+#include "ClientRequests.h"
 #include "CodeTables.h"
 #include "LibraryListener.h"
 #include "SyslogError.h"
@@ -139,9 +140,5 @@ void ServeClientListener(DaemonState& state)
         QTRACE(state.trace, state.qotrd, "ERROR on client accept call: %s", ErrnoText(errno).c_str());
         return;
     }
-    // Client requests are served with the client protocol; until then a
-    // connection is closed at once, so the client sees end of file instead
-    // of waiting.
-    QTRACE(state.trace, state.qotrd, "Client connection FD(%d) closed: no client protocol to serve it", fd);
-    close(fd);
+    ServeClientRequest(state, fd);
 }

@@ -48,6 +48,10 @@ struct DaemonState {
     Library* libraries = nullptr;
     OpenInstanceEntry* openInstances = nullptr;
     int openCount = 0;
+    std::uint32_t lastLd = 0; // the library descriptor handed out last
+    // The library link the request handlers queue their frames on; without
+    // one, requests for a library are answered with an I/O failure.
+    class RequestLink* requestLink = nullptr;
 
     pollfd pollSet[POLL_SET_SIZE]{};
     int pollCount = 0;

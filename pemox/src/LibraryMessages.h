@@ -12,6 +12,3 @@ constexpr std::size_t RECEIVE_BUFFER = 2112;
 
 // frame: the whole message, count first, length bytes.
 void ReceiveLibraryMessage(DaemonState& state, Library& library, std::uint8_t* frame, std::size_t length);
-// The dispatch of the messages of the initialisation; the others are
-// traced until their handlers exist.
-void ParseLibraryMessage(DaemonState& state, Library& library, std::uint8_t* frame, std::size_t length);

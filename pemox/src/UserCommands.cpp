@@ -1,5 +1,10 @@
 #include "UserCommands.h"
 
+#include "ClientIo.h"
+#include "ClientRequestTable.h"
+#include "CodeTables.h"
+#include "SyslogError.h"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -7,25 +12,15 @@ namespace {
 
 static constexpr const char* TRACE_MODULE = "user_command";
 
-struct RequestRecord {
-    std::uint32_t op;
-    std::uint32_t length;
-    int ccOffset;
-};
+constexpr std::uint32_t UNSTAMPED = 0xFFFFFFFFu;
+constexpr std::uint32_t PLACEHOLDER = 0xDEADBEEFu;
 
-// The requests whose answer is their record with its completion code.
-constexpr RequestRecord ANSWERED_REQUESTS[] = {
-    {1, 76, 28},    {2, 76, 28},     {3, 80, 28},    {4, 112, 0},       {7, 68, 20},  {10, 80, 28},
-    {12, 64, 20},   {13, 596, 24},   {14, 596, 24},  {15, 72, 28},      {17, 56, 0},  {24, 1116, 40},
-    {33, 88, 16},   {57, 4672, 532}, {160, 6576, 0}, {162, 24, 0},      {164, 88, 0}, {166, 6576, 0},
-    {168, 6576, 0}, {170, 196, 0},   {172, 2464, 0}, {174, 1088, 1032},
-};
-
-const RequestRecord* find(std::uint32_t op)
+template <class Match>
+UserCommand* findFirst(Library& library, Match match)
 {
-    for (const auto& request : ANSWERED_REQUESTS) {
-        if (request.op == op) {
-            return &request;
+    for (UserCommand* command = library.userCommands; command != nullptr; command = command->next) {
+        if (match(*command)) {
+            return command;
         }
     }
     return nullptr;
@@ -33,16 +28,35 @@ const RequestRecord* find(std::uint32_t op)
 
 } // namespace
 
-int CompletionCodeOffset(std::uint32_t op)
+bool IsMatchableId(std::uint32_t id)
 {
-    const RequestRecord* request = find(op);
-    return request != nullptr ? request->ccOffset : -1;
+    return id != 0 && id != UNSTAMPED && id != PLACEHOLDER;
 }
 
-std::uint32_t RecordLength(std::uint32_t op)
+UserCommand* FindUserCommandByHid(Library& library, std::uint32_t hid)
 {
-    const RequestRecord* request = find(op);
-    return request != nullptr ? request->length : 0;
+    if (!IsMatchableId(hid)) {
+        return nullptr;
+    }
+    return findFirst(library, [hid](const UserCommand& c) { return !c.initRequest && c.hid == hid; });
+}
+
+UserCommand* FindUserCommandByQid(Library& library, std::uint32_t qid)
+{
+    if (!IsMatchableId(qid)) {
+        return nullptr;
+    }
+    return findFirst(library, [qid](const UserCommand& c) { return !c.initRequest && c.qid == qid; });
+}
+
+UserCommand* FindUserCommandByChildPid(Library& library, int pid)
+{
+    return findFirst(library, [pid](const UserCommand& c) { return c.passthru && c.childPid == pid; });
+}
+
+UserCommand* FindInitRequest(Library& library)
+{
+    return findFirst(library, [](const UserCommand& c) { return c.initRequest != 0; });
 }
 
 bool IsUserCommandOf(const Library& library, const UserCommand* command)
@@ -57,54 +71,77 @@ bool IsUserCommandOf(const Library& library, const UserCommand* command)
 
 void LinkUserCommand(Library& library, UserCommand* command)
 {
-    UserCommand** link = &library.userCommands;
-    while (*link != nullptr) {
-        link = &(*link)->next;
-    }
     command->next = nullptr;
     command->library = &library;
-    *link = command;
+    UserCommand** tail = &library.userCommands;
+    while (*tail != nullptr) {
+        tail = &(*tail)->next;
+    }
+    *tail = command;
 }
 
-void CompleteUserCommand(DaemonState& state, Library& library, UserCommand* command, std::uint32_t cc)
+std::uint32_t RecordLength(std::uint32_t op)
 {
-    const int offset = CompletionCodeOffset(command->op);
-    if (offset >= 0 && command->record != nullptr && command->clientFd >= 0) {
-        std::memcpy(command->record + offset, &cc, sizeof cc);
-        const std::uint32_t length = RecordLength(command->op);
-        state.trace.TraceMessage(library, command->record, length, false, "(OUTUSR)");
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t put = write(command->clientFd, command->record + done, length - done);
-            if (put <= 0) {
-                QTRACE(state.trace, library, "HID(%08X) ERROR writing command struct to client, FD(%d)",
-                       static_cast<unsigned>(command->hid), command->clientFd);
-                break;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        close(command->clientFd);
-        command->clientFd = -1;
+    const ClientRequest* request = FindRequestByOp(op);
+    return request != nullptr ? request->recordLength : 0;
+}
+
+int CompletionCodeOffset(std::uint32_t op)
+{
+    const ClientRequest* request = FindRequestByOp(op);
+    return request != nullptr ? request->ccOffset : NO_CC;
+}
+
+void SetCc(UserCommand& command, std::uint32_t cc)
+{
+    const int offset = CompletionCodeOffset(command.op);
+    if (offset != NO_CC && command.record != nullptr) {
+        std::memcpy(command.record + offset, &cc, sizeof cc);
     }
-    FreeUserCommand(state, library, command);
 }
 
 void FreeUserCommand(DaemonState& state, Library& library, UserCommand* command)
 {
-    QTRACE(state.trace, library, "HID(%08X) Free user command, FD(%d), LD(%d), CUID(%d), DEV(%d)",
-           static_cast<unsigned>(command->hid), command->clientFd, static_cast<int>(command->ld), command->cuid,
-           command->dev);
+    QTRACE(state.trace, library, "HID(%08X) Free user command, FD(%d), LD(%d), CUID(%d), DEV(%d)", command->hid,
+           command->clientFd, static_cast<int>(command->ld), command->cuid, command->dev);
     if (command->timer != 0) {
         QTRACE(state.trace, library, "Stopping timer %d", static_cast<int>(command->timer));
         state.timers.StopTimer(command->timer);
     }
-    delete[] command->record;
-    command->record = nullptr;
     for (UserCommand** link = &library.userCommands; *link != nullptr; link = &(*link)->next) {
         if (*link == command) {
             *link = command->next;
             break;
         }
     }
+    if (command->clientFd >= 0) {
+        close(command->clientFd);
+    }
+    delete[] command->record;
     state.allocator.release(command);
+}
+
+void AnswerUserCommand(DaemonState& state, Library& library, UserCommand* command, std::size_t length, const char* what)
+{
+    if (command->clientFd >= 0 && command->record != nullptr) {
+        state.trace.TraceMessage(library, command->record, length, false, "(OUTUSR)");
+        const int error = WriteClient(command->clientFd, command->record, length);
+        if (error != 0) {
+            const std::string reason = ErrnoText(error);
+            SyslogErrorf("ERROR writing %s to client: %s", what, reason.c_str());
+            QTRACE(state.trace, library, "ERROR writing %s to client: %s", what, reason.c_str());
+        }
+    }
+    FreeUserCommand(state, library, command);
+}
+
+void CompleteUserCommand(DaemonState& state, Library& library, UserCommand* command, std::uint32_t cc)
+{
+    if (CompletionCodeOffset(command->op) == NO_CC) {
+        // Event waits and the synchronous requests carry no code to answer with.
+        FreeUserCommand(state, library, command);
+        return;
+    }
+    SetCc(*command, cc);
+    AnswerUserCommand(state, library, command, RecordLength(command->op));
 }

@@ -1,6 +1,7 @@
 // qotrd: the control-point daemon that links this host to its tape
 // libraries' library managers and serves local clients.
 #include "DaemonOptions.h"
+#include "DaemonRequestLink.h"
 #include "DaemonState.h"
 #include "PollLoop.h"
 #include "RootPath.h"
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     // mean the folder it meant at the start.
     AnchorRoot();
     DaemonState state(ParseOptions(argc, argv), DaemonPaths::rooted());
+    DaemonRequestLink link;
+    state.requestLink = &link;
     int exitStatus = 0;
     if (!StartDaemon(state, &exitStatus)) {
         return exitStatus;

@@ -182,11 +182,13 @@ TEST_F(QotrdE2E, SigtermDoesNotStopTheDaemon)
 {
     const pid_t pid = startLoaded(tcpDefinition(freePort()));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    // The loop goes on after the signal: it still serves a client.
+    // The loop goes on after the signal: it still serves a client (here one
+    // that closes before its header is complete).
     const int client = connectUnix(daemon.path("/etc/.6261sock"));
     ASSERT_GE(client, 0);
+    shutdown(client, SHUT_WR);
     EXPECT_TRUE(closedByPeer(client));
-    EXPECT_TRUE(daemon.waitForTrace("Client connection FD("));
+    EXPECT_TRUE(daemon.waitForTrace("ERROR reading from new client connection"));
     EXPECT_TRUE(daemon.running());
     EXPECT_FALSE(daemon.waitForExit(0ms).has_value());
 }

@@ -3,6 +3,7 @@
 // and the sender is reaped the way the SIGCHLD handler does it.
 #pragma once
 
+#include "DaemonRequestLink.h"
 #include "DaemonState.h"
 #include "LinkEvents.h"
 #include "RingFile.h"
@@ -41,6 +42,8 @@ protected:
         library->addresses[0].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         library->addressCount = 1;
         state.libraries = library;
+        // Received messages reach the link through the dispatcher.
+        state.requestLink = &link;
 
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a = library->addresses[0];
@@ -92,6 +95,7 @@ protected:
 
     TempDir dir;
     DaemonState state{DaemonOptions{}, DaemonPaths::under(dir.path())};
+    DaemonRequestLink link;
     Library* library = nullptr;
     int listener = -1;
 };

@@ -65,10 +65,12 @@ TEST_F(PollLoopTest, ClientConnectionIsClosedNotLeftHanging)
     ASSERT_GE(state.clientListener, 0);
     ASSERT_TRUE(AddToPollSet(state, state.clientListener));
     const int client = connectClient();
+    // A client that ends before its header is complete is closed at once.
+    shutdown(client, SHUT_WR);
     EXPECT_TRUE(LoopOnce(state));
     char byte;
     EXPECT_EQ(read(client, &byte, 1), 0); // end of file, not a wait
-    EXPECT_NE(trace().find("Client connection FD("), std::string::npos) << trace();
+    EXPECT_NE(trace().find("ERROR reading from new client connection"), std::string::npos) << trace();
 }
 
 TEST_F(PollLoopTest, FirstReadyEntryIsServedFirst)

@@ -1,0 +1,217 @@
+/* orvclient: an application of liborv. It opens one library, runs each
+ * step of its command line in turn and prints every call with its result
+ * and completion code:
+ *   orvclient [-d] LIBRARY STEP...
+ * steps: devinfo, devlist, addrlist, mount:DEV:VOLSER:WAIT,
+ * demount:DEV:VOLSER:WAIT, setcat:VOLSER:TARGET:SOURCE,
+ * audit:VOLSER:WAIT, query:SUBCOMMAND[:VOLSER], qmid:MESSAGEID (0: the
+ * last order's id), close, closeld:DESCRIPTOR (another descriptor of the
+ * daemon's). The exit status is 0 when every call succeeded. */
+#include "orvatl.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static unsigned lastOrder;
+
+static int report(const char* what, int rc, unsigned cc)
+{
+    printf("%s = %d errno %d cc %u\n", what, rc, rc == 0 ? 0 : errno, cc);
+    fflush(stdout);
+    return rc == 0 ? 0 : 1;
+}
+
+static void copyVolser(char* field, const char* volser)
+{
+    size_t length = strlen(volser);
+    memcpy(field, volser, length < 6 ? length : 6);
+}
+
+static int devinfo(int ld)
+{
+    static DevInfoArg info;
+    int used = 0;
+    int i;
+    int rc = ioctl_orvatl(ld, MTIOCLDEVINFO, &info);
+    for (i = 0; i < ORV_DEVINFO_ENTRIES; ++i) {
+        if (info.entries[i].deviceNumber != ORV_UNUSED_DEVICE) {
+            printf("device %08X %s\n", info.entries[i].deviceNumber, info.entries[i].deviceName);
+            ++used;
+        }
+    }
+    printf("devices %d\n", used);
+    return report("ioctl_orvatl(devinfo)", rc, 0);
+}
+
+static int devlist(int ld)
+{
+    static DevListArg list;
+    int i;
+    int rc = ioctl_orvatl(ld, MTIOCLDEVLIST, &list);
+    for (i = 0; i < ORV_DEVINFO_ENTRIES; ++i) {
+        const DevListEntry* entry = &list.entries[i];
+        if (entry->deviceNumber != ORV_UNUSED_DEVICE) {
+            printf("listed %08X %.6s %.3s %.8s cuid %u dev %u zmf %u\n", entry->deviceNumber, entry->deviceType,
+                   entry->model, entry->serial, entry->cuid, entry->dev, entry->zmfNumber);
+        }
+    }
+    return report("ioctl_orvatl(devlist)", rc, 0);
+}
+
+static int addrlist(int ld)
+{
+    AddrListArg list;
+    int rc;
+    memset(&list, 0, sizeof list);
+    rc = ioctl_orvatl(ld, MTIOCLADDR, &list);
+    printf("address %.32s %.8s %.16s state %u\n", list.libraryName, list.identifier, list.primaryAddress,
+           list.primaryState);
+    return report("ioctl_orvatl(addrlist)", rc, 0);
+}
+
+static int mountOrDemount(int ld, const char* step, int demount)
+{
+    MountArg mount;
+    char volser[16] = "";
+    unsigned device = 0;
+    unsigned wait = 0;
+    int rc;
+    memset(&mount, 0, sizeof mount);
+    if (sscanf(step, "%*[a-z]:%x:%15[^:]:%u", &device, volser, &wait) < 2) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    mount.deviceNumber = device;
+    mount.waitFlag = wait;
+    copyVolser(mount.volser, volser);
+    rc = ioctl_orvatl(ld, demount ? MTIOCLDM : MTIOCLM, &mount);
+    if (rc == 0 && wait == 0) {
+        lastOrder = mount.orderMessageId;
+    }
+    printf("order message id %08X\n", mount.orderMessageId);
+    return report(demount ? "ioctl_orvatl(demount)" : "ioctl_orvatl(mount)", rc, mount.cc);
+}
+
+static int setcat(int ld, const char* step)
+{
+    SetVolumeCatArg change;
+    char volser[16] = "";
+    unsigned target = 0;
+    unsigned source = 0;
+    int rc;
+    memset(&change, 0, sizeof change);
+    if (sscanf(step, "setcat:%15[^:]:%x:%x", volser, &target, &source) < 2) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    copyVolser(change.volser, volser);
+    change.targetCategory = (uint16_t)target;
+    change.sourceCategory = (uint16_t)source;
+    rc = ioctl_orvatl(ld, MTIOCLSVC, &change);
+    return report("ioctl_orvatl(setcat)", rc, change.cc);
+}
+
+static int audit(int ld, const char* step)
+{
+    AuditArg order;
+    char volser[16] = "";
+    unsigned wait = 0;
+    int rc;
+    memset(&order, 0, sizeof order);
+    if (sscanf(step, "audit:%15[^:]:%u", volser, &wait) < 1) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    copyVolser(order.volser, volser);
+    order.waitFlag = wait;
+    rc = ioctl_orvatl(ld, MTIOCLA, &order);
+    return report("ioctl_orvatl(audit)", rc, order.cc);
+}
+
+static int query(int ld, const char* step)
+{
+    static QueryArg request;
+    char volser[16] = "";
+    unsigned sub = 0;
+    int rc;
+    memset(&request, 0, sizeof request);
+    if (sscanf(step, "query:%u:%15s", &sub, volser) < 1) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    request.subcommand = sub;
+    copyVolser(request.volser, volser);
+    rc = ioctl_orvatl(ld, MTIOCLQ, &request);
+    printf("data type %u\n", request.dataType);
+    return report("ioctl_orvatl(query)", rc, request.cc);
+}
+
+static int qmid(int ld, const char* step)
+{
+    QueryMessageArg request;
+    unsigned id = 0;
+    int rc;
+    memset(&request, 0, sizeof request);
+    if (sscanf(step, "qmid:%x", &id) != 1) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    request.queryId = id != 0 ? id : lastOrder;
+    rc = ioctl_orvatl(ld, MTIOCLQMID, &request);
+    printf("status kind %u status %u completion %u\n", request.statusKind, request.status, request.completion);
+    return report("ioctl_orvatl(qmid)", rc, request.cc);
+}
+
+int main(int argc, char** argv)
+{
+    int first = 1;
+    int failures = 0;
+    int ld;
+    int i;
+    if (argc > 1 && strcmp(argv[1], "-d") == 0) {
+        lib_debug = 1;
+        first = 2;
+    }
+    if (argc <= first) {
+        fprintf(stderr, "usage: orvclient [-d] LIBRARY STEP...\n");
+        return 2;
+    }
+    ld = open_orvatl(argv[first]);
+    printf("open_orvatl(%s) = %d errno %d\n", argv[first], ld, ld < 0 ? errno : 0);
+    fflush(stdout);
+    if (ld < 0) {
+        return 1;
+    }
+    for (i = first + 1; i < argc; ++i) {
+        const char* step = argv[i];
+        if (strcmp(step, "devinfo") == 0) {
+            failures += devinfo(ld);
+        } else if (strcmp(step, "devlist") == 0) {
+            failures += devlist(ld);
+        } else if (strcmp(step, "addrlist") == 0) {
+            failures += addrlist(ld);
+        } else if (strncmp(step, "mount:", 6) == 0) {
+            failures += mountOrDemount(ld, step, 0);
+        } else if (strncmp(step, "demount:", 8) == 0) {
+            failures += mountOrDemount(ld, step, 1);
+        } else if (strncmp(step, "setcat:", 7) == 0) {
+            failures += setcat(ld, step);
+        } else if (strncmp(step, "audit:", 6) == 0) {
+            failures += audit(ld, step);
+        } else if (strncmp(step, "query:", 6) == 0) {
+            failures += query(ld, step);
+        } else if (strncmp(step, "qmid:", 5) == 0) {
+            failures += qmid(ld, step);
+        } else if (strncmp(step, "closeld:", 8) == 0) {
+            failures += report("close_orvatl(other)", close_orvatl(atoi(step + 8)), 0);
+        } else if (strcmp(step, "close") == 0) {
+            failures += report("close_orvatl", close_orvatl(ld), 0);
+        } else {
+            fprintf(stderr, "unknown step %s\n", step);
+            return 2;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
