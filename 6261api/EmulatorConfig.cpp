@@ -209,7 +209,8 @@ EmulatorConfig& EmulatorConfig::current()
     return settings;
 }
 
-int EmulatorConfig::parseCommandLine(int argc, const char* const* argv, std::ostream& out, const DetachFunction& detach)
+int EmulatorConfig::parseCommandLine(int argc, const char* const* argv, std::ostream& out, const DetachFunction& detach,
+                                     std::ostream* unknown)
 {
     for (int i = 1; i < argc; ++i) {
         const Option* option = nullptr;
@@ -219,6 +220,11 @@ int EmulatorConfig::parseCommandLine(int argc, const char* const* argv, std::ost
             }
         }
         if (option == nullptr) {
+            // Only what stands where an option belongs is named: an option's
+            // value (a password among them) is never taken for an option.
+            if (unknown != nullptr && argv[i][0] == '-') {
+                *unknown << "warning: unknown option " << argv[i] << " is ignored\n";
+            }
             continue;
         }
         if (option->kind == Option::SWITCH) {
@@ -247,7 +253,8 @@ int EmulatorConfig::readConfigFile(std::ostream& err)
 {
     LineReader reader(configFile, MAX_LINE);
     if (!reader.isOpen()) {
-        err << "Error " << reader.error() << ": cannot open config file: " << std::strerror(reader.error()) << "\n";
+        err << "Error " << reader.error() << ": cannot open config file " << configFile << ": "
+            << std::strerror(reader.error()) << "\n";
         return 0;
     }
     std::string line;
@@ -273,7 +280,8 @@ int EmulatorConfig::readConfigFile(std::ostream& err)
         }
     }
     if (reader.error() != 0) {
-        err << "Error " << reader.error() << ": cannot read config file: " << std::strerror(reader.error()) << "\n";
+        err << "Error " << reader.error() << ": cannot read config file " << configFile << ": "
+            << std::strerror(reader.error()) << "\n";
         return 0;
     }
     return 1;

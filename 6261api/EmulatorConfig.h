@@ -32,9 +32,13 @@ public:
 
     // Applies the options from left to right; messages about missing or bad
     // values go to out and the option is ignored. detach runs for every -d.
+    // An argument in the place of an option that begins with "-" but is no
+    // option is ignored too, and named on unknown when that is given.
     // Always 1.
-    int parseCommandLine(int argc, const char* const* argv, std::ostream& out, const DetachFunction& detach);
-    // Reads the file named by -cf (or the default); problems go to err. 1
+    int parseCommandLine(int argc, const char* const* argv, std::ostream& out, const DetachFunction& detach,
+                         std::ostream* unknown = nullptr);
+    // Reads the file named by -cf (or the default); problems go to err,
+    // naming the file. 1
     // after reading it, 0 when it cannot be opened or read (the settings
     // read so far stay).
     int readConfigFile(std::ostream& err);

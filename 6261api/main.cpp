@@ -2,6 +2,7 @@
 // carries their orders out on the media-manager server.
 
 #include "Communicator.h"
+#include "Daemon.h"
 #include "EmulatorConfig.h"
 #include "HostManager.h"
 #include "LM6261MessageFactory.h"
@@ -11,8 +12,12 @@
 #include "zuldcapi.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -41,6 +46,15 @@ unsigned exitWaitSeconds()
     return static_cast<unsigned>(seconds);
 }
 
+// Whoever started the daemon by hand learns at once why it is ending and
+// that it only ends after the pause; the trace file may lie in a folder
+// that does not exist. A detached daemon's standard error is /dev/null.
+void reportFailedStart(const std::string& reason, const EmulatorConfig& settings)
+{
+    std::fprintf(stderr, "zuld6261: %s; exiting in %u s (trace file %s)\n", reason.c_str(), exitWaitSeconds(),
+                 settings.getLogFilename());
+}
+
 int waitAndExit(int status)
 {
     struct timespec left = {static_cast<time_t>(exitWaitSeconds()), 0};
@@ -56,7 +70,8 @@ int main(int argc, char** argv)
     Communicator communicator;
     const LM6261MessageFactory factory;
 
-    parseCommandLine(argc, argv);
+    // Only the first pass names unknown options, so each is named once.
+    EmulatorConfig::current().parseCommandLine(argc, argv, std::cout, daemonize, &std::cerr);
     readConfigFile();
     parseCommandLine(argc, argv);
 
@@ -70,10 +85,20 @@ int main(int argc, char** argv)
     ZULDInterface zuld;
     if (!zuld.isConnected()) {
         Trace::getInstance()->write("Error: cannot connect to Zuld server");
+        reportFailedStart("cannot connect to Zuld server " + std::string(settings.getZULDHost()) + " port " +
+                              std::to_string(settings.getZULDPort()),
+                          settings);
         return waitAndExit(EXIT_START_FAILED);
     }
-    if (communicator.createServerSocket(nullptr) != 1) {
+    const int listening = communicator.createServerSocket(nullptr);
+    if (listening != 1) {
         Trace::getInstance()->write("Error: cannot establish server socket");
+        const std::string address =
+            *settings.getListenAddress() != '\0' ? settings.getListenAddress() : "every address";
+        reportFailedStart("cannot establish server socket on port " + std::to_string(settings.getZULDPort6261()) +
+                              " (" + address + ")" +
+                              (listening < 0 ? ": " + std::string(std::strerror(-listening)) : ""),
+                          settings);
         return waitAndExit(EXIT_START_FAILED);
     }
 

@@ -8,8 +8,8 @@
 // response and a few mounts, separately, to their completion.
 //
 // Mounts and demounts take turns in rounds over every drive of a small
-// catalogue: the stand-in's lookups grow with its catalogue (the case with
-// more drives shows how fast), and a drive per mount would measure the
+// catalogue: the stand-in's lookups grow with its catalogue (the cases with
+// more drives show how fast), and a drive per mount would measure the
 // stand-in rather than the emulator.
 //
 // The emulator and its server run in one network namespace and the host in
@@ -81,7 +81,8 @@ constexpr int MAX_DRIVE_INDEX = 510;
 constexpr int UNSUPPORTED_FRAMES = 2000;
 constexpr int SMALL_LIBRARY = 16;
 constexpr int LARGE_LIBRARY = 128;
-static_assert(LARGE_LIBRARY <= MAX_DRIVE_INDEX, "every drive must be reachable by a drive index");
+constexpr int LARGER_LIBRARY = 256;
+static_assert(LARGER_LIBRARY <= MAX_DRIVE_INDEX, "every drive must be reachable by a drive index");
 // Orders per mount and demount case: this many mounts of every drive, each
 // followed by its demount.
 constexpr int SMALL_LIBRARY_CYCLES = 32;
@@ -557,12 +558,13 @@ void registerCases(Topology t)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark(
-        ("MountDemount" + on + "/drives:" + std::to_string(LARGE_LIBRARY) + "/window:1").c_str(), mountsAndDemounts, t,
-        LARGE_LIBRARY, std::size_t{1})
-        ->Iterations(2 * LARGE_LIBRARY * LARGE_LIBRARY_CYCLES)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
+    for (int drives : {LARGE_LIBRARY, LARGER_LIBRARY}) {
+        benchmark::RegisterBenchmark(("MountDemount" + on + "/drives:" + std::to_string(drives) + "/window:1").c_str(),
+                                     mountsAndDemounts, t, drives, std::size_t{1})
+            ->Iterations(2 * drives * LARGE_LIBRARY_CYCLES)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RegisterBenchmark(("MountCompletion" + on).c_str(), mountCompletions, t)
         ->Iterations(1)
         ->UseRealTime()

@@ -26,6 +26,8 @@ function(zuld_add_test name)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name})
   else()
-    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Parameterised cases are named by their rows; without NO_PRETTY_VALUES
+    # CMake would append each parameter's bytes to the test's name.
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

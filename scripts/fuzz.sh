@@ -10,7 +10,8 @@ seconds=${FUZZ_SECONDS:-60}
 
 # target, binary inside build-fuzz, seed corpus
 targets="capi_response_fuzz:capi/fuzz/capi_response_fuzz:capi/fuzz/corpus
-lm6261_frame_fuzz:6261api/lm6261_frame_fuzz:6261api/fuzz/corpus"
+lm6261_frame_fuzz:6261api/lm6261_frame_fuzz:6261api/fuzz/corpus
+drive_data_fuzz:qtv/Generic/zuldReelcheck/drive_data_fuzz:qtv/Generic/zuldReelcheck/fuzz/corpus"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZULD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 names=$(printf '%s\n' "$targets" | cut -d: -f1 | tr '\n' ' ')

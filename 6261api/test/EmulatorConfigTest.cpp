@@ -271,7 +271,8 @@ TEST(EmulatorConfigTest, MissingFileIsReportedAndTheSettingsStay)
     parse(c, {"-h", "given", "-cf", dir.file("absent.cfg")});
     std::ostringstream err;
     EXPECT_EQ(c.readConfigFile(err), 0);
-    EXPECT_EQ(err.str(), "Error 2: cannot open config file: No such file or directory\n");
+    EXPECT_EQ(err.str(),
+              "Error 2: cannot open config file " + dir.file("absent.cfg") + ": No such file or directory\n");
     EXPECT_STREQ(c.getZULDHost(), "given");
     EXPECT_EQ(c.getZULDPort(), 6740);
 }
@@ -342,6 +343,42 @@ TEST(EmulatorConfigTest, MissingOrBadOptionValuesPrintTheirMessage)
         EXPECT_EQ(c.getZULDPort(), k.port) << label;
         EXPECT_STREQ(c.getConfigFilename(), EmulatorConfig::DEFAULT_CONFIG_FILE) << label;
         EXPECT_EQ(c.getLibrarySequenceNumber(), 2) << label;
+    }
+}
+
+TEST(EmulatorConfigTest, UnknownOptionsAreNamedAndIgnored)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;
+        const char* host;
+    };
+    for (const Case& k : std::vector<Case>{
+             {{"-x", "-h", "a"}, "warning: unknown option -x is ignored\n", "a"},
+             {{"--help"}, "warning: unknown option --help is ignored\n", "localhost"},
+             // Values are no options, even when they begin with "-".
+             {{"-p", "-secret", "-h", "-host"}, "", "-host"},
+             // A rejected -P value stands where an option belongs.
+             {{"-P", "-y", "-h", "b"}, "warning: unknown option -y is ignored\n", "b"},
+             {{"stray", "-", "-hh", "x"},
+              "warning: unknown option - is ignored\nwarning: unknown option -hh is ignored\n",
+              "localhost"},
+         }) {
+        EmulatorConfig c;
+        const std::string label = ::testing::PrintToString(k.args);
+        std::vector<const char*> argv = {"zuld6261"};
+        for (const std::string& a : k.args) {
+            argv.push_back(a.c_str());
+        }
+        std::ostringstream out;
+        std::ostringstream unknown;
+        EXPECT_EQ(c.parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, nullptr, &unknown), 1);
+        EXPECT_EQ(unknown.str(), k.named) << label;
+        EXPECT_EQ(unknown.str().find("secret"), std::string::npos) << label;
+        EXPECT_STREQ(c.getZULDHost(), k.host) << label;
+        // Without a stream for them they pass silently, as before.
+        EmulatorConfig quiet;
+        EXPECT_EQ(parse(quiet, k.args).find("unknown"), std::string::npos) << label;
     }
 }
 

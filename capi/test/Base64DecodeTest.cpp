@@ -11,6 +11,7 @@ using base64::base64Decode;
 namespace {
 
 struct DecodeCase {
+    const char* name; // of the test case
     const char* src;
     std::size_t slen;
     std::size_t dlen;
@@ -29,19 +30,21 @@ TEST_P(Base64DecodeTest, DecodesWithinBothBounds)
     EXPECT_EQ(dest[c.dlen], 0xEE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Base64DecodeTest,
-                         ::testing::Values(DecodeCase{"TWFu", 4, 3, true, "Man"},
-                                           DecodeCase{"TWE=", 4, 3, true, std::string("Ma\0", 3)},
-                                           DecodeCase{"TQ==", 4, 2, true, std::string("M\0", 2)},
-                                           DecodeCase{"TWFuTWFu", 4, 4, true, std::string("Man\0", 4)},
-                                           DecodeCase{"TWFu\nTWFu", 9, 6, true, std::string("Man\0\0\0", 6)},
-                                           DecodeCase{"TWFuTWFu", 8, 5, false, std::string("Man\0\0", 5)},
-                                           DecodeCase{"TWFuTWE", 7, 4, false, std::string("Man\0", 4)},
-                                           DecodeCase{"TWFuTWE", 7, 5, true, std::string("ManMa", 5)},
-                                           DecodeCase{"TWFuT", 5, 4, true, std::string("Man\0", 4)},
-                                           DecodeCase{"", 0, 2, true, std::string("\0\0", 2)},
-                                           DecodeCase{"+/+/", 4, 3, true, "\xfb\xff\xbf"},
-                                           DecodeCase{"TWFu", 100, 3, true, "Man"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Base64DecodeTest,
+    ::testing::Values(DecodeCase{"ThreeBytes", "TWFu", 4, 3, true, "Man"},
+                      DecodeCase{"OnePad", "TWE=", 4, 3, true, std::string("Ma\0", 3)},
+                      DecodeCase{"TwoPads", "TQ==", 4, 2, true, std::string("M\0", 2)},
+                      DecodeCase{"SourceBoundStopsEarly", "TWFuTWFu", 4, 4, true, std::string("Man\0", 4)},
+                      DecodeCase{"LineBreakSkipped", "TWFu\nTWFu", 9, 6, true, std::string("Man\0\0\0", 6)},
+                      DecodeCase{"DestinationTooSmall", "TWFuTWFu", 8, 5, false, std::string("Man\0\0", 5)},
+                      DecodeCase{"PartialQuantumTooSmall", "TWFuTWE", 7, 4, false, std::string("Man\0", 4)},
+                      DecodeCase{"PartialQuantumFits", "TWFuTWE", 7, 5, true, std::string("ManMa", 5)},
+                      DecodeCase{"SingleLeftoverCharacter", "TWFuT", 5, 4, true, std::string("Man\0", 4)},
+                      DecodeCase{"EmptySource", "", 0, 2, true, std::string("\0\0", 2)},
+                      DecodeCase{"PlusAndSlash", "+/+/", 4, 3, true, "\xfb\xff\xbf"},
+                      DecodeCase{"SourceBoundPastTheEnd", "TWFu", 100, 3, true, "Man"}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Base64AlphabetTest, ValuesOfTheStandardAlphabet)
 {

@@ -210,6 +210,7 @@ TEST(NumberResponseTest, FirstValueWithBasePrefix)
 }
 
 struct StringCase {
+    const char* name; // of the test case
     const char* text; // nullptr: no data
     std::size_t size;
     int result;
@@ -236,15 +237,19 @@ TEST_P(SingleStringTest, BoundedCopy)
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, SingleStringTest,
-    ::testing::Values(StringCase{"response task['T'] success text[\"abcdefghijklmnopqrst\"];", 8, 9, 20,
+    ::testing::Values(StringCase{"TooLongIsCut", "response task['T'] success text[\"abcdefghijklmnopqrst\"];", 8, 9, 20,
                                  std::string("abcdefg\0", 8)},
-                      StringCase{"response task['T'] success text[\"abcdefg\"];", 8, 1, 8, std::string("abcdefg\0", 8)},
-                      StringCase{"response task['T'] success text[\"abc\"];", 8, 1, 8, std::string("abc\0\0\0\0\0", 8)},
-                      StringCase{"response task['T'] success text[\"abc\"];", 1, 9, 3, std::string("\0", 1)},
-                      StringCase{"response task['T'] success text[\"abc\"];", 0, 9, 3, ""},
-                      StringCase{"response task['T'] success text[\"\"];", 0, 1, 0, ""},
-                      StringCase{"response task['T'] success;", 4, 1, 4, std::string("\0\0\0\0", 4)},
-                      StringCase{nullptr, 4, 10, 4, "xxxx"}));
+                      StringCase{"ExactlyFillsBuffer", "response task['T'] success text[\"abcdefg\"];", 8, 1, 8,
+                                 std::string("abcdefg\0", 8)},
+                      StringCase{"ShortIsPadded", "response task['T'] success text[\"abc\"];", 8, 1, 8,
+                                 std::string("abc\0\0\0\0\0", 8)},
+                      StringCase{"OneByteBuffer", "response task['T'] success text[\"abc\"];", 1, 9, 3,
+                                 std::string("\0", 1)},
+                      StringCase{"ZeroSizeBuffer", "response task['T'] success text[\"abc\"];", 0, 9, 3, ""},
+                      StringCase{"EmptyText", "response task['T'] success text[\"\"];", 0, 1, 0, ""},
+                      StringCase{"NoTextClause", "response task['T'] success;", 4, 1, 4, std::string("\0\0\0\0", 4)},
+                      StringCase{"NothingParsed", nullptr, 4, 10, 4, "xxxx"}),
+    [](const ::testing::TestParamInfo<StringCase>& info) { return std::string(info.param.name); });
 
 TEST(SingleStringTest, NullBufferOrLength)
 {

@@ -7,6 +7,7 @@
 namespace {
 
 struct StatementCase {
+    const char* name; // of the test case
     const char* text;
     int recognised;
     int type;
@@ -30,27 +31,31 @@ TEST_P(StatementTest, KindTaskIdAndClause)
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, StatementTest,
-    ::testing::Values(StatementCase{"response task[\"T1\"] accepted;", 1, 3, "T1", true},
-                      StatementCase{"response task['T1'] success text[\"a\"];", 1, 5, "T1", true},
-                      StatementCase{"  response\ttask [ 'T 2' ] error loctext[\"x\"];", 1, 6, "T 2", true},
-                      StatementCase{"response task[\"T3\"]cancelled;", 1, 7, "T3", true},
-                      StatementCase{"response task[\"a'b\"] success;", 1, 5, "a'b", true},
-                      StatementCase{"response task[\"T4\"] acceptedX;", 0, 0, "T4", true},
-                      StatementCase{"response task[\"T4\"] accepted1;", 0, 0, "T4", true},
-                      StatementCase{"response task[\"T5\"] unacceptable;", 0, 0, "T5", true},
-                      StatementCase{"response task[\"T6\"] Success;", 0, 0, "T6", true},
-                      StatementCase{"response unacceptable;", 1, 0, "OLD", false},
-                      StatementCase{"response  unacceptable", 1, 0, "OLD", false},
-                      StatementCase{"response task[\"T7\" unacceptable;", 0, 0, "OLD", false},
-                      StatementCase{"response task[\"T8] unacceptable;", 0, 0, "OLD", false},
-                      StatementCase{"response unacceptableX;", 0, 0, "OLD", false},
-                      StatementCase{"response;", 0, 0, "OLD", false},
-                      StatementCase{"responsetask[\"T9\"] success;", 0, 0, "OLD", false},
-                      StatementCase{"welcome client;", 1, 1, "OLD", false},
-                      StatementCase{" welcome\n", 1, 1, "OLD", false}, StatementCase{"welcome;", 0, 0, "OLD", false},
-                      StatementCase{"unwelcome bad password;", 1, 2, "OLD", false},
-                      StatementCase{"unwelcome;", 0, 0, "OLD", false},
-                      StatementCase{"Welcome client;", 0, 0, "OLD", false}, StatementCase{"", 0, 0, "OLD", false}));
+    ::testing::Values(
+        StatementCase{"Accepted", "response task[\"T1\"] accepted;", 1, 3, "T1", true},
+        StatementCase{"SuccessSingleQuotedTask", "response task['T1'] success text[\"a\"];", 1, 5, "T1", true},
+        StatementCase{"ErrorWithBlanksAndTab", "  response\ttask [ 'T 2' ] error loctext[\"x\"];", 1, 6, "T 2", true},
+        StatementCase{"CancelledWithoutBlank", "response task[\"T3\"]cancelled;", 1, 7, "T3", true},
+        StatementCase{"TaskWithSingleQuote", "response task[\"a'b\"] success;", 1, 5, "a'b", true},
+        StatementCase{"AcceptedX", "response task[\"T4\"] acceptedX;", 0, 0, "T4", true},
+        StatementCase{"Accepted1", "response task[\"T4\"] accepted1;", 0, 0, "T4", true},
+        StatementCase{"TaskUnacceptable", "response task[\"T5\"] unacceptable;", 0, 0, "T5", true},
+        StatementCase{"SuccessCapital", "response task[\"T6\"] Success;", 0, 0, "T6", true},
+        StatementCase{"Unacceptable", "response unacceptable;", 1, 0, "OLD", false},
+        StatementCase{"UnacceptableWithoutSemicolon", "response  unacceptable", 1, 0, "OLD", false},
+        StatementCase{"TaskUnterminatedBracket", "response task[\"T7\" unacceptable;", 0, 0, "OLD", false},
+        StatementCase{"TaskUnterminatedQuote", "response task[\"T8] unacceptable;", 0, 0, "OLD", false},
+        StatementCase{"UnacceptableX", "response unacceptableX;", 0, 0, "OLD", false},
+        StatementCase{"ResponseAlone", "response;", 0, 0, "OLD", false},
+        StatementCase{"ResponseTaskWithoutBlank", "responsetask[\"T9\"] success;", 0, 0, "OLD", false},
+        StatementCase{"Welcome", "welcome client;", 1, 1, "OLD", false},
+        StatementCase{"WelcomeWithBlanks", " welcome\n", 1, 1, "OLD", false},
+        StatementCase{"WelcomeAlone", "welcome;", 0, 0, "OLD", false},
+        StatementCase{"Unwelcome", "unwelcome bad password;", 1, 2, "OLD", false},
+        StatementCase{"UnwelcomeAlone", "unwelcome;", 0, 0, "OLD", false},
+        StatementCase{"WelcomeCapital", "Welcome client;", 0, 0, "OLD", false},
+        StatementCase{"Empty", "", 0, 0, "OLD", false}),
+    [](const ::testing::TestParamInfo<StatementCase>& info) { return std::string(info.param.name); });
 
 TEST(ResponseParserTest, StartsEmpty)
 {

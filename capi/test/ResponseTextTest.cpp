@@ -11,6 +11,7 @@ using namespace responsetext;
 namespace {
 
 struct ValueCase {
+    const char* name; // of the test case
     const char* text;
     const char* value; // nullptr: no value
 };
@@ -32,13 +33,19 @@ TEST_P(GetDataTest, RawTextBetweenQuotes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GetDataTest,
-                         ::testing::Values(ValueCase{"\"abc\" rest", "abc"}, ValueCase{"  'a\"b'", "a\"b"},
-                                           ValueCase{"\"a\\\"b\" x", "a\\\"b"}, ValueCase{"'it\\'s'", "it\\'s"},
-                                           ValueCase{"\"\"", ""}, ValueCase{"\"unterminated", nullptr},
-                                           ValueCase{"\"ends in backslash\\", nullptr}, ValueCase{"] \"x\"", nullptr},
-                                           ValueCase{"", nullptr}));
+                         ::testing::Values(ValueCase{"DoubleQuoted", "\"abc\" rest", "abc"},
+                                           ValueCase{"SingleQuotedWithDoubleQuote", "  'a\"b'", "a\"b"},
+                                           ValueCase{"EscapedDoubleQuote", "\"a\\\"b\" x", "a\\\"b"},
+                                           ValueCase{"EscapedSingleQuote", "'it\\'s'", "it\\'s"},
+                                           ValueCase{"Empty", "\"\"", ""},
+                                           ValueCase{"Unterminated", "\"unterminated", nullptr},
+                                           ValueCase{"EndsInBackslash", "\"ends in backslash\\", nullptr},
+                                           ValueCase{"NoQuoteFirst", "] \"x\"", nullptr},
+                                           ValueCase{"NoText", "", nullptr}),
+                         [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 struct ClauseCase {
+    const char* name; // of the test case
     const char* text;
     const char* firstValue; // nullptr: no clause
     const char* afterEnd;   // text after the clause end; nullptr: no end
@@ -68,16 +75,25 @@ TEST_P(FindTextTest, ClauseStartAndEnd)
 
 INSTANTIATE_TEST_SUITE_P(
     Clauses, FindTextTest,
-    ::testing::Values(
-        ClauseCase{"text[\"a\"];", "\"a\"];", ";"}, ClauseCase{"text [ 'a' ] more;", "'a' ] more;", " more;"},
-        ClauseCase{"context[\"a\"];", nullptr, nullptr}, ClauseCase{"texts[\"a\"];", nullptr, nullptr},
-        ClauseCase{"text1[\"a\"];", nullptr, nullptr}, ClauseCase{"context[\"a\"] text[\"b\"]", "\"b\"]", ""},
-        ClauseCase{"x-text[\"a\"]", "\"a\"]", ""}, ClauseCase{"text[a]", nullptr, nullptr},
-        ClauseCase{"text \"a\"", nullptr, nullptr}, ClauseCase{"text[\"a]\" ]x", "\"a]\" ]x", "x"},
-        ClauseCase{"text[\"a\" [\"b\"] ]x", "\"a\" [\"b\"] ]x", "x"}, ClauseCase{"text['a\"' ]x", "'a\"' ]x", "x"},
-        ClauseCase{"text[\"a'\" ]x", "\"a'\" ]x", "x"}, ClauseCase{"text[\"a\" \\] ]x", "\"a\" \\] ]x", "x"},
-        ClauseCase{"text[\"a\\\"]\" ]x", "\"a\\\"]\" ]x", "x"}, ClauseCase{"text[\"a\"", "\"a\"", nullptr},
-        ClauseCase{"text[\"a\" [ ]", "\"a\" [ ]", nullptr}, ClauseCase{"text[\"a\" \\", "\"a\" \\", nullptr}));
+    ::testing::Values(ClauseCase{"Plain", "text[\"a\"];", "\"a\"];", ";"},
+                      ClauseCase{"BlanksAroundValue", "text [ 'a' ] more;", "'a' ] more;", " more;"},
+                      ClauseCase{"ContextIsNoText", "context[\"a\"];", nullptr, nullptr},
+                      ClauseCase{"TextsIsNoText", "texts[\"a\"];", nullptr, nullptr},
+                      ClauseCase{"Text1IsNoText", "text1[\"a\"];", nullptr, nullptr},
+                      ClauseCase{"TextAfterContext", "context[\"a\"] text[\"b\"]", "\"b\"]", ""},
+                      ClauseCase{"TextAfterHyphen", "x-text[\"a\"]", "\"a\"]", ""},
+                      ClauseCase{"UnquotedValue", "text[a]", nullptr, nullptr},
+                      ClauseCase{"NoBracket", "text \"a\"", nullptr, nullptr},
+                      ClauseCase{"BracketInDoubleQuotes", "text[\"a]\" ]x", "\"a]\" ]x", "x"},
+                      ClauseCase{"NestedBrackets", "text[\"a\" [\"b\"] ]x", "\"a\" [\"b\"] ]x", "x"},
+                      ClauseCase{"DoubleQuoteInSingleQuotes", "text['a\"' ]x", "'a\"' ]x", "x"},
+                      ClauseCase{"SingleQuoteInDoubleQuotes", "text[\"a'\" ]x", "\"a'\" ]x", "x"},
+                      ClauseCase{"EscapedBracket", "text[\"a\" \\] ]x", "\"a\" \\] ]x", "x"},
+                      ClauseCase{"EscapedQuoteBeforeBracket", "text[\"a\\\"]\" ]x", "\"a\\\"]\" ]x", "x"},
+                      ClauseCase{"NoClosingBracket", "text[\"a\"", "\"a\"", nullptr},
+                      ClauseCase{"OnlyInnerBracketsClosed", "text[\"a\" [ ]", "\"a\" [ ]", nullptr},
+                      ClauseCase{"EndsInBackslash", "text[\"a\" \\", "\"a\" \\", nullptr}),
+    [](const ::testing::TestParamInfo<ClauseCase>& info) { return std::string(info.param.name); });
 
 TEST(FindAttrListTest, FindsOnlyAttributeLists)
 {
@@ -91,6 +107,7 @@ TEST(FindAttrListTest, FindsOnlyAttributeLists)
 }
 
 struct ErrorInfoCase {
+    const char* name; // of the test case
     const char* text;
     std::size_t max;
     std::vector<unsigned char> bytes;
@@ -110,13 +127,15 @@ TEST_P(GetErrorInfoTest, CollectsHexBytes)
     EXPECT_EQ(out[c.max], 0xEE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, GetErrorInfoTest,
-                         ::testing::Values(ErrorInfoCase{"sense 0x70 0x00 0x05 10 0x24", 80, {0x70, 0x00, 0x05, 0x24}},
-                                           ErrorInfoCase{"0x70,0x01,0x02", 2, {0x70, 0x01}},
-                                           ErrorInfoCase{"no bytes here", 80, {}},
-                                           ErrorInfoCase{"0x1234 0xFF", 80, {0x34, 0xFF}},
-                                           ErrorInfoCase{"0x5", 80, {0x05}}, ErrorInfoCase{"0x", 80, {0x00}},
-                                           ErrorInfoCase{"0x123456789abcdef0123456 0x01", 80, {0x56, 0x01}}));
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, GetErrorInfoTest,
+    ::testing::Values(ErrorInfoCase{"SenseBytes", "sense 0x70 0x00 0x05 10 0x24", 80, {0x70, 0x00, 0x05, 0x24}},
+                      ErrorInfoCase{"CommasAndMaximum", "0x70,0x01,0x02", 2, {0x70, 0x01}},
+                      ErrorInfoCase{"NoBytes", "no bytes here", 80, {}},
+                      ErrorInfoCase{"LowByteOfLongerNumbers", "0x1234 0xFF", 80, {0x34, 0xFF}},
+                      ErrorInfoCase{"OneDigit", "0x5", 80, {0x05}}, ErrorInfoCase{"PrefixOnly", "0x", 80, {0x00}},
+                      ErrorInfoCase{"VeryLongNumber", "0x123456789abcdef0123456 0x01", 80, {0x56, 0x01}}),
+    [](const ::testing::TestParamInfo<ErrorInfoCase>& info) { return std::string(info.param.name); });
 
 TEST(SkipBlanksTest, StopsAtFirstNonBlankOrEnd)
 {

@@ -48,6 +48,7 @@ TEST(CopyTimestampTest, KeepsTwentyFourCharacters)
 }
 
 struct NumberCase {
+    const char* name; // of the test case
     const char* text;
     int base;
     long long expected;
@@ -62,17 +63,21 @@ TEST_P(ReadNumberTest, LeadingNumberSaturated)
     EXPECT_EQ(readNumber(text.data(), text.data() + text.size(), c.base), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, ReadNumberTest,
-                         ::testing::Values(NumberCase{"12abc", 10, 12}, NumberCase{"  -5", 10, -5},
-                                           NumberCase{"+7", 10, 7}, NumberCase{"", 10, 0}, NumberCase{"abc", 10, 0},
-                                           NumberCase{"0x1F", 0, 31}, NumberCase{"0X1f", 0, 31},
-                                           NumberCase{"017", 0, 15}, NumberCase{"08", 0, 0}, NumberCase{"0x", 0, 0},
-                                           NumberCase{"0xg", 0, 0}, NumberCase{"ff", 16, 255},
-                                           NumberCase{"0xff", 16, 255}, NumberCase{"012", 10, 12},
-                                           NumberCase{"99999999999999999999999", 10, LLONG_MAX},
-                                           NumberCase{"-9223372036854775808", 10, LLONG_MIN},
-                                           NumberCase{"-99999999999999999999999", 0, LLONG_MIN},
-                                           NumberCase{"0xffffffffffffffffffff", 0, LLONG_MAX}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ReadNumberTest,
+    ::testing::Values(NumberCase{"TrailingLetters", "12abc", 10, 12},
+                      NumberCase{"LeadingBlanksAndMinus", "  -5", 10, -5}, NumberCase{"Plus", "+7", 10, 7},
+                      NumberCase{"Empty", "", 10, 0}, NumberCase{"NoDigits", "abc", 10, 0},
+                      NumberCase{"HexPrefix", "0x1F", 0, 31}, NumberCase{"HexPrefixCapital", "0X1f", 0, 31},
+                      NumberCase{"OctalPrefix", "017", 0, 15}, NumberCase{"BadOctal", "08", 0, 0},
+                      NumberCase{"HexPrefixOnly", "0x", 0, 0}, NumberCase{"HexPrefixBadDigit", "0xg", 0, 0},
+                      NumberCase{"Base16", "ff", 16, 255}, NumberCase{"Base16WithPrefix", "0xff", 16, 255},
+                      NumberCase{"Base10LeadingZero", "012", 10, 12},
+                      NumberCase{"OverflowSaturates", "99999999999999999999999", 10, LLONG_MAX},
+                      NumberCase{"Minimum", "-9223372036854775808", 10, LLONG_MIN},
+                      NumberCase{"UnderflowSaturates", "-99999999999999999999999", 0, LLONG_MIN},
+                      NumberCase{"HexOverflowSaturates", "0xffffffffffffffffffff", 0, LLONG_MAX}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadNumberTest, StopsAtTheValueEnd)
 {
@@ -105,6 +110,7 @@ TEST(MegabytesTest, WholeMegabytesTowardZero)
 }
 
 struct FlagCase {
+    const char* name; // of the test case
     const char* value;
     const char* word;
     int expected;
@@ -119,10 +125,13 @@ TEST_P(FlagTest, BeginsWithWordAnyCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, FlagTest,
-                         ::testing::Values(FlagCase{"true", "true", 1}, FlagCase{"TRUE", "true", 1},
-                                           FlagCase{"Trueish", "true", 1}, FlagCase{"tru", "true", 0},
-                                           FlagCase{"", "true", 0}, FlagCase{" true", "true", 0},
-                                           FlagCase{"LOADED", "loaded", 1}, FlagCase{"unloaded", "loaded", 0}));
+                         ::testing::Values(FlagCase{"Lower", "true", "true", 1}, FlagCase{"Upper", "TRUE", "true", 1},
+                                           FlagCase{"LongerWord", "Trueish", "true", 1},
+                                           FlagCase{"ShorterWord", "tru", "true", 0}, FlagCase{"Empty", "", "true", 0},
+                                           FlagCase{"LeadingBlank", " true", "true", 0},
+                                           FlagCase{"LoadedUpper", "LOADED", "loaded", 1},
+                                           FlagCase{"UnloadedIsNotLoaded", "unloaded", "loaded", 0}),
+                         [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
 TEST(TrueOrOneTest, TrueAnyCaseOrExactlyOne)
 {

@@ -84,8 +84,10 @@ const std::vector<std::unique_ptr<Object>>& Catalogue::objects(int type) const
 
 Object* Catalogue::find(int type, std::string_view attribute, std::string_view value)
 {
+    // The attribute is looked up in the schema once, not for every object.
+    const AttributeSpec* spec = findAttribute(type, attribute);
     for (auto& o : objects_.at(static_cast<std::size_t>(type))) {
-        auto v = this->value(*o, attribute);
+        auto v = this->value(*o, spec, attribute);
         if (v && *v == value)
             return o.get();
     }
@@ -99,7 +101,12 @@ const Object* Catalogue::find(int type, std::string_view attribute, std::string_
 
 std::optional<std::string> Catalogue::value(const Object& object, std::string_view attribute) const
 {
-    const AttributeSpec* spec = findAttribute(object.type, attribute);
+    return value(object, findAttribute(object.type, attribute), attribute);
+}
+
+std::optional<std::string> Catalogue::value(const Object& object, const AttributeSpec* spec,
+                                            std::string_view attribute) const
+{
     if (spec == nullptr) {
         const std::string* v = stored(object, attribute);
         return v != nullptr ? std::optional<std::string>(*v) : std::nullopt;

@@ -76,6 +76,9 @@ public:
     std::string makeId(int type);
 
 private:
+    // value() with the attribute's schema entry (nullptr: not in the schema)
+    // already looked up.
+    std::optional<std::string> value(const Object& object, const AttributeSpec* spec, std::string_view attribute) const;
     std::optional<std::string> computed(const Object& object, const AttributeSpec& spec) const;
 
     Clock clock_;

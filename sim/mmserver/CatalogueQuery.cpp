@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 namespace catalogue {
 
@@ -86,24 +87,82 @@ std::vector<Step> plan(int driver, const std::vector<int>& needed)
     return steps;
 }
 
-std::vector<const Object*> related(const Catalogue& cat, const Step& step, const Row& row)
-{
-    std::vector<const Object*> out;
-    if (step.parent < 0) {
-        for (const auto& o : cat.objects(step.type))
-            out.push_back(o.get());
-        return out;
+// The objects of one step's kind that each row may bind, found by the
+// value that relates them to the row's parent object: one pass over the
+// kind per request, not one per row. Each list keeps catalogue order.
+class StepIndex {
+public:
+    StepIndex(const Catalogue& cat, const Step& step) : cat_(cat), step_(step)
+    {
+        for (const auto& o : cat.objects(step.type)) {
+            if (step.parent < 0) {
+                all_.push_back(o.get());
+                continue;
+            }
+            std::string key = cat.text(*o, step.ownAttr);
+            if (!key.empty())
+                byKey_[std::move(key)].push_back(o.get());
+        }
     }
-    const Object* parent = row[step.parent];
-    if (parent == nullptr)
-        return out;
-    std::string key = cat.text(*parent, step.parentAttr);
-    if (key.empty())
-        return out;
-    for (const auto& o : cat.objects(step.type))
-        if (cat.text(*o, step.ownAttr) == key)
-            out.push_back(o.get());
-    return out;
+
+    const std::vector<const Object*>& related(const Row& row) const
+    {
+        if (step_.parent < 0)
+            return all_;
+        const Object* parent = row[step_.parent];
+        if (parent == nullptr)
+            return none_;
+        auto it = byKey_.find(cat_.text(*parent, step_.parentAttr));
+        return it == byKey_.end() ? none_ : it->second;
+    }
+
+private:
+    const Catalogue& cat_;
+    const Step& step_;
+    std::vector<const Object*> all_;
+    std::unordered_map<std::string, std::vector<const Object*>> byKey_;
+    const std::vector<const Object*> none_;
+};
+
+// Orders the rows as a stable sort by the order keys would. With a range,
+// only the rows up to its end are put in order (and kept): a request for
+// the n-th drive does not sort every drive. Each row's key values are read
+// once, not at every comparison.
+void orderRows(const Catalogue& cat, const Query& query, std::vector<Row>& rows)
+{
+    std::vector<std::vector<std::string>> values(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (const OrderKey& key : query.order)
+            values[i].push_back(operandValue(cat, key.ref, rows[i]).value_or(std::string()));
+    auto keyOrder = [&](std::size_t a, std::size_t b) {
+        for (std::size_t k = 0; k < query.order.size(); ++k) {
+            int c = compareKeyValues(query.order[k], values[a][k], values[b][k]);
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    };
+    std::vector<std::size_t> places(rows.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        places[i] = i;
+    const long long wanted = query.range ? std::max(query.range->last, 0LL) : -1;
+    if (wanted >= 0 && static_cast<unsigned long long>(wanted) < places.size()) {
+        // Ties go by catalogue order, which is what keeps a sort stable.
+        auto middle = places.begin() + static_cast<std::ptrdiff_t>(wanted);
+        std::partial_sort(places.begin(), middle, places.end(), [&](std::size_t a, std::size_t b) {
+            int c = keyOrder(a, b);
+            return c != 0 ? c < 0 : a < b;
+        });
+        places.erase(middle, places.end());
+    } else {
+        std::stable_sort(places.begin(), places.end(),
+                         [&](std::size_t a, std::size_t b) { return keyOrder(a, b) < 0; });
+    }
+    std::vector<Row> ordered;
+    ordered.reserve(places.size());
+    for (std::size_t i : places)
+        ordered.push_back(rows[i]);
+    rows = std::move(ordered);
 }
 
 } // namespace
@@ -127,18 +186,21 @@ std::vector<Row> select(const Catalogue& cat, const Query& query)
         rows.push_back(r);
     }
     for (const Step& step : plan(query.driver, needed)) {
+        const StepIndex index(cat, step);
         std::vector<Row> grown;
+        auto grow = [&](const Row& r, const Object* o) {
+            if (grown.size() >= maxRows)
+                throw RequestError("request joins more than " + std::to_string(maxRows) + " combinations");
+            Row g = r;
+            g[step.type] = o;
+            grown.push_back(g);
+        };
         for (const Row& r : rows) {
-            std::vector<const Object*> objects = related(cat, step, r);
+            const std::vector<const Object*>& objects = index.related(r);
             if (objects.empty())
-                objects.push_back(nullptr);
-            for (const Object* o : objects) {
-                if (grown.size() >= maxRows)
-                    throw RequestError("request joins more than " + std::to_string(maxRows) + " combinations");
-                Row g = r;
-                g[step.type] = o;
-                grown.push_back(g);
-            }
+                grow(r, nullptr);
+            for (const Object* o : objects)
+                grow(r, o);
         }
         rows = std::move(grown);
     }
@@ -155,8 +217,7 @@ std::vector<Row> select(const Catalogue& cat, const Query& query)
             selected.push_back(r);
     }
     if (!query.order.empty())
-        std::stable_sort(selected.begin(), selected.end(),
-                         [&](const Row& a, const Row& b) { return compareRows(cat, query.order, a, b) < 0; });
+        orderRows(cat, query, selected);
     if (query.range) {
         std::vector<Row> cut;
         for (std::size_t i = 0; i < selected.size(); ++i) {

@@ -1,11 +1,39 @@
 #include "CatalogueSchema.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace catalogue {
 
 namespace {
+
+// Names and keys are ASCII and the server runs in the C locale, where
+// tolower folds A-Z only; folding here spares every attribute lookup a call
+// into the locale. Compared as unsigned, as tolower's results are.
+unsigned char fold(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+bool lessNoCase(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = fold(a[i]);
+        const unsigned char y = fold(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+std::string folded(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(fold(c));
+    return out;
+}
 
 constexpr AttrKind S = AttrKind::Stored;
 constexpr AttrKind C = AttrKind::Computed;
@@ -305,6 +333,45 @@ const std::vector<TypeSpec>& types()
     return all;
 }
 
+// The attribute an alias or a name means, by walking the kind's lists.
+const AttributeSpec* resolveAttribute(const TypeSpec& spec, std::string_view name)
+{
+    for (const auto& [alias, target] : spec.aliases)
+        if (equalNoCase(alias, name))
+            name = target;
+    for (const auto& attr : spec.attributes)
+        if (equalNoCase(attr.name, name))
+            return &attr;
+    return nullptr;
+}
+
+// Every name and alias of a kind, folded to lower case and sorted, with
+// the attribute it means: one binary search per lookup instead of a walk
+// over both lists.
+struct NamedAttribute {
+    std::string folded;
+    const AttributeSpec* spec;
+};
+
+std::vector<std::vector<NamedAttribute>> makeAttributeIndex()
+{
+    std::vector<std::vector<NamedAttribute>> index(TypeCount);
+    for (int type = 0; type < TypeCount; ++type) {
+        const TypeSpec& spec = typeSpec(type);
+        std::vector<NamedAttribute>& names = index[static_cast<std::size_t>(type)];
+        for (const auto& attr : spec.attributes)
+            names.push_back({folded(attr.name), resolveAttribute(spec, attr.name)});
+        for (const auto& alias : spec.aliases)
+            names.push_back({folded(alias.first), resolveAttribute(spec, alias.first)});
+        std::stable_sort(names.begin(), names.end(),
+                         [](const NamedAttribute& a, const NamedAttribute& b) { return a.folded < b.folded; });
+        names.erase(std::unique(names.begin(), names.end(),
+                                [](const NamedAttribute& a, const NamedAttribute& b) { return a.folded == b.folded; }),
+                    names.end());
+    }
+    return index;
+}
+
 } // namespace
 
 const TypeSpec& typeSpec(int type)
@@ -337,14 +404,12 @@ bool isView(int type, std::string_view name)
 
 const AttributeSpec* findAttribute(int type, std::string_view name)
 {
-    const TypeSpec& spec = typeSpec(type);
-    for (const auto& [alias, target] : spec.aliases)
-        if (equalNoCase(alias, name))
-            name = target;
-    for (const auto& attr : spec.attributes)
-        if (equalNoCase(attr.name, name))
-            return &attr;
-    return nullptr;
+    static const std::vector<std::vector<NamedAttribute>> index = makeAttributeIndex();
+    const std::vector<NamedAttribute>& names = index.at(static_cast<std::size_t>(type));
+    auto it = std::lower_bound(names.begin(), names.end(), name, [](const NamedAttribute& entry, std::string_view n) {
+        return lessNoCase(entry.folded, n);
+    });
+    return it != names.end() && equalNoCase(it->folded, name) ? it->spec : nullptr;
 }
 
 std::string canonicalAttribute(int type, std::string_view name)
@@ -391,16 +456,14 @@ bool equalNoCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (fold(a[i]) != fold(b[i]))
             return false;
     return true;
 }
 
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    return lessNoCase(a, b);
 }
 
 } // namespace catalogue

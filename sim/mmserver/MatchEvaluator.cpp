@@ -94,14 +94,20 @@ bool matches(const Catalogue& cat, const Expr& e, const Row& row)
     return a && compare(f, *a, *b);
 }
 
+int compareKeyValues(const OrderKey& key, const std::string& x, const std::string& y)
+{
+    int c = key.numeric ? compareNumbers(x, y) : compareStrings(x, y);
+    return key.descending ? -c : c;
+}
+
 int compareRows(const Catalogue& cat, const std::vector<OrderKey>& keys, const Row& a, const Row& b)
 {
     for (const OrderKey& key : keys) {
         std::string x = operandValue(cat, key.ref, a).value_or(std::string());
         std::string y = operandValue(cat, key.ref, b).value_or(std::string());
-        int c = key.numeric ? compareNumbers(x, y) : compareStrings(x, y);
+        int c = compareKeyValues(key, x, y);
         if (c != 0)
-            return key.descending ? -c : c;
+            return c;
     }
     return 0;
 }

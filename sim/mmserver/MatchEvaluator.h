@@ -26,6 +26,10 @@ std::optional<std::string> operandValue(const Catalogue& cat, const Expr& operan
 // A condition of parseMatch. Comparisons with a missing operand are false.
 bool matches(const Catalogue& cat, const Expr& condition, const Row& row);
 
+// Negative, 0 or positive as the value x of an order key sorts before,
+// with or after its value y.
+int compareKeyValues(const OrderKey& key, const std::string& x, const std::string& y);
+
 // Negative, 0 or positive as a sorts before, with or after b.
 int compareRows(const Catalogue& cat, const std::vector<OrderKey>& keys, const Row& a, const Row& b);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace catalogue {
 
@@ -73,20 +74,26 @@ CatalogueService::chooseDrive(const Pending& p, const Object& cartridge, SteadyT
             candidates.push_back(d);
     } else {
         std::string library = cat.text(cartridge, "LibraryName");
+        // Each name read once, not at every comparison.
+        std::vector<std::pair<std::string, Object*>> named;
         for (const auto& d : cat.objects(Drive))
             if (cat.text(*d, "LibraryName") == library && usable(cat, *d))
-                candidates.push_back(d.get());
-        std::sort(candidates.begin(), candidates.end(), [&](const Object* a, const Object* b) {
-            return cat.text(*a, "DriveName") < cat.text(*b, "DriveName");
-        });
+                named.emplace_back(cat.text(*d, "DriveName"), d.get());
+        std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         // A mount for a host goes to a drive that host's drive manager
         // serves, when there is one.
-        std::vector<Object*> onHost;
-        for (Object* d : candidates)
+        std::unordered_map<std::string, int> managersOnHost;
+        if (!p.where.empty())
             for (const auto& dm : cat.objects(DriveManager))
-                if (cat.text(*dm, "DriveName") == cat.text(*d, "DriveName") && !p.where.empty() &&
-                    equalNoCase(cat.text(*dm, "DMHost"), p.where))
-                    onHost.push_back(d);
+                if (equalNoCase(cat.text(*dm, "DMHost"), p.where))
+                    ++managersOnHost[cat.text(*dm, "DriveName")];
+        std::vector<Object*> onHost;
+        for (const auto& [name, d] : named) {
+            candidates.push_back(d);
+            auto served = managersOnHost.find(name);
+            if (served != managersOnHost.end())
+                onHost.insert(onHost.end(), static_cast<std::size_t>(served->second), d);
+        }
         if (!onHost.empty())
             candidates = onHost;
     }

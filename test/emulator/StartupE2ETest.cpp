@@ -195,6 +195,9 @@ TEST_F(StartupE2E, NoServerEndsWithAFailureStatusAfterTheWait)
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 2);
     EXPECT_NE(readWholeFile(dir.file("trace.log")).find("Error: cannot connect to Zuld server"), std::string::npos);
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "zuld6261: cannot connect to Zuld server 127.0.0.1 port 1; "
+                                                     "exiting in 1 s (trace file " +
+                                                         dir.file("trace.log") + ")\n");
     EXPECT_FALSE(connectsTo(lmPort));
 }
 
@@ -203,12 +206,19 @@ TEST_F(StartupE2E, TraceIsNotWrittenThroughASymlink)
     writeFile(dir.file("victim"), "");
     ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("trace.log").c_str()), 0);
     auto daemon = start({"-h", "127.0.0.1", "-P", "1", "-lf", dir.file("trace.log"), "-hf", dir.file("lmclients.txt"),
-                         "-cf", dir.file("absent.cfg")});
+                         "-cf", dir.file("absent.cfg"), "-verbose"});
     const std::optional<int> status = daemon->wait(20s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 2);
     EXPECT_EQ(readWholeFile(dir.file("victim")), "");
-    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "Error 2: cannot open config file: No such file or directory\n");
+    // The unknown option is named once, though the command line is read twice.
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")),
+              "warning: unknown option -verbose is ignored\n"
+              "Error 2: cannot open config file " +
+                  dir.file("absent.cfg") +
+                  ": No such file or directory\n"
+                  "zuld6261: cannot connect to Zuld server 127.0.0.1 port 1; exiting in 0 s (trace file " +
+                  dir.file("trace.log") + ")\n");
 }
 
 TEST_F(StartupE2E, TakenLmPortEndsWithAFailureStatus)
@@ -231,6 +241,11 @@ TEST_F(StartupE2E, TakenLmPortEndsWithAFailureStatus)
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 2);
     EXPECT_NE(readWholeFile(dir.file("trace.log")).find("Error: cannot establish server socket"), std::string::npos);
+    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "zuld6261: cannot establish server socket on port " +
+                                                         std::to_string(lmPort) +
+                                                         " (127.0.0.1): Address already in use; exiting in 0 s "
+                                                         "(trace file " +
+                                                         dir.file("trace.log") + ")\n");
 }
 
 TEST_F(StartupE2E, CommandLineWinsAndDetachKeepsTheProcessId)

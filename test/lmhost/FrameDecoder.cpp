@@ -1,9 +1,8 @@
 #include "FrameDecoder.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "EbcdicTables.h"
+#include "FrameFields.h"
+#include "TextFormat.h"
 
 namespace {
 
@@ -34,16 +33,6 @@ const char* typeName(std::uint8_t type)
     return "unknown type";
 }
 
-__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...)
-{
-    char line[128];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(line, sizeof line, fmt, args);
-    va_end(args);
-    return line;
-}
-
 } // namespace
 
 std::string decodeFrame(const std::vector<std::uint8_t>& f)
@@ -56,6 +45,7 @@ std::string decodeFrame(const std::vector<std::uint8_t>& f)
     std::string out = format("type 0x%02x (", f[14]) + typeName(f[14]) + ")";
     out += format("  count %u  origin %u  destination %u", count, f[3], f[4]);
     out += format("  drive 0x%02x  message id 0x%08x\n", f[15], messageId);
+    out += decodeFields(f);
     for (std::size_t at = kBodyStart; at < f.size(); at += kBytesPerLine) {
         std::string hex, text;
         for (std::size_t i = at; i < at + kBytesPerLine && i < f.size(); ++i) {

@@ -16,6 +16,8 @@
 
 #include "EbcdicTables.h"
 #include "FrameDecoder.h"
+#include "FrameFields.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
 
 namespace {
@@ -28,6 +30,8 @@ constexpr std::size_t kOrderBlockInBody = 18; // frame offset 38
 constexpr std::size_t kOrderBlockSize = 18;
 constexpr std::size_t kCompletionCode = 46;
 constexpr std::uint8_t kFirstDrive = 1; // destination byte: subsystem 1
+// zuld6261 sends completions after this long without a frame.
+constexpr int kEmulatorIdleSeconds = 10;
 
 int usage(const char* why)
 {
@@ -59,6 +63,27 @@ void show(const char* direction, const LmTestHost::Frame& frame)
     std::fflush(stdout);
 }
 
+// The initial response says at once whether the order was taken; a refused
+// order gets no completion message, so waiting for one would only hide why.
+bool accepted(const LmTestHost::Frame& answer, const char* what)
+{
+    if (answer.size() <= LmFrame::TYPE || answer[LmFrame::TYPE] != LmFrame::InitialResponse::TYPE) {
+        std::fprintf(stderr, "lmdemo: the answer to the %s order is no initial response\n", what);
+        return false;
+    }
+    if (answer.size() <= LmFrame::InitialResponse::ERA_CODE) {
+        std::fprintf(stderr, "lmdemo: the initial response to the %s order is too short (%u bytes)\n", what,
+                     static_cast<unsigned>(answer.size()));
+        return false;
+    }
+    const std::uint8_t era = answer[LmFrame::InitialResponse::ERA_CODE];
+    if (era != 0) {
+        std::fprintf(stderr, "lmdemo: the library refused the %s order: ERA 0x%02x, %s\n", what, era, eraMeaning(era));
+        return false;
+    }
+    return true;
+}
+
 // Sends one order and waits for its initial response and its completion;
 // true when the completion reports code 0.
 bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, const LmTestHost::Frame& frame,
@@ -75,7 +100,16 @@ bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, c
         std::fprintf(stderr, "lmdemo: no initial response to the %s order\n", what);
         return false;
     }
-    show("<-", initial.front());
+    const LmTestHost::Frame& answer = initial.front();
+    show("<-", answer);
+    if (!accepted(answer, what))
+        return false;
+    std::printf("the library accepted the %s; its completion message follows once the media-manager server has "
+                "finished it and zuld6261 has looked at its wait list, which it does after %d s without frames "
+                "(waiting up to %lld s)\n",
+                what, kEmulatorIdleSeconds, static_cast<long long>(bound.count()));
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
     auto completion = host.collect(1, bound);
     if (completion.empty()) {
         std::fprintf(stderr, "lmdemo: no completion of the %s order within %lld s\n", what,
@@ -83,6 +117,8 @@ bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, c
         return false;
     }
     const LmTestHost::Frame& done = completion.front();
+    const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("the completion came %.1f s after the initial response\n", waited);
     show("<-", done);
     if (done.size() <= kCompletionCode || done[kCompletionCode] != 0) {
         std::fprintf(stderr, "lmdemo: the %s order did not complete successfully\n", what);

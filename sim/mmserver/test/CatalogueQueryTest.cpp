@@ -71,6 +71,36 @@ TEST_F(Select, OrderThenRange)
     }
 }
 
+TEST(SelectOrder, ARangeIsTheSliceOfTheWholeStableOrder)
+{
+    // Ties on the key (drives of one model) keep catalogue order, inside
+    // a range and across its end alike.
+    Catalogue cat;
+    std::string text;
+    for (const char* line : {"D5 MB", "D1 MA", "D4 MB", "D2 MA", "D3 MC", "D6 MA"})
+        text += std::string("Drive DriveName=") + std::string(line, 2) + " Model=" + (line + 3) + "\n";
+    loadFixture(cat, text, "ties.cat");
+    Query q;
+    q.driver = Drive;
+    q.order = parseOrder(R"(strlohi(Drive."Model"))");
+    auto names = [&] {
+        std::string out;
+        for (const Row& row : select(cat, q))
+            out += (out.empty() ? "" : " ") + cat.text(*row[Drive], "DriveName");
+        return out;
+    };
+    EXPECT_EQ(names(), "D1 D2 D6 D5 D4 D3");
+    struct Case {
+        long long first, last;
+        const char* drives;
+    };
+    for (const Case& c : {Case{1, 2, "D1 D2"}, Case{2, 4, "D2 D6 D5"}, Case{4, 4, "D5"}, Case{3, 5, "D6 D5 D4"},
+                          Case{6, 6, "D3"}, Case{1, 0, ""}, Case{5, 100, "D4 D3"}}) {
+        q.range = Range{c.first, c.last};
+        EXPECT_EQ(names(), c.drives) << c.first << ".." << c.last;
+    }
+}
+
 TEST_F(Select, OneObjectOnly)
 {
     Query q;

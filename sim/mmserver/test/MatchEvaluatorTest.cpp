@@ -34,6 +34,7 @@ std::string fixture()
 }
 
 struct Case {
+    const char* name; // of the test case
     const char* match;
     const char* cartridges; // the PCLs that match, in catalogue order
 };
@@ -76,37 +77,44 @@ TEST_P(CartridgesMatching, Match)
 INSTANTIATE_TEST_SUITE_P(
     Conditions, CartridgesMatching,
     ::testing::Values(
-        Case{R"(streq(Cartridge."CartridgePCL" "ABC001"))", "ABC001"},
-        Case{R"(streq("ABC001" Cartridge."CartridgePCL"))", "ABC001"},
-        Case{R"(strne(Cartridge."CartridgeGroupName" "0x100"))", "XYZ001"},
-        Case{R"(regex("^ABC" Cartridge."CartridgePCL"))", "ABC001 ABC002"},
-        Case{R"(regex("00[12]$" cartridge."cartridgepcl"))", "ABC001 ABC002 XYZ001"},
-        Case{R"(regex("^X" Cartridge."CartridgePCL") regex("1$" Cartridge."CartridgePCL"))", "XYZ001"},
-        Case{R"(isattr(Cartridge."UserAttribute1"))", "ABC001"},
-        Case{R"(not(isattr(Cartridge."UserAttribute1")))", "ABC002 XYZ001"},
+        Case{"StreqPcl", R"(streq(Cartridge."CartridgePCL" "ABC001"))", "ABC001"},
+        Case{"StreqOperandsSwapped", R"(streq("ABC001" Cartridge."CartridgePCL"))", "ABC001"},
+        Case{"StrneGroup", R"(strne(Cartridge."CartridgeGroupName" "0x100"))", "XYZ001"},
+        Case{"RegexPrefix", R"(regex("^ABC" Cartridge."CartridgePCL"))", "ABC001 ABC002"},
+        Case{"RegexLowerCaseNames", R"(regex("00[12]$" cartridge."cartridgepcl"))", "ABC001 ABC002 XYZ001"},
+        Case{"TwoConditionsBothHold", R"(regex("^X" Cartridge."CartridgePCL") regex("1$" Cartridge."CartridgePCL"))",
+             "XYZ001"},
+        Case{"IsAttr", R"(isattr(Cartridge."UserAttribute1"))", "ABC001"},
+        Case{"NotIsAttr", R"(not(isattr(Cartridge."UserAttribute1")))", "ABC002 XYZ001"},
         // Numbers compare as numbers, texts as texts.
-        Case{R"(numgt(Cartridge."CartridgeNumberMounts" "10"))", "ABC001 XYZ001"},
-        Case{R"(strgt(Cartridge."CartridgeNumberMounts" "10"))", "ABC001 ABC002 XYZ001"},
-        Case{R"(numle(Cartridge."CartridgeNumberMounts" "12"))", "ABC001 ABC002"},
-        Case{R"(numeq(Cartridge."CartridgePCL" "1"))", ""},
-        Case{R"(strlt(Cartridge."CartridgePCL" "ABC002"))", "ABC001"},
-        Case{R"(strge(Cartridge."CartridgePCL" "ABC002"))", "ABC002 XYZ001"},
+        Case{"NumgtAsNumbers", R"(numgt(Cartridge."CartridgeNumberMounts" "10"))", "ABC001 XYZ001"},
+        Case{"StrgtAsTexts", R"(strgt(Cartridge."CartridgeNumberMounts" "10"))", "ABC001 ABC002 XYZ001"},
+        Case{"Numle", R"(numle(Cartridge."CartridgeNumberMounts" "12"))", "ABC001 ABC002"},
+        Case{"NumeqOnText", R"(numeq(Cartridge."CartridgePCL" "1"))", ""},
+        Case{"Strlt", R"(strlt(Cartridge."CartridgePCL" "ABC002"))", "ABC001"},
+        Case{"Strge", R"(strge(Cartridge."CartridgePCL" "ABC002"))", "ABC002 XYZ001"},
         // Related objects of other kinds.
-        Case{R"(streq(Volume."VolumeName" "V2"))", "XYZ001"}, Case{R"(streq(Slot."SlotName" "S1"))", "ABC001"},
-        Case{R"(streq(Drive."DriveName" "D1"))", "ABC002"}, Case{R"(streq(Library."LMName" "LM1"))", "ABC001 ABC002"},
-        Case{R"(strne(LM."LMStateHard" "ready"))", "XYZ001"},
-        Case{R"(streq(SlotGroup."SlotGroupName" "G1"))", "ABC001"},
-        Case{R"(streq(SlotGroup."SlotGroupName" "G2"))", ""},
-        Case{R"(streq(Cartridge."CartridgeID" Slot."CartridgeID"))", "ABC001"},
+        Case{"RelatedVolume", R"(streq(Volume."VolumeName" "V2"))", "XYZ001"},
+        Case{"RelatedSlot", R"(streq(Slot."SlotName" "S1"))", "ABC001"},
+        Case{"RelatedDrive", R"(streq(Drive."DriveName" "D1"))", "ABC002"},
+        Case{"RelatedLibrary", R"(streq(Library."LMName" "LM1"))", "ABC001 ABC002"},
+        Case{"LibraryManagerView", R"(strne(LM."LMStateHard" "ready"))", "XYZ001"},
+        Case{"RelatedSlotGroup", R"(streq(SlotGroup."SlotGroupName" "G1"))", "ABC001"},
+        Case{"EmptySlotGroup", R"(streq(SlotGroup."SlotGroupName" "G2"))", ""},
+        Case{"SameIdOfSlot", R"(streq(Cartridge."CartridgeID" Slot."CartridgeID"))", "ABC001"},
         Case{
+            "PartitionView",
             R"(and(streq(Cartridge."CartridgeID" Partition."CartridgeID") streq(Partition."PartitionAllocatable" "true")))",
             "ABC002"},
-        Case{R"(or(streq(Volume."VolumeName" "V1") streq(Drive."DriveName" "D1")))", "ABC001 ABC002"},
+        Case{"OrOfRelated", R"(or(streq(Volume."VolumeName" "V1") streq(Drive."DriveName" "D1")))", "ABC001 ABC002"},
         // A missing related object makes a comparison false either way.
-        Case{R"(streq(Volume."VolumeName" ""))", ""}, Case{R"(strne(Volume."VolumeName" "V1"))", "XYZ001"},
-        Case{R"(and())", "ABC001 ABC002 XYZ001"}, Case{R"(or())", ""},
+        Case{"MissingVolumeStreq", R"(streq(Volume."VolumeName" ""))", ""},
+        Case{"MissingVolumeStrne", R"(strne(Volume."VolumeName" "V1"))", "XYZ001"},
+        Case{"EmptyAnd", R"(and())", "ABC001 ABC002 XYZ001"}, Case{"EmptyOr", R"(or())", ""},
         // Values longer than the bound never match.
-        Case{R"(regex("^(a|b)*$" Cartridge."Note"))", "ABC002"}, Case{R"(regex("(a*)*b" Cartridge."Note"))", ""}));
+        Case{"LongestValueMatches", R"(regex("^(a|b)*$" Cartridge."Note"))", "ABC002"},
+        Case{"LongerValueNeverMatches", R"(regex("(a*)*b" Cartridge."Note"))", ""}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(MatchEvaluator, OrderKeysCompareNumbersAndTexts)
 {

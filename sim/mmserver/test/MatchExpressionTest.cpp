@@ -28,6 +28,7 @@ std::string show(const Expr& e)
 }
 
 struct MatchCase {
+    const char* name; // of the test case
     const char* clause;
     const char* parsed;
 };
@@ -44,27 +45,34 @@ TEST_P(MatchParses, AsTheClientsWriteIt)
 INSTANTIATE_TEST_SUITE_P(
     Clauses, MatchParses,
     ::testing::Values(
-        MatchCase{R"(streq(Volume."VolumeName" "VOL001"))", R"(streq(Volume.VolumeName "VOL001"))"},
-        MatchCase{R"(regex("^ABC" Cartridge."CartridgePCL"))", R"(regex("^ABC" Cartridge.CartridgePCL))"},
-        MatchCase{R"(regex("DRV" drive."drivename"))", R"(regex("DRV" Drive.DriveName))"},
+        MatchCase{"Streq", R"(streq(Volume."VolumeName" "VOL001"))", R"(streq(Volume.VolumeName "VOL001"))"},
+        MatchCase{"Regex", R"(regex("^ABC" Cartridge."CartridgePCL"))", R"(regex("^ABC" Cartridge.CartridgePCL))"},
+        MatchCase{"LowerCaseNames", R"(regex("DRV" drive."drivename"))", R"(regex("DRV" Drive.DriveName))"},
         MatchCase{
+            "NestedWithoutBlanks",
             R"(and(or(streq(SlotGroup."Direction" "out")streq(SlotGroup."Direction" "both"))streq(SlotGroup."LibraryName" "L1")))",
             R"(and(or(streq(SlotGroup.Direction "out") streq(SlotGroup.Direction "both")) streq(SlotGroup.LibraryName "L1")))"},
-        MatchCase{R"(and(or(regex("^ai(:[0-9].*)?$" AI."AIName" )) streq(AI."ApplicationName" "app")))",
+        MatchCase{"AiAlias", R"(and(or(regex("^ai(:[0-9].*)?$" AI."AIName" )) streq(AI."ApplicationName" "app")))",
                   R"(and(or(regex("^ai(:[0-9].*)?$" Ai.AiName)) streq(Ai.ApplicationName "app")))"},
         MatchCase{
+            "TaskCartridgeView",
             R"(and(streq(Cartridge."CartridgePCL" "P1")streq(TaskCartridge."CartridgeId" Cartridge."CartridgeId")))",
             R"(and(streq(Cartridge.CartridgePCL "P1") streq(Task.CartridgeId Cartridge.CartridgeId)))"},
-        MatchCase{R"(strne(LM."LMStateSoft" "absent"))", R"(strne(Library.LMStateSoft "absent"))"},
-        MatchCase{R"(streq(DM."DMhost" "h") streq(DM."Handle" "x"))",
+        MatchCase{"LibraryManagerView", R"(strne(LM."LMStateSoft" "absent"))",
+                  R"(strne(Library.LMStateSoft "absent"))"},
+        MatchCase{"TwoConditionsAreAnAnd", R"(streq(DM."DMhost" "h") streq(DM."Handle" "x"))",
                   R"(and(streq(DriveManager.DMHost "h") streq(DriveManager.Handle "x")))"},
-        MatchCase{R"(isattr(CartridgeGroup."ORVSEQ00000105"))", R"(isattr(CartridgeGroup.ORVSEQ00000105))"},
-        MatchCase{R"(streq(Task."TaskId" 'single "quoted"'))", R"(streq(Task.TaskId "single "quoted""))"},
-        MatchCase{R"(streq(Volume."VolumeName" "a\"b"))", R"(streq(Volume.VolumeName "a"b"))"},
-        MatchCase{R"(strgt(Cartridge."CartridgeTimeMovedLast" "2024"))",
-                  R"(strgt(Cartridge.CartridgeTimeMovedLast "2024"))"}));
+        MatchCase{"NumberedAttribute", R"(isattr(CartridgeGroup."ORVSEQ00000105"))",
+                  R"(isattr(CartridgeGroup.ORVSEQ00000105))"},
+        MatchCase{"SingleQuotedString", R"(streq(Task."TaskId" 'single "quoted"'))",
+                  R"(streq(Task.TaskId "single "quoted""))"},
+        MatchCase{"EscapedQuote", R"(streq(Volume."VolumeName" "a\"b"))", R"(streq(Volume.VolumeName "a"b"))"},
+        MatchCase{"Strgt", R"(strgt(Cartridge."CartridgeTimeMovedLast" "2024"))",
+                  R"(strgt(Cartridge.CartridgeTimeMovedLast "2024"))"}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 struct BadCase {
+    const char* name; // of the test case
     const char* clause;
     const char* reason; // part of the error text
 };
@@ -83,17 +91,19 @@ TEST_P(MatchRefuses, WithAReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Clauses, MatchRefuses,
-    ::testing::Values(BadCase{R"(streq(Volume."VolumeName"))", "takes 2 operands"},
-                      BadCase{R"(streq(Volume."VolumeName" "x")", "missing \")\""},
-                      BadCase{R"(streq(Volume."VolumeName" "x))", "unterminated string"},
-                      BadCase{R"(streq(Tape."Name" "x"))", "unknown object Tape"},
-                      BadCase{R"(likeness(Volume."VolumeName" "x"))", "unknown function"},
-                      BadCase{R"(regex(Volume."VolumeName" Volume."VolumeName"))", "quoted pattern"},
-                      BadCase{R"(regex("(" Volume."VolumeName"))", "bad regular expression"},
-                      BadCase{R"(streq(streq(Volume."VolumeName" "x") "y"))", "references and strings"},
-                      BadCase{R"(Volume."VolumeName")", "condition expected"},
-                      BadCase{R"(streq(Volume. ))", "attribute name expected"},
-                      BadCase{R"(streq(Volume."VolumeName" "x") ; drop)", "unexpected character ';'"}));
+    ::testing::Values(
+        BadCase{"OneOperand", R"(streq(Volume."VolumeName"))", "takes 2 operands"},
+        BadCase{"MissingParenthesis", R"(streq(Volume."VolumeName" "x")", "missing \")\""},
+        BadCase{"UnterminatedString", R"(streq(Volume."VolumeName" "x))", "unterminated string"},
+        BadCase{"UnknownObject", R"(streq(Tape."Name" "x"))", "unknown object Tape"},
+        BadCase{"UnknownFunction", R"(likeness(Volume."VolumeName" "x"))", "unknown function"},
+        BadCase{"UnquotedPattern", R"(regex(Volume."VolumeName" Volume."VolumeName"))", "quoted pattern"},
+        BadCase{"BadRegex", R"(regex("(" Volume."VolumeName"))", "bad regular expression"},
+        BadCase{"ConditionAsOperand", R"(streq(streq(Volume."VolumeName" "x") "y"))", "references and strings"},
+        BadCase{"NoCondition", R"(Volume."VolumeName")", "condition expected"},
+        BadCase{"NoAttributeName", R"(streq(Volume. ))", "attribute name expected"},
+        BadCase{"TrailingCharacters", R"(streq(Volume."VolumeName" "x") ; drop)", "unexpected character ';'"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(MatchLimits, DeepNestingIsRefusedBeforeTheStackGrows)
 {
@@ -135,6 +145,7 @@ TEST(ReportClause, ReferencesAndWholeObjects)
 }
 
 struct RangeCase {
+    const char* name; // of the test case
     const char* clause;
     long long first;
     long long last;
@@ -150,9 +161,12 @@ TEST_P(RangeParses, Bounds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clauses, RangeParses,
-                         ::testing::Values(RangeCase{"1..10", 1, 10}, RangeCase{"5..7", 5, 7}, RangeCase{"first", 1, 1},
-                                           RangeCase{"1", 1, 1}, RangeCase{"-2..0", -2, 0}, RangeCase{" 3 .. 4 ", 3, 4},
-                                           RangeCase{"2..last", 2, std::numeric_limits<long long>::max()}));
+                         ::testing::Values(RangeCase{"OneToTen", "1..10", 1, 10},
+                                           RangeCase{"FiveToSeven", "5..7", 5, 7}, RangeCase{"First", "first", 1, 1},
+                                           RangeCase{"One", "1", 1, 1}, RangeCase{"Negative", "-2..0", -2, 0},
+                                           RangeCase{"Blanks", " 3 .. 4 ", 3, 4},
+                                           RangeCase{"ToLast", "2..last", 2, std::numeric_limits<long long>::max()}),
+                         [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 TEST(RangeClause, RefusesWhatIsNoNumber)
 {
