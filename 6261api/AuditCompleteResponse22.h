@@ -6,7 +6,7 @@
 
 class AuditCompleteResponse22 : public CompletionResponse {
 public:
-    static constexpr byte TYPE = 0x22;
+    static constexpr byte TYPE = LmFrame::Completion::AUDIT_COMPLETE;
 
     AuditCompleteResponse22();
 

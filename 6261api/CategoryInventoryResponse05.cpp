@@ -1,7 +1,7 @@
 #include "CategoryInventoryResponse05.h"
 
-CategoryInventoryResponse05::CategoryInventoryResponse05()
-    : InventoryDataResponse04(TYPE, INFO_TYPE_VALUE, DATA_HEADER_WORD, NUM_BYTES)
+CategoryInventoryResponse05::CategoryInventoryResponse05(int librarySequenceNumber)
+    : InventoryDataResponse04(TYPE, INFO_TYPE_VALUE, DATA_HEADER_WORD, NUM_BYTES, librarySequenceNumber)
 {
 }
 

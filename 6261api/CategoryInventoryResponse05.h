@@ -20,7 +20,7 @@ public:
     static_assert(CATEGORY_SEQUENCE == VOLUMES_END, "the sequence number follows the records");
     static_assert(CATEGORY_SEQUENCE + 4 == NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "the sequence number ends the frame");
 
-    CategoryInventoryResponse05();
+    explicit CategoryInventoryResponse05(int librarySequenceNumber);
 
     void setCategory(std::uint16_t category);
     void setCategorySequence(std::uint32_t sequence);

@@ -1,10 +1,11 @@
 #include "CategoryMove.h"
 
 #include "EmulatorConfig.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
+#include "Utils.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@ constexpr const char* LINK_TASK = "6261lmcga";
 // the volumes moved into it.
 void linkGroup(ZULDHandle handle, const std::string& group, const char* client)
 {
-    if (!isQuotable(client)) {
+    if (!Utils::isQuotable(client)) {
         Trace::getInstance()->write("Error: client name %s cannot be sent, cartridge group %s not linked", client,
                                     group.c_str());
         return;
@@ -67,16 +68,14 @@ int CategoryMove::moveVolume(ZULDInterface& zuld, const char* volume, std::uint1
     long n = 1;
     int result = zuldGetCartridgeGroups(handle, 0, &n, &found, match.c_str(), nullptr);
     if (result != ZULD_OK || n < 1) {
-        trace->write("Error (%d) getting cartridge group %s: %d - %s ", result, group.c_str(), zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "getting cartridge group " + group);
         zuldCreateCartridgeGroup(handle, group.c_str(), 0, 0);
         linkGroup(handle, group, getZULDClient());
     }
     trace->write("Moving volume %s into CartridgeGroup %s", volume, group.c_str());
     result = zuldMoveToCartridgeGroup(handle, volume, group.c_str());
     if (result != ZULD_OK) {
-        trace->write("Error (%d) moving volume: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "moving volume");
     }
     zuld.admDisconnect();
     return result;

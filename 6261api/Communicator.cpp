@@ -1,6 +1,6 @@
 #include "Communicator.h"
 
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,7 +1,6 @@
 #include "CompletionResponse.h"
 
 #include "CategoryMove.h"
-#include "PLFRequest31.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ CompletionResponse::CompletionResponse(byte type, byte messageCode)
     setDrive(LmFrame::NO_DRIVE);
     data[LENGTH] = 0x00;
     data[LENGTH + 1] = LENGTH_VALUE;
-    data[LENGTH + 2] = 0x10;
+    data[LENGTH + 2] = LmFrame::Completion::LENGTH_TRAILER;
     data[MESSAGE_CODE] = messageCode;
     data[MESSAGE_FLAGS] = DEFAULT_MESSAGE_FLAGS;
 }
@@ -38,14 +37,6 @@ int CompletionResponse::execute()
 {
     setNumBytes(NUM_BYTES);
     return 0;
-}
-
-void CompletionResponse::fillFor(const PLFRequest31& request)
-{
-    request.fillResponseHeader(*this);
-    setDrive(request.getDrive());
-    setRequestMessageId(request.getMessageId());
-    setChannelAdapter(request.getChannelAdapter());
 }
 
 void CompletionResponse::setVolume(const zuldVolume* volume)
@@ -69,36 +60,6 @@ void CompletionResponse::setMessageFlags(byte flags)
 void CompletionResponse::setAddCompletionInfo(byte info)
 {
     data[ADD_COMPLETION_INFO] = info;
-}
-
-void CompletionResponse::setCompletionCode(byte code)
-{
-    data[COMPLETION_CODE] = code;
-}
-
-byte CompletionResponse::getCompletionCode() const
-{
-    return data[COMPLETION_CODE];
-}
-
-void CompletionResponse::setOperationFlags(byte flags)
-{
-    data[OPERATION_FLAGS] = flags;
-}
-
-void CompletionResponse::setVolserCategory(std::uint16_t category)
-{
-    setUnsigned(VOLSER_CATEGORY, 2, category);
-}
-
-void CompletionResponse::setOperationVolser(const char* volser)
-{
-    setEbcdicText(OPERATION_VOLSER, volser, VOLSER_SIZE);
-}
-
-void CompletionResponse::setVisibleVolser(const char* volser)
-{
-    setEbcdicText(VISIBLE_VOLSER, volser, VOLSER_SIZE);
 }
 
 byte CompletionResponse::completionCode(int status, int returnCode, byte otherwise)

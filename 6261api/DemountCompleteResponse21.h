@@ -6,7 +6,7 @@
 
 class DemountCompleteResponse21 : public CompletionResponse {
 public:
-    static constexpr byte TYPE = 0x21;
+    static constexpr byte TYPE = LmFrame::Completion::DEMOUNT_COMPLETE;
 
     DemountCompleteResponse21();
 

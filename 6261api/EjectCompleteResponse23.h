@@ -7,7 +7,7 @@
 
 class EjectCompleteResponse23 : public CompletionResponse {
 public:
-    static constexpr byte TYPE = 0x23;
+    static constexpr byte TYPE = LmFrame::Completion::EJECT_COMPLETE;
 
     EjectCompleteResponse23();
 

@@ -1,6 +1,6 @@
 #include "HostManager.h"
 
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <cctype>
 #include <cerrno>

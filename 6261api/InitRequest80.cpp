@@ -1,7 +1,9 @@
 #include "InitRequest80.h"
 
+#include "EmulatorConfig.h"
 #include "HostManager.h"
 #include "InitResponse81.h"
+#include "zuldService.h"
 
 #include <cstring>
 
@@ -15,8 +17,12 @@ InitRequest80::InitRequest80(const byte* frame, unsigned int length, const char*
 
 int InitRequest80::execute()
 {
-    InitResponse81 response;
-    HostManager hosts;
+    if (getHostLink() == nullptr) {
+        Trace::getInstance()->write("InitRequest80: host %s has no link to the host table", hostName);
+        return 0;
+    }
+    InitResponse81 response(getLibrarySequenceNumber());
+    HostManager hosts = getHostLink()->hostTable();
     response.setHeader(LmFrame::HEADER_BYTE);
     response.setOrigin(getOrigin());
     response.setFormat(InitResponse81::INIT_FORMAT);

@@ -1,17 +1,14 @@
 #include "InitResponse81.h"
 
-#include "EmulatorConfig.h"
-
 #include <cstdio>
 
-InitResponse81::InitResponse81()
+InitResponse81::InitResponse81(int librarySequenceNumber)
 {
     setType(TYPE);
     setDrive(LmFrame::NO_DRIVE);
-    const int lsn = getLibrarySequenceNumber();
-    setLsn(lsn);
+    setLsn(librarySequenceNumber);
     char text[E_LSN_SIZE + 1];
-    formatLsn(lsn, text);
+    formatLsn(librarySequenceNumber, text);
     setELsn(text);
     setMachineType(MACHINE_TYPE_VALUE);
     setModel(MODEL_VALUE);

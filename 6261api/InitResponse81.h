@@ -53,9 +53,9 @@ public:
     static constexpr const char* NEW_HOST = "********";
     static constexpr const char* UNINITIALIZED_HOST = "??UNIN??";
 
-    // Type, drive, the library sequence number of the settings in both
-    // forms, the library's identity and the two code levels.
-    InitResponse81();
+    // Type, drive, the library sequence number in both forms, the library's
+    // identity and the two code levels.
+    explicit InitResponse81(int librarySequenceNumber);
 
     // Sets the count.
     int execute() override;

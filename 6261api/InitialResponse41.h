@@ -9,20 +9,16 @@
 
 class InitialResponse41 : public PathGroupResponse {
 public:
-    static constexpr byte TYPE = 0x41;
-    static constexpr unsigned short NUM_BYTES = 46;
+    static constexpr byte TYPE = LmFrame::InitialResponse::TYPE;
+    static constexpr unsigned short NUM_BYTES = LmFrame::InitialResponse::NUM_BYTES;
 
-    static constexpr std::size_t PLF_MESSAGE_ID = 20;
-    static constexpr std::size_t ERA_CODE = 36;
-    // The modifier is the first byte of the five-byte error code.
-    static constexpr std::size_t MODIFIER = 37;
-    static constexpr std::size_t ERROR_CODE = 37;
-    static constexpr std::size_t ERROR_CODE_SIZE = 5;
-    static constexpr std::size_t VOLSER = 42;
-    static constexpr std::size_t VOLSER_SIZE = 6;
-
-    static_assert(ERROR_CODE + ERROR_CODE_SIZE == VOLSER, "volume serial follows the error code");
-    static_assert(VOLSER + VOLSER_SIZE == NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "the volume serial ends the frame");
+    static constexpr std::size_t PLF_MESSAGE_ID = LmFrame::InitialResponse::PLF_MESSAGE_ID;
+    static constexpr std::size_t ERA_CODE = LmFrame::InitialResponse::ERA_CODE;
+    static constexpr std::size_t MODIFIER = LmFrame::InitialResponse::MODIFIER;
+    static constexpr std::size_t ERROR_CODE = LmFrame::InitialResponse::ERROR_CODE;
+    static constexpr std::size_t ERROR_CODE_SIZE = LmFrame::InitialResponse::ERROR_CODE_SIZE;
+    static constexpr std::size_t VOLSER = LmFrame::InitialResponse::VOLSER;
+    static constexpr std::size_t VOLSER_SIZE = LmFrame::InitialResponse::VOLSER_SIZE;
 
     // ERA codes of the library orders.
     static constexpr byte ERA_ACCEPTED = 0x00;

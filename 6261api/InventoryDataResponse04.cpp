@@ -1,17 +1,15 @@
 #include "InventoryDataResponse04.h"
 
-#include "EmulatorConfig.h"
-
-InventoryDataResponse04::InventoryDataResponse04()
-    : InventoryDataResponse04(TYPE, INFO_TYPE_VALUE, DATA_HEADER_WORD, NUM_BYTES)
+InventoryDataResponse04::InventoryDataResponse04(int librarySequenceNumber)
+    : InventoryDataResponse04(TYPE, INFO_TYPE_VALUE, DATA_HEADER_WORD, NUM_BYTES, librarySequenceNumber)
 {
 }
 
 InventoryDataResponse04::InventoryDataResponse04(byte type, byte infoType, std::uint16_t dataHeaderWord,
-                                                 unsigned short numBytes)
+                                                 unsigned short numBytes, int librarySequenceNumber)
     : SubsystemDataResponse(type, DRIVE_VALUE, dataHeaderWord, infoType, numBytes)
 {
-    setUnsigned(LSN, LSN_SIZE, static_cast<std::uint32_t>(getLibrarySequenceNumber()) & 0xFFFFFFu);
+    setUnsigned(LSN, LSN_SIZE, static_cast<std::uint32_t>(librarySequenceNumber) & 0xFFFFFFu);
 }
 
 void InventoryDataResponse04::setNumVolumes(long long n)

@@ -34,8 +34,7 @@ public:
                   "a record is category, serial and two attribute bytes");
     static_assert(VOLUMES_END + 2 == NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "two zero bytes end the records");
 
-    // The library sequence number of the settings.
-    InventoryDataResponse04();
+    explicit InventoryDataResponse04(int librarySequenceNumber);
 
     // Below 0 as 0.
     void setNumVolumes(long long n);
@@ -45,5 +44,6 @@ public:
     void setVolume(int i, std::uint16_t category, const char* volser, byte attr1, byte attr2);
 
 protected:
-    InventoryDataResponse04(byte type, byte infoType, std::uint16_t dataHeaderWord, unsigned short numBytes);
+    InventoryDataResponse04(byte type, byte infoType, std::uint16_t dataHeaderWord, unsigned short numBytes,
+                            int librarySequenceNumber);
 };

@@ -1,10 +1,8 @@
 #include "LM6261Message.h"
 
-#include "Communicator.h"
 #include "EbcdicTables.h"
-#include "HostManager.h"
-#include "Trace.h"
-#include "zuldInternal.h"
+#include "Utils.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,10 +137,19 @@ void LM6261Message::setNumBytes(unsigned short n)
     LmFrame::writeBigEndian(data + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE, n);
 }
 
+void LM6261Message::setHostLink(HostLink* link)
+{
+    hostLink = link;
+}
+
+HostLink* LM6261Message::getHostLink() const
+{
+    return hostLink;
+}
+
 std::uint32_t LM6261Message::genMessageId() const
 {
-    HostManager hosts;
-    return hosts.getNextMessageId(getOrigin());
+    return hostLink != nullptr ? hostLink->nextMessageId(getOrigin()) : 0;
 }
 
 const char* LM6261Message::getIPHost() const
@@ -225,8 +232,12 @@ int LM6261Message::sendAnswer(LM6261Message& response) const
                                     response.getType(), length, DATA_SIZE);
         return -1;
     }
-    Communicator communicator;
-    return communicator.sendResponse(response.getDataBuffer(), length, ipHost, ipPort);
+    if (hostLink == nullptr) {
+        Trace::getInstance()->write("sendAnswer:response of type 0x%x to %s has no link to its host",
+                                    response.getType(), ipHost);
+        return -1;
+    }
+    return hostLink->send(response.getDataBuffer(), length, ipHost, ipPort);
 }
 
 void LM6261Message::convertToEbcdic(byte* buffer, int n)
@@ -245,5 +256,5 @@ void LM6261Message::convertToAscii(byte* buffer, int n)
 
 bool LM6261Message::isQuotableVolser(const char* volser)
 {
-    return isQuotable(volser);
+    return Utils::isQuotable(volser);
 }

@@ -3,6 +3,7 @@
 // request.
 #pragma once
 
+#include "HostLink.h"
 #include "LmFrame.h"
 #include "zuldRecords.h"
 
@@ -57,8 +58,13 @@ public:
     unsigned short getNumBytes() const;
     void setNumBytes(unsigned short n);
 
+    // The link over which this request answers its host; the caller keeps
+    // it alive while the request lives. A request without one sends nothing.
+    void setHostLink(HostLink* link);
+    HostLink* getHostLink() const;
+
     // The next message id of the host this request came from (by its origin
-    // byte), persisted in the host table before it is returned.
+    // byte), from the link; 0 without one.
     std::uint32_t genMessageId() const;
 
     const char* getIPHost() const;
@@ -80,8 +86,8 @@ public:
     // request's origin and destination, and a new message id for its host.
     void fillResponseHeader(LM6261Message& response) const;
     // Lets the response finish its frame (its execute), then sends numBytes + 2
-    // bytes to this request's host at the LM port. Returns the bytes sent, or
-    // -1 (traced); callers do not retry.
+    // bytes over the link to this request's host at the LM port. Returns the
+    // bytes sent, or -1 (traced); callers do not retry.
     int sendAnswer(LM6261Message& response) const;
 
     static void convertToEbcdic(byte* buffer, int n);
@@ -96,6 +102,7 @@ protected:
     byte data[DATA_SIZE];
     char ipHost[IP_HOST_SIZE];
     int ipPort;
+    HostLink* hostLink = nullptr;
 
 private:
     bool fieldFits(std::size_t offset, std::size_t width) const;

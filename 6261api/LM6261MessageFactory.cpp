@@ -5,7 +5,7 @@
 #include "MessageIdStatusRequest38.h"
 #include "PLFRequest31.h"
 #include "ReadConfigRequest82.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 // A request class joins with its header here and one line in the table,
 // e.g. {0x80, "Got init request 0x80", create<InitRequest80>}.

@@ -1,7 +1,5 @@
 #include "LibraryInformationResponse02.h"
 
-#include "EmulatorConfig.h"
-
 namespace {
 
 // Bytes without a name that hosts expect as they are.
@@ -14,11 +12,11 @@ constexpr FixedByte fixedBytes[] = {{67, 0x01}, {68, 0xF8}, {76, 0x05}};
 
 } // namespace
 
-LibraryInformationResponse02::LibraryInformationResponse02()
+LibraryInformationResponse02::LibraryInformationResponse02(int librarySequenceNumber)
     : SubsystemDataResponse(TYPE, LmFrame::NO_DRIVE, DATA_HEADER_WORD, INFO_TYPE_VALUE, NUM_BYTES)
 {
     setMachineType(MACHINE_TYPE_VALUE);
-    setLsn(static_cast<std::uint32_t>(getLibrarySequenceNumber()));
+    setLsn(static_cast<std::uint32_t>(librarySequenceNumber));
     setTotalCells(TOTAL_CELLS_VALUE);
     setNumSubSystemIds(NUM_SUBSYSTEM_IDS_VALUE);
     for (const FixedByte& b : fixedBytes) {

@@ -33,8 +33,8 @@ public:
     static constexpr byte NUM_SUBSYSTEM_IDS_VALUE = 32;
     static constexpr std::uint16_t OPERATIONAL = 0x8000;
 
-    // Every fixed value, and the library sequence number of the settings.
-    LibraryInformationResponse02();
+    // Every fixed value, and the library sequence number.
+    explicit LibraryInformationResponse02(int librarySequenceNumber);
 
     void setOperationalState(std::uint16_t state);
     void setFunctionalState(byte state);

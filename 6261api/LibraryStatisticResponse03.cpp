@@ -1,6 +1,5 @@
 #include "LibraryStatisticResponse03.h"
 
-#include "EmulatorConfig.h"
 #include "InitResponse81.h"
 
 #include <cstdio>
@@ -8,7 +7,7 @@
 
 std::uint16_t LibraryStatisticResponse03::hour = 1;
 
-LibraryStatisticResponse03::LibraryStatisticResponse03()
+LibraryStatisticResponse03::LibraryStatisticResponse03(int librarySequenceNumber)
     : SubsystemDataResponse(TYPE, LmFrame::NO_DRIVE, DATA_HEADER_WORD, INFO_TYPE_VALUE, NUM_BYTES)
 {
     setUnsigned(REPORT_COUNTER, 2, hour);
@@ -17,6 +16,6 @@ LibraryStatisticResponse03::LibraryStatisticResponse03()
                                  InitResponse81::MANUFACTURER_VALUE + InitResponse81::PLANT_VALUE;
     setEbcdicText(IDENTITY, identity.c_str(), IDENTITY_SIZE);
     char text[LSN_TEXT_SIZE + 1];
-    std::snprintf(text, sizeof text, "%12d", getLibrarySequenceNumber());
+    std::snprintf(text, sizeof text, "%12d", librarySequenceNumber);
     setEbcdicText(LSN_TEXT, text, LSN_TEXT_SIZE);
 }

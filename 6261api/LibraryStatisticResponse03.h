@@ -23,9 +23,9 @@ public:
     static_assert(LSN_TEXT + LSN_TEXT_SIZE <= NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "the text lies in the frame");
 
     // Takes the next value of the process's report counter (from 1), the
-    // identity the init response gives, and the sequence number of the
-    // settings right-aligned in blanks.
-    LibraryStatisticResponse03();
+    // identity the init response gives, and the library sequence number
+    // right-aligned in blanks.
+    explicit LibraryStatisticResponse03(int librarySequenceNumber);
 
 private:
     static std::uint16_t hour;

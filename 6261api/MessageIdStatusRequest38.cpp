@@ -5,9 +5,9 @@
 #include "MessageIdStatusResponse4802.h"
 #include "MessageIdStatusResponse4810.h"
 #include "PLFCommand.h"
-#include "TaskIdKeeper.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,8 +73,7 @@ int MessageIdStatusRequest38::execute()
     ZULDHandle handle = zuld.getHandle();
     const int connected = zuld.connect();
     if (connected != ZULD_OK) {
-        trace->write("Error (%d) connecting to Zuld: %d - %s", connected, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, connected, "connecting to Zuld");
     }
 
     const std::string taskId = taskIdOf(asked);
@@ -88,7 +87,7 @@ int MessageIdStatusRequest38::execute()
     const byte cc = completionCodeFor(status, errorCode, format);
     if (format == MessageIdStatusResponse4802::FORMAT) {
         MessageIdStatusResponse4802 response;
-        response.fillFor(*this, asked);
+        fillStatus(response, asked);
         response.setMessageCode(MessageIdStatusResponse4802::STATUS_MESSAGE_CODE);
         response.setCompletionCode(cc);
         trace->write("Stop-MessageId Status(%d): format(0x02) cc(0x%x) - %d - %d - 0x%x", getOrigin(), cc,
@@ -102,15 +101,14 @@ int MessageIdStatusRequest38::execute()
         trace->write("MessageId %s not known: answered as failed", taskId.c_str());
     }
     MessageIdStatusResponse4810 response;
-    response.fillFor(*this, asked);
+    fillStatus(response, asked);
     zuldVolume found;
     bool haveVolume = false;
     if (status == TASK_SUCCESS) {
         const int result = PLFCommand::getVolumeByName(handle, volume, found);
         haveVolume = result == ZULD_OK;
         if (!haveVolume) {
-            trace->write("Error (%d) getting volume %s: %d - %s ", result, volume, zuldGetLastError(handle),
-                         zuldGetLastErrorString(handle));
+            traceServerError(handle, result, "getting volume " + std::string(volume));
         }
     }
     const char* volser = haveVolume ? found.name : volume;
@@ -124,4 +122,11 @@ int MessageIdStatusRequest38::execute()
     zuld.disconnect();
     sendAnswer(response);
     return 0;
+}
+
+void MessageIdStatusRequest38::fillStatus(MessageIdStatusResponse& response, std::uint32_t askedId) const
+{
+    fillResponseHeader(response);
+    response.setDrive(getDrive());
+    response.setReqMessageId(askedId);
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class MessageIdStatusResponse;
+
 class MessageIdStatusRequest38 : public LM6261Message {
 public:
     static constexpr byte TYPE = 0x38;
@@ -51,4 +53,9 @@ public:
     static byte messageCodeFor(int operation);
     // "0x%x" of a message id.
     static std::string taskIdOf(std::uint32_t messageId);
+
+private:
+    // Header byte, origin, destination and drive byte of this request, a new
+    // message id for its host, and the id it asks about.
+    void fillStatus(MessageIdStatusResponse& response, std::uint32_t askedId) const;
 };

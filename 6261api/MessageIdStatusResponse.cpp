@@ -7,13 +7,6 @@ MessageIdStatusResponse::MessageIdStatusResponse(byte format, std::uint16_t leng
     setResponseFormat(format);
 }
 
-void MessageIdStatusResponse::fillFor(const LM6261Message& request, std::uint32_t askedId)
-{
-    request.fillResponseHeader(*this);
-    setDrive(request.getDrive());
-    setReqMessageId(askedId);
-}
-
 void MessageIdStatusResponse::setLength(std::uint16_t length)
 {
     setUnsigned(LENGTH, 2, length);

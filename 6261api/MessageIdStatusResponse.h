@@ -21,10 +21,6 @@ public:
 
     static_assert(LENGTH == LmFrame::BODY, "the length opens the body");
 
-    // Header byte, origin and destination and drive byte of the request, a
-    // new message id for its host, and the id it asks about.
-    void fillFor(const LM6261Message& request, std::uint32_t askedId);
-
     void setLength(std::uint16_t length);
     void setResponseFormat(byte format);
     byte getResponseFormat() const;

@@ -6,7 +6,7 @@
 
 class MountCompleteResponse20 : public CompletionResponse {
 public:
-    static constexpr byte TYPE = 0x20;
+    static constexpr byte TYPE = LmFrame::Completion::MOUNT_COMPLETE;
 
     MountCompleteResponse20();
 

@@ -3,8 +3,9 @@
 #include "AuditCompleteResponse22.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstring>
 #include <string>
@@ -29,8 +30,7 @@ int PLFAudit0A::execute()
     zuldVolume volume;
     const int result = getVolumeByName(handle, volser.c_str(), volume);
     if (result != ZULD_OK) {
-        trace->write("Error (%d) getting volume %s: %d - %s ", result, volser.c_str(), zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "getting volume " + volser);
         return answer(response, InitialResponse41::ERA_VOLUME_NOT_FOUND);
     }
     answer(response, InitialResponse41::ERA_ACCEPTED);
@@ -43,7 +43,7 @@ int PLFAudit0A::execute()
 void PLFAudit0A::sendAuditComplete(const zuldVolume& volume) const
 {
     AuditCompleteResponse22 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     complete.setVolume(&volume);
     complete.setCompletionCode(CompletionResponse::CC_COMPLETED);
     plfRequest->sendAnswer(complete);

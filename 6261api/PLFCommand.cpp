@@ -3,10 +3,11 @@
 #include "CategoryMove.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
+#include "Utils.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@ constexpr byte EBCDIC_BLANK = 0x40;
 template <class Record, class Getter>
 int getOneMatching(ZULDHandle handle, const char* reference, const char* value, Record& record, Getter getter)
 {
-    if (!isQuotable(value)) {
+    if (!Utils::isQuotable(value)) {
         return ZULD_NOT_FOUND;
     }
     const std::string match = std::string("streq(") + reference + " \"" + value + "\")";
@@ -181,8 +182,7 @@ bool PLFCommand::connectServer(ZULDInterface& zuld) const
     ZULDHandle handle = zuld.getHandle();
     const int result = zuld.connect();
     if (result != ZULD_OK) {
-        Trace::getInstance()->write("Error (%d) connecting to Zuld: %d - %s ", result, zuldGetLastError(handle),
-                                    zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "connecting to Zuld");
         return false;
     }
     return true;
@@ -209,8 +209,7 @@ byte PLFCommand::prepareDriveOrder(ZULDInterface& zuld, InitialResponse41& respo
     ZULDHandle handle = zuld.getHandle();
     const int result = getDriveAt(handle, getDriveIndex(), drive);
     if (result != ZULD_OK) {
-        Trace::getInstance()->write("Error (%d) reading number of drives: %d - %s ", result, zuldGetLastError(handle),
-                                    zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "reading number of drives");
         return InitialResponse41::ERA_NOT_CONNECTED;
     }
     return InitialResponse41::ERA_ACCEPTED;

@@ -20,18 +20,18 @@ public:
     static constexpr std::size_t BUFFER_SIZE = 2048;
 
     // Byte numbers within the order block.
-    static constexpr std::size_t ORDER = 0;
-    static constexpr std::size_t FLAGS = 1;
-    static constexpr std::size_t FORMAT = 2;
-    static constexpr std::size_t VOLSER = 3;
-    static constexpr std::size_t VOLSER_SIZE = 6;
-    static constexpr std::size_t TARGET_CATEGORY = 9;
-    static constexpr std::size_t SOURCE_CATEGORY = 11;
-    static constexpr std::size_t ALT_SOURCE_CATEGORY = 13;
-    static constexpr std::size_t BLOCK_SIZE = 18;
+    static constexpr std::size_t ORDER = LmFrame::OrderBlock::ORDER;
+    static constexpr std::size_t FLAGS = LmFrame::OrderBlock::FLAGS;
+    static constexpr std::size_t FORMAT = LmFrame::OrderBlock::FORMAT;
+    static constexpr std::size_t VOLSER = LmFrame::OrderBlock::VOLSER;
+    static constexpr std::size_t VOLSER_SIZE = LmFrame::OrderBlock::VOLSER_SIZE;
+    static constexpr std::size_t TARGET_CATEGORY = LmFrame::OrderBlock::TARGET_CATEGORY;
+    static constexpr std::size_t SOURCE_CATEGORY = LmFrame::OrderBlock::SOURCE_CATEGORY;
+    static constexpr std::size_t ALT_SOURCE_CATEGORY = LmFrame::OrderBlock::ALT_SOURCE_CATEGORY;
+    static constexpr std::size_t BLOCK_SIZE = LmFrame::OrderBlock::SIZE;
 
     // Flags bit: the host wants a completion message for this order.
-    static constexpr byte MESSAGE_REQUIRED = 0x80;
+    static constexpr byte MESSAGE_REQUIRED = LmFrame::OrderBlock::MESSAGE_REQUIRED;
 
     // Keeps the first min(length, BUFFER_SIZE) bytes of buffer (the rest 0);
     // request is not owned and outlives the order.

@@ -13,8 +13,12 @@
 const std::vector<PLFCommandFactory::Order>& PLFCommandFactory::orders()
 {
     static const std::vector<Order> table = {
-        {0x01, create<PLFMount01>}, {0x02, create<PLFDemount02>},           {0x03, create<PLFSetVolumeCategory03>},
-        {0x0A, create<PLFAudit0A>}, {0x0C, create<PLFSetDeviceCategory0C>}, {0x18, create<PLFReadSubsystemData18>},
+        {LmFrame::OrderBlock::MOUNT, create<PLFMount01>},
+        {LmFrame::OrderBlock::DEMOUNT, create<PLFDemount02>},
+        {LmFrame::OrderBlock::SET_VOLUME_CATEGORY, create<PLFSetVolumeCategory03>},
+        {LmFrame::OrderBlock::AUDIT, create<PLFAudit0A>},
+        {LmFrame::OrderBlock::SET_DEVICE_CATEGORY, create<PLFSetDeviceCategory0C>},
+        {LmFrame::OrderBlock::READ_SUBSYSTEM_DATA, create<PLFReadSubsystemData18>},
     };
     return table;
 }

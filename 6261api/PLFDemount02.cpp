@@ -4,8 +4,9 @@
 #include "DemountCompleteResponse21.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstring>
 #include <string>
@@ -46,8 +47,7 @@ int PLFDemount02::execute()
         trace->write("Searching for volume %s", volser.c_str());
         lookup = getVolumeByName(handle, volser.c_str(), volume);
         if (lookup != ZULD_OK) {
-            trace->write("Error (%d) searching for volume %s: %d - %s ", lookup, volser.c_str(),
-                         zuldGetLastError(handle), zuldGetLastErrorString(handle));
+            traceServerError(handle, lookup, "searching for volume " + volser);
         }
         trace->write("Unmounting volume %s from drive %s", volser.c_str(), drive.name);
         zuldDCA dca;
@@ -57,16 +57,14 @@ int PLFDemount02::execute()
         trace->write("Searching for volume on cartridge %s", drive.pcl);
         lookup = getVolumeOnCartridge(handle, drive.pcl, volume);
         if (lookup != ZULD_OK) {
-            trace->write("Error (%d) searching for volume %s: %d - %s ", lookup, drive.pcl, zuldGetLastError(handle),
-                         zuldGetLastErrorString(handle));
+            traceServerError(handle, lookup, "searching for volume " + std::string(drive.pcl));
         }
         trace->write("Unmounting drive %s", drive.name);
         result = zuldUnmountDrive(handle, drive.name, 0, taskId.c_str(), nullptr);
     }
 
     if (result != ZULD_OK && required) {
-        trace->write("Error (%d) unmounting drive: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "unmounting drive");
         answer(response, InitialResponse41::ERA_SERVER_REFUSED);
         zuld.disconnect();
         trace->write("Stop-Demount(%d): %d - %d - %d", request.getOrigin(), request.getDestination(),
@@ -93,7 +91,7 @@ int PLFDemount02::postExecute(zuldDrive*, zuldVolume* volume, int status, int re
     Trace* trace = Trace::getInstance();
     const unsigned int messageId = plfRequest->getMessageId();
     DemountCompleteResponse21 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     trace->write("Demount::postExecute(0x%x): %d - %d - %s", messageId, status, returnCode,
                  volume != nullptr ? volume->name : "no volser found");
     complete.setVolume(volume);

@@ -5,11 +5,11 @@
 #include "InitialResponse41.h"
 #include "MountCompleteResponse20.h"
 #include "PLFRequest31.h"
-#include "TaskIdKeeper.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
+#include "Utils.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,8 +77,7 @@ int PLFMount01::execute()
                                           taskId.c_str(), nullptr, readonly);
 
     if (result != ZULD_OK && required) {
-        trace->write("Error (%d) mounting volume: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "mounting volume");
         answer(response, InitialResponse41::ERA_SERVER_REFUSED);
         zuld.disconnect();
         trace->write("Stop-Mount(%d): %d - %d - %d", request.getOrigin(), request.getDestination(), request.getDrive(),
@@ -111,8 +110,7 @@ byte PLFMount01::findNamedVolume(ZULDHandle handle, zuldVolume& volume, InitialR
     echoVolser(response);
     const int result = getVolumeByName(handle, volser.c_str(), volume);
     if (result != ZULD_OK) {
-        Trace::getInstance()->write("Error (%d) getting volume %s: %d - %s ", result, volser.c_str(),
-                                    zuldGetLastError(handle), zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "getting volume " + volser);
         return InitialResponse41::ERA_VOLUME_NOT_FOUND;
     }
     return InitialResponse41::ERA_ACCEPTED;
@@ -133,9 +131,7 @@ byte PLFMount01::findCategoryVolume(ZULDHandle handle, zuldVolume& volume, Initi
         result = zuldGetVolumes(handle, 0, &n, candidates.data(), groupMatch(category).c_str(), nullptr);
     }
     if (result != ZULD_OK) {
-        trace->write("Error (%d) searching for cat. volume %s: %d - %s ", result,
-                     CategoryMove::groupName(category).c_str(), zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "searching for cat. volume " + CategoryMove::groupName(category));
         return result == ZULD_NOT_FOUND ? InitialResponse41::ERA_NO_CATEGORY_VOLUME
                                         : InitialResponse41::ERA_VOLUME_NOT_FOUND;
     }
@@ -145,7 +141,7 @@ byte PLFMount01::findCategoryVolume(ZULDHandle handle, zuldVolume& volume, Initi
     const char* pcl = "";
     for (long i = 0; i < std::min(n, SEARCH_LIST_SIZE); ++i) {
         pcl = candidates[i].pcl;
-        if (!isQuotable(pcl)) {
+        if (!Utils::isQuotable(pcl)) {
             continue;
         }
         const std::string match = std::string("and(streq(Cartridge.\"CartridgePCL\" \"") + pcl +
@@ -161,15 +157,14 @@ byte PLFMount01::findCategoryVolume(ZULDHandle handle, zuldVolume& volume, Initi
             return InitialResponse41::ERA_ACCEPTED;
         }
     }
-    trace->write("Error (%d) searching for cat. volume %s: %d - %s ", result, pcl, zuldGetLastError(handle),
-                 zuldGetLastErrorString(handle));
+    traceServerError(handle, result, "searching for cat. volume " + std::string(pcl));
     return InitialResponse41::ERA_NO_CATEGORY_VOLUME;
 }
 
 int PLFMount01::postExecute(zuldDrive*, zuldVolume* volume, int status, int returnCode)
 {
     MountCompleteResponse20 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     complete.setVolume(volume);
     Trace::getInstance()->write("Mount::postExecute(0x%x): %d - %d",
                                 static_cast<unsigned int>(plfRequest->getMessageId()), status, returnCode);

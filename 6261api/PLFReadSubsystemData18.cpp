@@ -12,12 +12,13 @@
 #include "LibraryStatisticResponse03.h"
 #include "PLFRequest31.h"
 #include "ReadConfigRequest82.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
+#include "Utils.h"
 #include "VolumeCountDataResponse08.h"
 #include "VolumeDataResponse01.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <algorithm>
 #include <climits>
@@ -76,14 +77,6 @@ constexpr DeviceClass deviceClassTable[] = {
 constexpr byte DEFAULT_DEVICE_CLASS = 0x20;
 
 using DriveGetter = int (*)(ZULDHandle, long, long*, zuldDrive*, const char*, const char*);
-
-// The server's own account of a failed request goes into the trace next to
-// what was asked.
-void traceServerError(ZULDHandle handle, int result, const char* what)
-{
-    Trace::getInstance()->write("Error (%d) %s: %d - %s ", result, what, zuldGetLastError(handle),
-                                zuldGetLastErrorString(handle));
-}
 
 } // namespace
 
@@ -179,7 +172,7 @@ int PLFReadSubsystemData18::execute()
 
 void PLFReadSubsystemData18::send(SubsystemDataResponse& response) const
 {
-    response.fillFor(*plfRequest);
+    plfRequest->fillSubsystemData(response);
     plfRequest->sendAnswer(response);
 }
 
@@ -262,7 +255,7 @@ int PLFReadSubsystemData18::getVolumeInformation()
     char pcl[64] = {};
     int result = ZULD_NOT_FOUND;
     int pclResult = ZULD_NOT_FOUND;
-    if (isQuotable(volser.c_str()) && isQuotable(client)) {
+    if (Utils::isQuotable(volser.c_str()) && Utils::isQuotable(client)) {
         const std::string match =
             "and(streq(Volume.\"VolumeName\" \"" + volser + "\")streq(Volume.\"ApplicationName\" \"" + client + "\"))";
         result = zuldGetSingleAttribute(handle, match.c_str(), "Cartridge", "CartridgeGroupName", group, sizeof group);
@@ -293,7 +286,7 @@ int PLFReadSubsystemData18::getVolumeInformation()
 int PLFReadSubsystemData18::getLibraryInformation()
 {
     traceStep("Start-Library Data");
-    LibraryInformationResponse02 response;
+    LibraryInformationResponse02 response(getLibrarySequenceNumber());
     response.setOperationalState(LibraryInformationResponse02::OPERATIONAL);
     send(response);
     traceStep("End-Library Data");
@@ -303,7 +296,7 @@ int PLFReadSubsystemData18::getLibraryInformation()
 int PLFReadSubsystemData18::getLibraryStatistics()
 {
     traceStep("Start-Library Statictic Data");
-    LibraryStatisticResponse03 response;
+    LibraryStatisticResponse03 response(getLibrarySequenceNumber());
     send(response);
     traceStep("End-Library Statistic Data");
     return 0;
@@ -317,7 +310,7 @@ int PLFReadSubsystemData18::getLibraryInventory()
     ZULDInterface zuld;
     ZULDHandle handle = zuld.getHandle();
     InventoryContinuation& positions = InventoryContinuation::current();
-    InventoryDataResponse04 response;
+    InventoryDataResponse04 response(getLibrarySequenceNumber());
     long start = InventoryContinuation::FIRST_POSITION;
     if (isContinuationMarker()) {
         start = positions.advance(request.getIPHost(), request.getOrigin(), MAX_VOLUMES);
@@ -348,7 +341,7 @@ int PLFReadSubsystemData18::getCategoryInventory()
     const long long first = static_cast<long long>(getCategorySequence()) + 1;
     const long long left = static_cast<long long>(countVolumes(handle, match.c_str())) - first + 1;
     const long asked = static_cast<long>(std::max<long long>(0, std::min<long long>(left, MAX_VOLUMES)));
-    CategoryInventoryResponse05 response;
+    CategoryInventoryResponse05 response(getLibrarySequenceNumber());
     response.setNumVolumes(std::min<long long>(left, MAX_VOLUMES));
 
     std::vector<zuldVolume> volumes(MAX_VOLUMES);
@@ -402,7 +395,7 @@ int PLFReadSubsystemData18::getDeviceData()
         if (result == ZULD_OK) {
             mounted = CategoryMove::categoryOf(volume.group);
         } else {
-            traceServerError(handle, result, ("getting volume " + std::string(drive.pcl)).c_str());
+            traceServerError(handle, result, "getting volume " + std::string(drive.pcl));
         }
         if (!exMode || drive.loaded) {
             status |= DeviceDataResponse06::STATUS_MOUNTED;
@@ -462,7 +455,7 @@ int PLFReadSubsystemData18::getVolumeCountInformation()
         traceServerError(handle, result, "reading number of volumes");
     }
     traceStep("End-VolumeCount Data", hexCategory);
-    VolumeCountDataResponse08 response;
+    VolumeCountDataResponse08 response(getLibrarySequenceNumber());
     response.setNumVolumes(count);
     response.setCategory(category);
     send(response);

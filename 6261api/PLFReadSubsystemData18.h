@@ -25,12 +25,9 @@ public:
 
     // Byte numbers within the order block; this order gives bytes 9-15
     // meanings of its own.
-    static constexpr std::size_t INFO_TYPE = 9;
-    static constexpr std::size_t CATEGORY = 10;
-    static constexpr std::size_t CATEGORY_SEQUENCE = 12;
-
-    static_assert(VOLSER + VOLSER_SIZE == INFO_TYPE, "the info type follows the serial");
-    static_assert(CATEGORY_SEQUENCE + 4 <= BLOCK_SIZE, "the sequence number lies in the order block");
+    static constexpr std::size_t INFO_TYPE = LmFrame::OrderBlock::INFO_TYPE;
+    static constexpr std::size_t CATEGORY = LmFrame::OrderBlock::INFO_CATEGORY;
+    static constexpr std::size_t CATEGORY_SEQUENCE = LmFrame::OrderBlock::CATEGORY_SEQUENCE;
 
     using Volser = std::array<byte, VOLSER_SIZE>;
 

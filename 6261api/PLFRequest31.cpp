@@ -1,8 +1,10 @@
 #include "PLFRequest31.h"
 
+#include "CompletionResponse.h"
 #include "InitialResponse41.h"
 #include "PLFCommand.h"
 #include "PLFCommandFactory.h"
+#include "SubsystemDataResponse.h"
 
 #include <memory>
 
@@ -71,4 +73,19 @@ const byte* PLFRequest31::getLastTailFormat() const
 const byte* PLFRequest31::getChannelAddress() const
 {
     return data + CHANNEL_ADDRESS;
+}
+
+void PLFRequest31::fillCompletion(CompletionResponse& response) const
+{
+    fillResponseHeader(response);
+    response.setDrive(getDrive());
+    response.setRequestMessageId(getMessageId());
+    response.setChannelAdapter(getChannelAdapter());
+}
+
+void PLFRequest31::fillSubsystemData(SubsystemDataResponse& response) const
+{
+    fillResponseHeader(response);
+    response.setChannelAdapter(getChannelAdapter());
+    response.setPLFMessageId(getMessageId());
 }

@@ -8,24 +8,25 @@
 
 #include <cstddef>
 
+class CompletionResponse;
+class SubsystemDataResponse;
+
 class PLFRequest31 : public LM6261Message {
 public:
-    static constexpr byte TYPE = 0x31;
+    static constexpr byte TYPE = LmFrame::OrderRequest::TYPE;
 
-    static constexpr std::size_t TAIL_FORMAT = 20;
-    static constexpr std::size_t TAIL_OPT1 = 21;
-    static constexpr std::size_t TAIL_OPT2 = 22;
-    static constexpr std::size_t TAIL_OPT3 = 23;
-    static constexpr std::size_t PATH_GROUP_ID = 24;
-    static constexpr std::size_t PATH_GROUP_ID_SIZE = 11;
-    static constexpr std::size_t CHANNEL_ADAPTER = 35;
-    static constexpr std::size_t PLF_COMMAND = 38;
-    static constexpr std::size_t PLF_COMMAND_SIZE = 18;
-    static constexpr std::size_t LAST_TAIL_FORMAT = 56;
-    static constexpr std::size_t CHANNEL_ADDRESS = 60;
+    static constexpr std::size_t TAIL_FORMAT = LmFrame::OrderRequest::TAIL_FORMAT;
+    static constexpr std::size_t TAIL_OPT1 = LmFrame::OrderRequest::TAIL_OPT1;
+    static constexpr std::size_t TAIL_OPT2 = LmFrame::OrderRequest::TAIL_OPT2;
+    static constexpr std::size_t TAIL_OPT3 = LmFrame::OrderRequest::TAIL_OPT3;
+    static constexpr std::size_t PATH_GROUP_ID = LmFrame::OrderRequest::PATH_GROUP_ID;
+    static constexpr std::size_t PATH_GROUP_ID_SIZE = LmFrame::OrderRequest::PATH_GROUP_ID_SIZE;
+    static constexpr std::size_t CHANNEL_ADAPTER = LmFrame::OrderRequest::CHANNEL_ADAPTER;
+    static constexpr std::size_t PLF_COMMAND = LmFrame::OrderRequest::ORDER_BLOCK;
+    static constexpr std::size_t PLF_COMMAND_SIZE = LmFrame::OrderRequest::ORDER_BLOCK_SIZE;
+    static constexpr std::size_t LAST_TAIL_FORMAT = LmFrame::OrderRequest::LAST_TAIL_FORMAT;
+    static constexpr std::size_t CHANNEL_ADDRESS = LmFrame::OrderRequest::CHANNEL_ADDRESS;
 
-    static_assert(PATH_GROUP_ID + PATH_GROUP_ID_SIZE == CHANNEL_ADAPTER, "channel adapter follows the path group id");
-    static_assert(PLF_COMMAND + PLF_COMMAND_SIZE == LAST_TAIL_FORMAT, "the tail follows the order block");
     static_assert(CHANNEL_ADDRESS < DATA_SIZE, "every field lies in the frame buffer");
 
     using LM6261Message::LM6261Message;
@@ -46,4 +47,12 @@ public:
     const byte* getPLFCommand() const;
     const byte* getLastTailFormat() const;
     const byte* getChannelAddress() const;
+
+    // The answers of this request's order, filled from the request: header
+    // byte, origin and destination, a new message id for the host and the
+    // channel adapter; a completion also the drive byte and this request's
+    // message id as the order's, subsystem data this request's message id
+    // as the order's.
+    void fillCompletion(CompletionResponse& response) const;
+    void fillSubsystemData(SubsystemDataResponse& response) const;
 };

@@ -2,8 +2,8 @@
 
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstdio>
 

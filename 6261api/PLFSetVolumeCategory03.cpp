@@ -4,8 +4,9 @@
 #include "EjectCompleteResponse23.h"
 #include "InitialResponse41.h"
 #include "PLFRequest31.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstring>
 #include <string>
@@ -74,8 +75,7 @@ byte PLFSetVolumeCategory03::setCategory(ZULDInterface& zuld, InitialResponse41&
 
     int result = getVolumeByName(handle, volser.c_str(), volume);
     if (result != ZULD_OK) {
-        trace->write("Error (%d) getting volume %s: %d - %s ", result, volser.c_str(), zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "getting volume " + volser);
         return InitialResponse41::ERA_VOLUME_NOT_FOUND;
     }
     // The whole number, not its low 16 bits: a group 0x1ff10 is not the
@@ -105,7 +105,7 @@ byte PLFSetVolumeCategory03::setCategory(ZULDInterface& zuld, InitialResponse41&
 void PLFSetVolumeCategory03::sendEjectComplete(const zuldVolume& volume) const
 {
     EjectCompleteResponse23 complete;
-    complete.fillFor(*plfRequest);
+    plfRequest->fillCompletion(complete);
     complete.setOperationVolser(volume.name);
     complete.setVisibleVolser(volume.name);
     complete.setCompletionCode(CompletionResponse::CC_COMPLETED);

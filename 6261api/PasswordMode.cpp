@@ -1,9 +1,8 @@
 #include "PasswordMode.h"
 
-#include "EmulatorConfig.h"
 #include "LineReader.h"
 #include "PasswordMask.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <cstring>
 
@@ -30,10 +29,4 @@ std::string getEncodedPassword(const std::string& securityFile, const char* app,
     Trace::getInstance()->write("Password mode: no entry for client %s instance %s in security file %s", app, ai,
                                 securityFile.c_str());
     return "";
-}
-
-std::string getEncodedPassword(const char* app, const char* ai)
-{
-    const EmulatorConfig& settings = EmulatorConfig::current();
-    return getEncodedPassword(settings.getSecurityFilename(), app, ai, settings.getPasswordMask());
 }

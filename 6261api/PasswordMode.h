@@ -13,5 +13,3 @@ constexpr std::size_t MAX_SECURITY_LINE = 4094;
 // null, the file cannot be read or no line matches. The derived text never
 // reaches the trace.
 std::string getEncodedPassword(const std::string& securityFile, const char* app, const char* ai, unsigned char mask);
-// The same with the security file and mask of the process's settings.
-std::string getEncodedPassword(const char* app, const char* ai);

@@ -9,9 +9,9 @@
 
 class PathGroupResponse : public LM6261Message {
 public:
-    static constexpr std::size_t PATH_GROUP_ID = 24;
-    static constexpr std::size_t PATH_GROUP_ID_SIZE = 11;
-    static constexpr std::size_t CHANNEL_ADAPTER = 35;
+    static constexpr std::size_t PATH_GROUP_ID = LmFrame::OrderAnswer::PATH_GROUP_ID;
+    static constexpr std::size_t PATH_GROUP_ID_SIZE = LmFrame::OrderAnswer::PATH_GROUP_ID_SIZE;
+    static constexpr std::size_t CHANNEL_ADAPTER = LmFrame::OrderAnswer::CHANNEL_ADAPTER;
 
     static_assert(PATH_GROUP_ID + PATH_GROUP_ID_SIZE == CHANNEL_ADAPTER, "channel adapter follows the path group id");
 

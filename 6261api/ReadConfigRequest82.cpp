@@ -2,9 +2,10 @@
 
 #include "EmulatorConfig.h"
 #include "LMOnlineResponse54.h"
-#include "Trace.h"
+#include "ServerErrorTrace.h"
 #include "ZULDInterface.h"
 #include "zuldCatalogue.h"
+#include "zuldService.h"
 
 #include <strings.h>
 
@@ -72,7 +73,7 @@ std::string ReadConfigRequest82::serialText(const char* serialNumber)
 int ReadConfigRequest82::execute()
 {
     Trace* trace = Trace::getInstance();
-    ReadConfigResponse83 response;
+    ReadConfigResponse83 response(getLibrarySequenceNumber());
     LMOnlineResponse54 online;
     fillResponseHeader(response);
     response.setFormat(ReadConfigResponse83::CONFIG_FORMAT);
@@ -84,8 +85,7 @@ int ReadConfigRequest82::execute()
     long numDrives = 0;
     int result = zuldGetNumDrives(handle, &numDrives, nullptr);
     if (result != ZULD_OK) {
-        trace->write("Error (%d) reading number of drives: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "reading number of drives");
         numDrives = 0;
     }
 
@@ -98,8 +98,7 @@ int ReadConfigRequest82::execute()
     long n = DRIVES_PER_PAGE;
     result = zuldGetDrives(handle, first, &n, drives.data(), nullptr, nullptr);
     if (result != ZULD_OK) {
-        trace->write("Error (%d) reading drives: %d - %s ", result, zuldGetLastError(handle),
-                     zuldGetLastErrorString(handle));
+        traceServerError(handle, result, "reading drives");
         n = 0;
     }
 

@@ -1,6 +1,5 @@
 #include "ReadConfigResponse83.h"
 
-#include "EmulatorConfig.h"
 #include "InitResponse81.h"
 
 #include <cstring>
@@ -13,12 +12,12 @@ constexpr const char* PLANT_VALUE = "13";
 
 } // namespace
 
-ReadConfigResponse83::ReadConfigResponse83()
+ReadConfigResponse83::ReadConfigResponse83(int librarySequenceNumber)
 {
     setType(TYPE);
     setDrive(LmFrame::NO_DRIVE);
     char text[InitResponse81::E_LSN_SIZE + 1];
-    InitResponse81::formatLsn(getLibrarySequenceNumber(), text);
+    InitResponse81::formatLsn(librarySequenceNumber, text);
     setELsn(text);
     for (int i = 0; i < RECORDS; ++i) {
         std::memset(data + recordAt(i) + SS_TYPE, EBCDIC_BLANK, SS_NUM_DEVS - SS_TYPE);

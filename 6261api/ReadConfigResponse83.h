@@ -45,9 +45,9 @@ public:
     // A subsystem reports at most this many devices in its bitmap.
     static constexpr int MAX_DEVICES = 16;
 
-    // Type, drive, the library sequence number of the settings as text and
-    // every record in its form without a drive.
-    ReadConfigResponse83();
+    // Type, drive, the library sequence number as text and every record in
+    // its form without a drive.
+    explicit ReadConfigResponse83(int librarySequenceNumber);
 
     // Sets the count.
     int execute() override;

@@ -3,13 +3,15 @@
 #include "Communicator.h"
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
+#include "LmLink.h"
 
 #include <arpa/inet.h>
 #include <memory>
 
-int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory, const std::function<void()>& onIdle,
-                   int idleSeconds)
+int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory,
+                   const std::function<void(HostLink&)>& onIdle, int idleSeconds)
 {
+    LmLink link(communicator);
     for (;;) {
         byte buffer[RECEIVE_BUFFER_SIZE] = {};
         std::size_t length = sizeof buffer;
@@ -20,12 +22,13 @@ int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& facto
             return result;
         }
         if (result == 0) {
-            onIdle();
+            onIdle(link);
             continue;
         }
         std::unique_ptr<LM6261Message> request(
             factory.createMessage(buffer, static_cast<unsigned int>(length), host, port));
         if (request != nullptr) {
+            request->setHostLink(&link);
             request->execute();
         }
     }

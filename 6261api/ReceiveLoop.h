@@ -6,6 +6,7 @@
 #include <functional>
 
 class Communicator;
+class HostLink;
 class LM6261MessageFactory;
 
 // Bytes of one received frame.
@@ -14,9 +15,10 @@ constexpr std::size_t RECEIVE_BUFFER_SIZE = 4096;
 constexpr int IDLE_SECONDS = 10;
 
 // Receives frames on the communicator's listening socket and runs the
-// request the factory builds for each; after idleSeconds without a request
-// calls onIdle. Bad connections are the communicator's to drop, so only an
-// error of the listening socket itself ends the loop; that (negative)
-// result is returned.
-int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory, const std::function<void()>& onIdle,
-                   int idleSeconds = IDLE_SECONDS);
+// request the factory builds for each over the loop's own link to the hosts
+// (answers through the communicator, message ids from the host table);
+// after idleSeconds without a request calls onIdle with that link. Bad
+// connections are the communicator's to drop, so only an error of the
+// listening socket itself ends the loop; that (negative) result is returned.
+int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory,
+                   const std::function<void(HostLink&)>& onIdle, int idleSeconds = IDLE_SECONDS);

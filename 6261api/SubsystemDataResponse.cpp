@@ -1,7 +1,5 @@
 #include "SubsystemDataResponse.h"
 
-#include "PLFRequest31.h"
-
 #include <cstring>
 
 SubsystemDataResponse::SubsystemDataResponse(byte type, byte drive, std::uint16_t dataHeaderWord, byte infoType,
@@ -19,13 +17,6 @@ int SubsystemDataResponse::execute()
 {
     setNumBytes(frameCount);
     return 0;
-}
-
-void SubsystemDataResponse::fillFor(const PLFRequest31& request)
-{
-    request.fillResponseHeader(*this);
-    setChannelAdapter(request.getChannelAdapter());
-    setPLFMessageId(request.getMessageId());
 }
 
 void SubsystemDataResponse::setPLFMessageId(std::uint32_t id)

@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class PLFRequest31;
-
 class SubsystemDataResponse : public PathGroupResponse {
 public:
     static constexpr std::size_t DATA_HEADER = 36;
@@ -29,11 +27,6 @@ public:
 
     // Stores the class's count.
     int execute() override;
-
-    // Header byte, the request's origin and destination, a new message id
-    // for the request's host, the request's channel adapter and its message
-    // id as the order's.
-    void fillFor(const PLFRequest31& request);
 
     void setPLFMessageId(std::uint32_t id);
 

@@ -1,11 +1,9 @@
 #include "VolumeCountDataResponse08.h"
 
-#include "EmulatorConfig.h"
-
-VolumeCountDataResponse08::VolumeCountDataResponse08()
+VolumeCountDataResponse08::VolumeCountDataResponse08(int librarySequenceNumber)
     : SubsystemDataResponse(TYPE, LmFrame::NO_DRIVE, DATA_HEADER_WORD, INFO_TYPE_VALUE, NUM_BYTES)
 {
-    setUnsigned(LSN, 4, static_cast<std::uint32_t>(getLibrarySequenceNumber()));
+    setUnsigned(LSN, 4, static_cast<std::uint32_t>(librarySequenceNumber));
 }
 
 void VolumeCountDataResponse08::setNumVolumes(long long n)

@@ -19,8 +19,7 @@ public:
     static_assert(NUM_VOLUMES + 4 == CATEGORY, "the category follows the count");
     static_assert(CATEGORY + 2 <= NUM_BYTES + LmFrame::NUM_BYTES_SIZE, "the category lies in the frame");
 
-    // The library sequence number of the settings.
-    VolumeCountDataResponse08();
+    explicit VolumeCountDataResponse08(int librarySequenceNumber);
 
     // Below 0 as 0.
     void setNumVolumes(long long n);

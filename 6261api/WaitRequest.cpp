@@ -2,8 +2,8 @@
 
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
-#include "ResponseParser.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 
 #include <cstring>
 #include <memory>
@@ -64,21 +64,22 @@ int ZULDInterface::addWaitRequest(LM6261Message* m, const std::string& taskId, z
     return 0;
 }
 
-int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory)
+int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory, HostLink& link)
 {
     for (auto entry = waitList.begin(); entry != waitList.end();) {
         int errorCode = 0;
         int operation = 0;
         const int status = zuldGetTaskIdStatus(handle, entry->getTaskId().c_str(), &errorCode, &operation, nullptr,
                                                nullptr, nullptr, nullptr);
-        if (status == ResponseParser::TYPE_SUCCESS || status == ResponseParser::TYPE_ERROR ||
-            status == ResponseParser::TYPE_CANCELLED) {
+        if (status == responsetype::TYPE_SUCCESS || status == responsetype::TYPE_ERROR ||
+            status == responsetype::TYPE_CANCELLED) {
             std::unique_ptr<LM6261Message> request(
                 factory.createMessage(entry->getData(), WaitRequest::DATA_SIZE, entry->getHost(), entry->getPort()));
             if (request == nullptr) {
                 ++entry;
                 continue;
             }
+            request->setHostLink(&link);
             request->postExecute(entry->getDrive(), entry->getVolume(), status, errorCode);
             entry = waitList.erase(entry);
         } else if (status == 0) {
@@ -90,10 +91,10 @@ int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory)
     return 0;
 }
 
-int ZULDInterface::checkWaitRequests()
+int ZULDInterface::checkWaitRequests(HostLink& link)
 {
     const LM6261MessageFactory factory;
-    return checkWaitRequests(factory);
+    return checkWaitRequests(factory, link);
 }
 
 std::size_t ZULDInterface::getNumWaitRequests()

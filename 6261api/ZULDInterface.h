@@ -14,6 +14,7 @@
 
 class EmulatorConfig;
 class LM6261Message;
+class HostLink;
 class LM6261MessageFactory;
 
 class ZULDInterface {
@@ -51,9 +52,10 @@ public:
     // records, the task status and the API status of an error; the entry is
     // then dropped. A task the task-id keeper no longer holds is dropped
     // without a message; a running one stays. Always 0.
-    int checkWaitRequests(const LM6261MessageFactory& factory);
+    // The rebuilt request answers over link.
+    int checkWaitRequests(const LM6261MessageFactory& factory, HostLink& link);
     // The same with the emulator's request classes.
-    int checkWaitRequests();
+    int checkWaitRequests(HostLink& link);
 
     static std::size_t getNumWaitRequests();
     // Disconnects and deletes both handles and empties the wait list, so that

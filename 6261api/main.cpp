@@ -7,8 +7,8 @@
 #include "HostManager.h"
 #include "LM6261MessageFactory.h"
 #include "ReceiveLoop.h"
-#include "Trace.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 #include "zuldcapi.h"
 
 #include <cerrno>
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         return waitAndExit(EXIT_START_FAILED);
     }
 
-    runReceiveLoop(communicator, factory, [&zuld, &factory] { zuld.checkWaitRequests(factory); });
+    runReceiveLoop(communicator, factory, [&zuld, &factory](HostLink& link) { zuld.checkWaitRequests(factory, link); });
 
     Trace::getInstance()->write("Exiting..");
     return waitAndExit(EXIT_LOOP_ENDED);

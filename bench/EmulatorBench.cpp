@@ -22,13 +22,11 @@
 // disk out of the figures.
 //
 //   EmulatorBench [--topology=netns|loopback|both] [Google Benchmark options]
-#include "ChildProcess.h"
 #include "EbcdicTables.h"
-#include "FileWait.h"
+#include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
-#include "MmServer.h"
 #include "NetnsTopology.h"
-#include "TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,19 +58,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Frame = LmTestHost::Frame;
 
-constexpr std::uint8_t LIBRARY_ORDER = 0x31;
-constexpr std::uint8_t INITIAL_RESPONSE = 0x41;
-constexpr std::uint8_t MOUNT_COMPLETE = 0x20;
-constexpr std::uint8_t MOUNT = 0x01;
-constexpr std::uint8_t DEMOUNT = 0x02;
-constexpr std::uint8_t UNSUPPORTED = 0x04;
-constexpr std::uint8_t COMPLETION_WANTED = 0x80;
-constexpr std::uint8_t HOST_ORIGIN = 1;
+namespace Block = LmFrame::OrderBlock;
+namespace Initial = LmFrame::InitialResponse;
+namespace Completion = LmFrame::Completion;
 
-constexpr std::size_t ORDER_BODY_SIZE = 44;
-constexpr std::size_t ORDER_BLOCK_IN_BODY = 18;
-constexpr std::size_t VOLSER_IN_BLOCK = 3;
-constexpr std::size_t VOLSER_SIZE = 6;
+// An order code this library does not know.
+constexpr std::uint8_t UNSUPPORTED = 0x04;
+constexpr std::uint8_t HOST_ORIGIN = 1;
 
 // The drive index is the destination byte plus the drive byte.
 constexpr int MAX_DESTINATION = 255;
@@ -93,11 +85,9 @@ constexpr int WIDE_WINDOW = 4;
 static_assert(WIDE_WINDOW < 5, "the emulator listens with a backlog of 5");
 
 constexpr auto ANSWER_BOUND = 5s;
-constexpr auto START_BOUND = 10s;
 constexpr auto CASE_BOUND = 120s;
 // The idle check that sends completions runs after ten seconds without frames.
 constexpr auto COMPLETION_BOUND = 40s;
-constexpr int LM_PORT = 6261;
 
 // Set by SIGINT, SIGTERM and SIGHUP, so that a stopped run still ends its
 // processes and removes its namespaces.
@@ -125,22 +115,23 @@ struct Expected {
     std::uint8_t code;
 };
 
-constexpr Expected UNSUPPORTED_ANSWER{INITIAL_RESPONSE, 48, 20, 36, 0x29};
-constexpr Expected ACCEPTED{INITIAL_RESPONSE, 48, 20, 36, 0x00};
-constexpr Expected MOUNT_DONE{MOUNT_COMPLETE, 62, 40, 46, 0x00};
+constexpr std::size_t INITIAL_SIZE = Initial::NUM_BYTES + LmFrame::NUM_BYTES_SIZE;
+constexpr std::size_t COMPLETION_SIZE = Completion::NUM_BYTES + LmFrame::NUM_BYTES_SIZE;
+constexpr std::uint8_t ERA_NOT_SUPPORTED = 0x29;
+constexpr Expected UNSUPPORTED_ANSWER{Initial::TYPE, INITIAL_SIZE, Initial::PLF_MESSAGE_ID, Initial::ERA_CODE,
+                                      ERA_NOT_SUPPORTED};
+constexpr Expected ACCEPTED{Initial::TYPE, INITIAL_SIZE, Initial::PLF_MESSAGE_ID, Initial::ERA_CODE, 0x00};
+constexpr Expected MOUNT_DONE{Completion::MOUNT_COMPLETE, COMPLETION_SIZE, Completion::REQUEST_MESSAGE_ID,
+                              Completion::COMPLETION_CODE, 0x00};
 
 std::uint32_t readId(const Frame& f, std::size_t at)
 {
-    std::uint32_t id = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        id = (id << 8) | f[at + i];
-    }
-    return id;
+    return LmFrame::readBigEndian(f.data() + at, LmFrame::MESSAGE_ID_SIZE);
 }
 
 std::optional<std::string> mismatch(const Frame& f, const Expected& e)
 {
-    if (f.size() != e.size || f[14] != e.type || f[e.codeAt] != e.code) {
+    if (f.size() != e.size || f[LmFrame::TYPE] != e.type || f[e.codeAt] != e.code) {
         char want[80];
         std::snprintf(want, sizeof want, "type 0x%02X, %zu bytes, code 0x%02X at %zu", e.type, e.size, e.code,
                       e.codeAt);
@@ -152,16 +143,15 @@ std::optional<std::string> mismatch(const Frame& f, const Expected& e)
 Frame orderFrame(std::uint8_t order, std::uint8_t flags, const std::string& volser, int driveIndex,
                  std::uint32_t messageId)
 {
-    Frame body(ORDER_BODY_SIZE, 0);
-    std::uint8_t* block = body.data() + ORDER_BLOCK_IN_BODY;
-    block[0] = order;
-    block[1] = flags;
-    for (std::size_t i = 0; i < VOLSER_SIZE && i < volser.size(); ++i) {
-        block[VOLSER_IN_BLOCK + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
+    Frame block(Block::SIZE, 0);
+    block[Block::ORDER] = order;
+    block[Block::FLAGS] = flags;
+    for (std::size_t i = 0; i < Block::VOLSER_SIZE && i < volser.size(); ++i) {
+        block[Block::VOLSER + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
     }
     const int destination = std::min(driveIndex, MAX_DESTINATION);
-    return LmTestHost::frame(LIBRARY_ORDER, body, HOST_ORIGIN, static_cast<std::uint8_t>(destination), messageId,
-                             static_cast<std::uint8_t>(driveIndex - destination));
+    return LmTestHost::orderRequest(block, HOST_ORIGIN, static_cast<std::uint8_t>(destination), messageId,
+                                    static_cast<std::uint8_t>(driveIndex - destination));
 }
 
 std::string volser(int k)
@@ -196,76 +186,26 @@ std::string catalogue(int drives, int moveMs)
     return text;
 }
 
-// One emulator with its server and one host. Members are declared so that
-// they go in reverse: the daemon, the server, the host, the files, and the
-// namespaces last.
-class Road {
+// One emulator with its server and one host, and what the benchmark reads
+// off the road.
+class Road : public EmulatorRoad {
 public:
-    Road(Topology topology, const std::string& fixture)
+    Road(Topology topology, const std::string& fixture) : EmulatorRoad(options(topology, fixture))
     {
-        MmServer::Options serverOptions;
-        serverOptions.catalogue = fixture;
-        ChildProcess::Options daemonOptions;
-        std::string listen;
-        if (topology == Topology::Namespaces) {
-            topology_.emplace("emub", 2);
-            serverOptions.netns = topology_->name(0);
-            daemonOptions.netns = topology_->name(0);
-            emulator_ = topology_->address(0);
-            NetnsTopology::Enter in(*topology_, 1);
-            host_ = std::make_unique<LmTestHost>(topology_->address(1), LM_PORT);
-        } else {
-            emulator_ = "127.0.0.1";
-            for (int attempt = 0; attempt < 20 && host_ == nullptr; ++attempt) {
-                try {
-                    host_ = std::make_unique<LmTestHost>("127.0.0.2", LmTestHost::freePort("127.0.0.2"));
-                } catch (const std::system_error&) {
-                }
-            }
-            if (host_ == nullptr) {
-                throw std::runtime_error("no free LM port on 127.0.0.2");
-            }
-            listen = "listenaddress = 127.0.0.1\n";
-        }
-        server_ = std::make_unique<MmServer>(serverOptions);
-        std::ofstream(dir_.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << server_->port() << "\nport6261 = " << host_->port()
-            << "\nhostfile = " << dir_.file("lmclients.txt") << "\nlogfile = " << dir_.file("trace.log")
-            << "\nsecurityfile = " << dir_.file("zuldsecurity.conf") << "\n"
-            << listen;
-        daemonOptions.env = {"ZULD6261_EXIT_WAIT=0"};
-        daemonOptions.stdoutPath = dir_.file("stdout.txt");
-        daemonOptions.stderrPath = dir_.file("stderr.txt");
-        daemonOptions.workDir = dir_.path();
-        daemon_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir_.file("zuld6261.cfg")}, daemonOptions);
-        if (!server_->waitForStatements(2, START_BOUND)) {
-            throw std::runtime_error("zuld6261 did not connect to the server: " + failureText());
-        }
-        awaitListener();
-    }
-
-    // Holds the calling thread in the host's namespace, so that the host's
-    // sockets are made there without switching for every frame.
-    void enterHost(std::optional<NetnsTopology::Enter>& guard) const
-    {
-        if (topology_) {
-            guard.emplace(*topology_, 1);
+        // The emulator listens right after its hellos to the server and says
+        // nothing when it does; the road's send waits for it.
+        if (!send(orderFrame(UNSUPPORTED, 0, "", 1, nextMessageId())) || !collect(ANSWER_BOUND)) {
+            throw std::runtime_error("zuld6261 takes no frame: " + failureText());
         }
     }
 
-    bool send(const Frame& frame) const
-    {
-        try {
-            return host_->send(emulator_, frame);
-        } catch (const std::system_error&) {
-            return false;
-        }
-    }
+    bool send(const Frame& frame) { return EmulatorRoad::send(frame); }
+    // One try, from the host's namespace the caller holds (enterHost).
+    bool sendFromHere(const Frame& frame) { return EmulatorRoad::sendFromHere(frame); }
 
     std::optional<Frame> collect(std::chrono::milliseconds bound)
     {
-        std::vector<Frame> got = host_->collect(1, bound);
+        std::vector<Frame> got = host().collect(1, bound);
         if (got.empty()) {
             return std::nullopt;
         }
@@ -274,11 +214,10 @@ public:
 
     std::uint32_t nextMessageId() { return messageId_++; }
 
-    std::string failureText() const
+    std::string failureText()
     {
-        return "zuld6261 " + std::string(daemon_ && daemon_->running() ? "running" : "not running") +
-               "; its error output: " + readWholeFile(dir_.file("stderr.txt")) +
-               "; the server's: " + (server_ ? server_->errorOutput() : std::string());
+        return "zuld6261 " + std::string(daemon().running() ? "running" : "not running") +
+               "; its error output: " + errorOutput() + "; the server's: " + server().errorOutput();
     }
 
     // Orders the emulator refuses by itself, untimed, so that the timed
@@ -288,41 +227,23 @@ public:
         std::optional<NetnsTopology::Enter> in;
         enterHost(in);
         for (int i = 0; i < frames; ++i) {
-            if (!send(orderFrame(UNSUPPORTED, 0, "", 1, nextMessageId())) || !collect(ANSWER_BOUND)) {
+            if (!sendFromHere(orderFrame(UNSUPPORTED, 0, "", 1, nextMessageId())) || !collect(ANSWER_BOUND)) {
                 throw std::runtime_error("no answer while warming up: " + failureText());
             }
         }
     }
 
 private:
-    // The emulator listens right after its hellos to the server, and says
-    // nothing when it does: a refused connection is tried again, for a
-    // bounded time.
-    void awaitListener()
+    static Options options(Topology topology, const std::string& fixture)
     {
-        std::optional<NetnsTopology::Enter> in;
-        enterHost(in);
-        for (const auto deadline = Clock::now() + START_BOUND; Clock::now() < deadline && !stopRequested;) {
-            if (!daemon_->running()) {
-                break;
-            }
-            if (send(orderFrame(UNSUPPORTED, 0, "", 1, nextMessageId()))) {
-                if (collect(ANSWER_BOUND)) {
-                    return;
-                }
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        throw std::runtime_error("zuld6261 takes no frame: " + failureText());
+        Options o;
+        o.emulatorPath = ZULD6261_PATH;
+        o.server.catalogue = fixture;
+        o.namespaces = topology == Topology::Namespaces;
+        o.namespaceTag = "emub";
+        return o;
     }
 
-    std::optional<NetnsTopology> topology_;
-    TempDir dir_;
-    std::unique_ptr<LmTestHost> host_;
-    std::unique_ptr<MmServer> server_;
-    std::unique_ptr<ChildProcess> daemon_;
-    std::string emulator_;
     std::uint32_t messageId_ = 0x01000001u;
 };
 
@@ -429,12 +350,12 @@ Frame unsupportedFrame(int, std::uint32_t id)
 // asking for a completion as hosts do.
 Frame mountFrame(int k, std::uint32_t id)
 {
-    return orderFrame(MOUNT, COMPLETION_WANTED, volser(k), k, id);
+    return orderFrame(Block::MOUNT, Block::MESSAGE_REQUIRED, volser(k), k, id);
 }
 
 Frame demountFrame(int k, std::uint32_t id)
 {
-    return orderFrame(DEMOUNT, COMPLETION_WANTED, volser(k), k, id);
+    return orderFrame(Block::DEMOUNT, Block::MESSAGE_REQUIRED, volser(k), k, id);
 }
 
 // Each iteration sends one order, then takes answers until fewer than
@@ -458,7 +379,7 @@ void timeOrders(benchmark::State& state, Road& road, const std::vector<OrderKind
         const std::uint32_t id = road.nextMessageId();
         const Frame frame = kinds[kind].frame(static_cast<int>(sent % round) + 1, id);
         latencies[kind].sent(id, Clock::now());
-        if (!road.send(frame)) {
+        if (!road.sendFromHere(frame)) {
             state.SkipWithError(("sending failed: " + road.failureText()).c_str());
             break;
         }

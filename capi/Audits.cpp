@@ -7,6 +7,7 @@
 #include "MountLookups.h"
 #include "Request.h"
 #include "StatusInternal.h"
+#include "Utils.h"
 #include "zuldCatalogue.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string quoted(const char* value)
 // reports its own failure, not the ambiguity its untouched count suggests.
 int lookupAuditedCartridge(ZULDHandle h, const char* cartPCL, zuldCartridge* cart)
 {
-    if (!isQuotable(cartPCL))
+    if (!Utils::isQuotable(cartPCL))
         return ZULD_INVALID_PARAMETER;
     const std::string match = "regex(\"" + pclPrefixPattern(cartPCL) + ".*\" Cartridge.\"CartridgePCL\")";
     zuldCartridge found[kUniqueProbe] = {};
@@ -41,7 +42,7 @@ int lookupAuditedCartridge(ZULDHandle h, const char* cartPCL, zuldCartridge* car
 // because it may come from an earlier answer.
 int lookupSlot(ZULDHandle h, const char* attribute, const char* value, zuldSlot* slot)
 {
-    if (!isQuotable(value))
+    if (!Utils::isQuotable(value))
         return ZULD_INVALID_PARAMETER;
     const std::string match = std::string("streq(Slot.\"") + attribute + "\" " + quoted(value) + ")";
     long n = 1;
@@ -50,7 +51,7 @@ int lookupSlot(ZULDHandle h, const char* attribute, const char* value, zuldSlot*
 
 int lookupDrive(ZULDHandle h, const char* attribute, const char* value, zuldDrive* drive)
 {
-    if (!isQuotable(value))
+    if (!Utils::isQuotable(value))
         return ZULD_INVALID_PARAMETER;
     const std::string match = std::string("streq(Drive.\"") + attribute + "\" " + quoted(value) + ")";
     long n = 1;

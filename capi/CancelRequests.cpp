@@ -3,6 +3,7 @@
 #include "MountInternal.h"
 #include "MountLookups.h"
 #include "Request.h"
+#include "Utils.h"
 #include "zuldMount.h"
 
 namespace {
@@ -19,7 +20,7 @@ void buildCancel(Request& request, const char* serverTaskId, bool blockedOnly)
 // the polls) the drive is unmounted instead.
 int cancelOrUnmount(ZULDHandle h, const zuldTask& task, const char* driveToUnmount)
 {
-    if (!isQuotable(task.drive) || !isQuotable(task.cartpcl))
+    if (!Utils::isQuotable(task.drive) || !Utils::isQuotable(task.cartpcl))
         return ZULD_INVALID_PARAMETER;
     Request request("cancel");
     buildCancel(request, task.taskid, false);
@@ -40,7 +41,7 @@ int findClientTask(ZULDHandle h, const char* taskId, zuldTask* task)
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(taskId))
+    if (!Utils::isQuotable(taskId))
         return ZULD_INVALID_PARAMETER;
     return lookupTaskOfClient(h, taskId, task);
 }
@@ -85,7 +86,7 @@ extern "C" int zuldCancelMountVD(ZULDHandle h, const char* volume, const char* d
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(volume) || !isQuotable(drive))
+    if (!Utils::isQuotable(volume) || !Utils::isQuotable(drive))
         return ZULD_INVALID_PARAMETER;
     return cancelOnDrive(h, volume, drive);
 }
@@ -94,7 +95,7 @@ extern "C" int zuldCancelMountVH(ZULDHandle h, const char* volume, const char* a
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(volume) || !isQuotable(access))
+    if (!Utils::isQuotable(volume) || !Utils::isQuotable(access))
         return ZULD_INVALID_PARAMETER;
     zuldDriveManager dm{};
     const int rc = lookupDriveManager(h, access, nullptr, &dm);

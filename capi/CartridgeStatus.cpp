@@ -9,6 +9,7 @@
 #include "Request.h"
 #include "ResponseParser.h"
 #include "StatusInternal.h"
+#include "Utils.h"
 #include "zuldCatalogue.h"
 
 namespace {
@@ -60,7 +61,7 @@ extern "C" int zuldGetPCLRegexPos(ZULDHandle h, const char* cartPCL, char* pcl, 
     if (pcl == nullptr || lib == nullptr || slot == nullptr || drive == nullptr)
         return ZULD_INVALID_ARGUMENT;
     pcl[0] = lib[0] = slot[0] = drive[0] = '\0';
-    if (!isQuotable(cartPCL))
+    if (!Utils::isQuotable(cartPCL))
         return ZULD_INVALID_PARAMETER;
 
     zuldCartridge found[kUniqueProbe] = {};
@@ -73,7 +74,7 @@ extern "C" int zuldGetPCLRegexPos(ZULDHandle h, const char* cartPCL, char* pcl, 
         return ZULD_NOT_UNIQUE;
     copyText(pcl, sizeof found[0].pcl, found[0].pcl);
     copyText(lib, sizeof found[0].library, found[0].library);
-    if (!isQuotable(pcl))
+    if (!Utils::isQuotable(pcl))
         return ZULD_INVALID_PARAMETER;
 
     char value[kValueRoom];
@@ -112,7 +113,7 @@ extern "C" int zuldGetCartridgeStatus(ZULDHandle h, const char* cartPCL, int* in
         return ZULD_INVALID_ARGUMENT;
     *accessible = 0;
     *inLibrary = 0;
-    if (!isQuotable(cartPCL))
+    if (!Utils::isQuotable(cartPCL))
         return ZULD_INVALID_PARAMETER;
 
     const std::string lookup = cartridgePrefixMatch(cartPCL);

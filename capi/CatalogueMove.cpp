@@ -4,6 +4,7 @@
 #include "CatalogueInternal.h"
 #include "Request.h"
 #include "ResponseParser.h"
+#include "Utils.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int moveAndReport(ZULDHandle h, Request& r, zuldFailure* f)
     if (status == ZULD_OK || f == nullptr)
         return status;
     const ResponseParser* parser = handleParser(h);
-    if (parser->getType() == ResponseParser::TYPE_ERROR && parser->hasTaskClause() && parser->getTaskId() == r.taskId())
+    if (parser->getType() == responsetype::TYPE_ERROR && parser->hasTaskClause() && parser->getTaskId() == r.taskId())
         parser->parseErrorResponse(f);
     return status;
 }
@@ -39,7 +40,7 @@ extern "C" int zuldMoveToSlotGroup(ZULDHandle h, const char* cartPCL, const char
         return ZULD_INVALID_ARGUMENT;
     // Both go between double quotes, the PCL already in the lookup: refuse
     // them before the lookup is sent.
-    if (!isQuotable(cartPCL) || !isQuotable(group))
+    if (!Utils::isQuotable(cartPCL) || !Utils::isQuotable(group))
         return ZULD_INVALID_PARAMETER;
     zuldCartridge found[2];
     long n = 2;

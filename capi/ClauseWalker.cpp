@@ -4,35 +4,24 @@
 
 void ClauseWalker::Scan::step()
 {
-    const char c = *pos;
-    if (c == '\0') {
+    const char* at = pos;
+    switch (scanner.step(pos)) {
+    case responsetext::ClauseScanner::END:
         finished = true;
-        return;
-    }
-    if (c == '\\') {
-        if (pos[1] == '\0') {
-            finished = true;
-            return;
-        }
-        pos += 2;
-        return;
-    }
-    if (c == '"') {
-        if (!inSingle)
-            inDouble = !inDouble;
-    } else if (c == '\'') {
-        if (!inDouble)
-            inSingle = !inSingle;
-    } else if (!inDouble && !inSingle) {
-        if (c == '[') {
-            open.push_back(brackets.size());
-            brackets.push_back(Bracket{pos, nullptr});
-        } else if (c == ']' && !open.empty()) {
-            brackets[open.back()].end = pos + 1;
+        break;
+    case responsetext::ClauseScanner::OPEN_BRACKET:
+        open.push_back(brackets.size());
+        brackets.push_back(Bracket{at, nullptr});
+        break;
+    case responsetext::ClauseScanner::CLOSE_BRACKET:
+        if (!open.empty()) {
+            brackets[open.back()].end = pos;
             open.pop_back();
         }
+        break;
+    case responsetext::ClauseScanner::CHARACTER:
+        break;
     }
-    ++pos;
 }
 
 bool ClauseWalker::lookUp(Scan& scan, const char* bracket, const char** end)

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "ResponseText.h"
+
 class ClauseWalker {
 public:
     // word: "text" or "attrlist".
@@ -29,8 +31,7 @@ private:
     // opening bracket outside quotes also knows where that clause ends.
     struct Scan {
         const char* pos;
-        bool inDouble = false;
-        bool inSingle = false;
+        responsetext::ClauseScanner scanner;
         bool finished = false;
         std::vector<Bracket> brackets; // in text order
         std::vector<std::size_t> open; // indexes into brackets, innermost last

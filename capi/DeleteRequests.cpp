@@ -4,6 +4,7 @@
 #include "CatalogueInternal.h"
 #include "MountLookups.h"
 #include "Request.h"
+#include "Utils.h"
 #include "zuldMount.h"
 
 namespace {
@@ -57,14 +58,14 @@ extern "C" int zuldDeleteVolume(ZULDHandle h, const char* volume, int delcart)
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(volume))
+    if (!Utils::isQuotable(volume))
         return ZULD_INVALID_PARAMETER;
     zuldVolume vol{};
     if (delcart != 0) {
         const int rc = lookupVolume(h, volume, &vol);
         if (rc != ZULD_OK)
             return rc;
-        if (!isQuotable(vol.pcl))
+        if (!Utils::isQuotable(vol.pcl))
             return ZULD_INVALID_PARAMETER;
     }
     const int rc = zuldDeallocateVolume(h, volume);
@@ -81,7 +82,7 @@ extern "C" int zuldDeleteCartridge(ZULDHandle h, const char* cartPCL, int deallo
     const int rc = lookupCartridge(h, cartPCL, &cart);
     if (rc != ZULD_OK)
         return rc;
-    if (!isQuotable(cart.pcl))
+    if (!Utils::isQuotable(cart.pcl))
         return ZULD_INVALID_PARAMETER;
     if (dealloc != 0) {
         zuldVolume vol{};
@@ -109,7 +110,7 @@ extern "C" int zuldScratchVolume(ZULDHandle h, const char* volume, int eject)
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(volume))
+    if (!Utils::isQuotable(volume))
         return ZULD_INVALID_PARAMETER;
     return scratch(h, kVolumeScratch, volume, volumeNameMatch(volume), eject);
 }
@@ -118,7 +119,7 @@ extern "C" int zuldScratchCartridge(ZULDHandle h, const char* pcl, int eject)
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(pcl))
+    if (!Utils::isQuotable(pcl))
         return ZULD_INVALID_PARAMETER;
     return scratch(h, kCartridgeScratch, pcl, cartridgePrefixMatch(pcl), eject);
 }

@@ -3,6 +3,7 @@
 #include "CatalogueInternal.h"
 #include "MountLookups.h"
 #include "Request.h"
+#include "Utils.h"
 #include "zuldMount.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr std::size_t kSlotGroupSize = 512;
 // selection names, or 10 when the library has none.
 int moveToFirstGroup(ZULDHandle h, const zuldCartridge& cart, const char* selection, zuldFailure* f)
 {
-    if (!isQuotable(cart.pcl))
+    if (!Utils::isQuotable(cart.pcl))
         return ZULD_INVALID_PARAMETER;
     Request query("show");
     query.append(" report[SlotGroup.\"SlotGroupName\"] match[and(")
@@ -30,7 +31,7 @@ int moveToFirstGroup(ZULDHandle h, const zuldCartridge& cart, const char* select
     copyFirstValue(h, group, &len);
     if (group[0] == '\0')
         return ZULD_NOT_FOUND;
-    if (!isQuotable(group))
+    if (!Utils::isQuotable(group))
         return ZULD_INVALID_PARAMETER;
     return zuldMoveToSlotGroup(h, cart.pcl, group, f);
 }

@@ -5,6 +5,7 @@
 
 #include "CatalogueInternal.h"
 #include "StatusInternal.h"
+#include "Utils.h"
 #include "zuldCatalogue.h"
 
 namespace {
@@ -45,7 +46,7 @@ extern "C" int zuldGetVorneStatus(ZULDHandle h, const char* libName, int* libAtt
         return ZULD_INVALID_HANDLE;
     if (libAttention == nullptr || cartAttention == nullptr || monitorAttention == nullptr)
         return ZULD_INVALID_PARAMETER;
-    if (libName == nullptr || lib == nullptr || !isQuotable(libName))
+    if (libName == nullptr || lib == nullptr || !Utils::isQuotable(libName))
         return ZULD_INVALID_PARAMETER;
 
     // A monitor that had to be started needed attention, even though it runs
@@ -73,7 +74,7 @@ extern "C" int zuldGetPTStatus(ZULDHandle h, const char* libName, int* libAttent
         return ZULD_INVALID_HANDLE;
     if (libAttention == nullptr)
         return ZULD_INVALID_PARAMETER;
-    if (libName == nullptr || lib == nullptr || !isQuotable(libName))
+    if (libName == nullptr || lib == nullptr || !Utils::isQuotable(libName))
         return ZULD_INVALID_PARAMETER;
     return libraryAttention(h, libName, libAttention, lib, f);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Base64Decode.h"
+#include "Base64.h"
 
 using responsevalues::decodeBlock;
 using responsevalues::isMarkedInvalid;

@@ -6,6 +6,7 @@
 #include "Request.h"
 #include "ResponseParser.h"
 #include "StatusInternal.h"
+#include "Utils.h"
 #include "zuldCatalogue.h"
 
 namespace {
@@ -25,7 +26,7 @@ int showSlot(ZULDHandle h, const char* libName, const char* condition, const cha
 
 int lookupDriveByName(ZULDHandle h, const char* driveName, zuldDrive* drive)
 {
-    if (!isQuotable(driveName))
+    if (!Utils::isQuotable(driveName))
         return ZULD_INVALID_PARAMETER;
     const std::string match = std::string("streq(Drive.\"DriveName\" \"") + driveName + "\")";
     long n = 1;
@@ -79,7 +80,7 @@ extern "C" int zuldGetLibraryStatus(ZULDHandle h, const char* libName, zuldLibra
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (libName == nullptr || lib == nullptr || !isQuotable(libName))
+    if (libName == nullptr || lib == nullptr || !Utils::isQuotable(libName))
         return ZULD_INVALID_PARAMETER;
     const int audited = audit != 0 ? zuldAudit(h, libName, ZULD_AUDIT_LIBRARY, nullptr, f) : ZULD_OK;
     const std::string match = std::string("streq(Library.\"LibraryName\" \"") + libName + "\")";

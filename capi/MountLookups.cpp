@@ -2,6 +2,7 @@
 
 #include "CatalogueInternal.h"
 #include "ResponseParser.h"
+#include "Utils.h"
 #include "zuldMount.h"
 
 namespace {
@@ -35,7 +36,7 @@ int lookupUnique(ZULDHandle h, Getter<Record> get, const std::string& match, Rec
 
 bool isQuotableOrAbsent(const char* text)
 {
-    return text == nullptr || isQuotable(text);
+    return text == nullptr || Utils::isQuotable(text);
 }
 
 std::string volumeNameMatch(const char* volume)
@@ -45,14 +46,14 @@ std::string volumeNameMatch(const char* volume)
 
 int lookupCartridge(ZULDHandle h, const char* pcl, zuldCartridge* cart)
 {
-    if (!isQuotable(pcl))
+    if (!Utils::isQuotable(pcl))
         return ZULD_INVALID_PARAMETER;
     return lookupUnique(h, zuldGetCartridges, cartridgePrefixMatch(pcl), cart);
 }
 
 int lookupVolume(ZULDHandle h, const char* volume, zuldVolume* vol)
 {
-    if (!isQuotable(volume))
+    if (!Utils::isQuotable(volume))
         return ZULD_INVALID_PARAMETER;
     long n = 1;
     return zuldGetVolumes(h, 1, &n, vol, volumeNameMatch(volume).c_str(), nullptr);
@@ -60,7 +61,7 @@ int lookupVolume(ZULDHandle h, const char* volume, zuldVolume* vol)
 
 int lookupVolumeOnCartridge(ZULDHandle h, const char* pcl, zuldVolume* vol)
 {
-    if (!isQuotable(pcl))
+    if (!Utils::isQuotable(pcl))
         return ZULD_INVALID_PARAMETER;
     const std::string match = "and(streq(Volume.\"CartridgeId\" Cartridge.\"CartridgeId\") "
                               "streq(Cartridge.\"CartridgePCL\" " +
@@ -71,7 +72,7 @@ int lookupVolumeOnCartridge(ZULDHandle h, const char* pcl, zuldVolume* vol)
 
 int lookupDriveManager(ZULDHandle h, const char* access, const char* where, zuldDriveManager* dm)
 {
-    if (!isQuotable(access) || !isQuotableOrAbsent(where))
+    if (!Utils::isQuotable(access) || !isQuotableOrAbsent(where))
         return ZULD_INVALID_PARAMETER;
     const std::string handle = "streq(DM.\"Handle\" " + quoted(access) + ")";
     const std::string match =
@@ -82,14 +83,14 @@ int lookupDriveManager(ZULDHandle h, const char* access, const char* where, zuld
 
 int lookupTaskOfClient(ZULDHandle h, const char* clientTaskId, zuldTask* task)
 {
-    if (!isQuotable(clientTaskId))
+    if (!Utils::isQuotable(clientTaskId))
         return ZULD_INVALID_PARAMETER;
     return lookupUnique(h, zuldGetTasks, "streq(Task.\"ClientTaskId\" " + quoted(clientTaskId) + ")", task);
 }
 
 int lookupTaskOfDriveAndCartridge(ZULDHandle h, const char* drive, const char* pcl, zuldTask* task)
 {
-    if (!isQuotable(drive) || !isQuotable(pcl))
+    if (!Utils::isQuotable(drive) || !Utils::isQuotable(pcl))
         return ZULD_INVALID_PARAMETER;
     const std::string match = "and(streq(Task.\"theTaskDriveName\" " + quoted(drive) +
                               ")streq(Task.\"theTaskCartridgePCL\" " + quoted(pcl) + "))";
@@ -99,7 +100,7 @@ int lookupTaskOfDriveAndCartridge(ZULDHandle h, const char* drive, const char* p
 
 long countPhysicalMounts(ZULDHandle h, const char* drive, const char* pcl)
 {
-    if (!isQuotable(drive) || !isQuotable(pcl))
+    if (!Utils::isQuotable(drive) || !Utils::isQuotable(pcl))
         return 0;
     const std::string match = "and(streq(MountPhysical.\"DriveName\" " + quoted(drive) +
                               ")streq(MountPhysical.\"CartridgePCL\" " + quoted(pcl) + "))";
@@ -128,7 +129,7 @@ void copyFirstValue(ZULDHandle h, char* buf, std::size_t* len)
 void copyFailure(ZULDHandle h, const char* tid, zuldFailure* f)
 {
     ResponseParser* parser = handleParser(h);
-    if (f == nullptr || parser->getType() != ResponseParser::TYPE_ERROR || parser->getTaskId() != tid) {
+    if (f == nullptr || parser->getType() != responsetype::TYPE_ERROR || parser->getTaskId() != tid) {
         return;
     }
     parser->parseErrorResponse(f);

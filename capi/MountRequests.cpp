@@ -10,6 +10,7 @@
 #include "Request.h"
 #include "ResponseParser.h"
 #include "TaskIdKeeper.h"
+#include "Utils.h"
 #include "zuldMount.h"
 
 namespace {
@@ -23,7 +24,8 @@ constexpr std::size_t kPrivateHandleSize = 512;
 // its requests goes out.
 bool mountTextsQuotable(const char* object, const char* drive, const char* where, const char* taskId)
 {
-    return isQuotable(object) && isQuotableOrAbsent(drive) && isQuotableOrAbsent(where) && isQuotableOrAbsent(taskId);
+    return Utils::isQuotable(object) && isQuotableOrAbsent(drive) && isQuotableOrAbsent(where) &&
+           isQuotableOrAbsent(taskId);
 }
 
 using RecoveryWait = bool (*)(ZULDHandle, const char*);
@@ -72,7 +74,7 @@ int sendMount(const MountTarget& target, ZULDHandle h, const char* object, const
         const int rc = request.sendAndWaitAccepted(h);
         if (rc == ZULD_OK) {
             TaskIdKeeper().addTaskId(request.taskId(), TaskIdKeeper::kMount, object, drive != nullptr ? drive : "",
-                                     ResponseParser::TYPE_ACCEPTED);
+                                     responsetype::TYPE_ACCEPTED);
         }
         return rc;
     }
@@ -166,14 +168,14 @@ int zuldMountCartridge_(ZULDHandle h, const char* pcl, const char* drive, char* 
 
 bool waitForErrorRecovery(ZULDHandle h, const char* vol)
 {
-    if (h == nullptr || !isQuotable(vol))
+    if (h == nullptr || !Utils::isQuotable(vol))
         return false;
     return waitForSlotOf(h, volumeNameMatch(vol));
 }
 
 bool waitForCartridgeSlot(ZULDHandle h, const char* pcl)
 {
-    if (h == nullptr || !isQuotable(pcl))
+    if (h == nullptr || !Utils::isQuotable(pcl))
         return false;
     return waitForSlotOf(h, cartridgePrefixMatch(pcl));
 }
@@ -217,7 +219,7 @@ extern "C" int zuldMountVolumeHandleAcc(ZULDHandle h, const char* name, const ch
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(accessHandle) || !mountTextsQuotable(name, nullptr, where, taskId)) {
+    if (!Utils::isQuotable(accessHandle) || !mountTextsQuotable(name, nullptr, where, taskId)) {
         return ZULD_INVALID_PARAMETER;
     }
     zuldDriveManager dm{};
@@ -257,7 +259,7 @@ extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorC
     const int status = TaskIdKeeper().getTaskIdStatus(taskId, operation, response, volume, drive);
     copyTaskText(volume, volbuf, vbuflen);
     copyTaskText(drive, drivebuf, dbuflen);
-    if (errorCode != nullptr && status == ResponseParser::TYPE_ERROR) {
+    if (errorCode != nullptr && status == responsetype::TYPE_ERROR) {
         *errorCode = translateErrorCode(response.c_str());
     }
     return status;

@@ -13,6 +13,7 @@
 #include "ResponseParser.h"
 #include "StatusInternal.h"
 #include "Trace.h"
+#include "Utils.h"
 #include "zuldPRSD5.h"
 
 namespace {
@@ -96,7 +97,7 @@ int findPosition(ZULDHandle h, const char* group, std::uint32_t seqNo, seqNoItem
 int pageMatch(const char* group, const seqNoItem& position, std::string* match)
 {
     std::string tml2;
-    if (!isQuotable(position.pcl) || !isQuotable(position.tml) || !nextMillisecond(position.tml, &tml2)) {
+    if (!Utils::isQuotable(position.pcl) || !Utils::isQuotable(position.tml) || !nextMillisecond(position.tml, &tml2)) {
         return failed(ZULD_INVALID_PARAMETER);
     }
     const std::string moved = "Cartridge.\"CartridgeTimeMovedLast\" \"";
@@ -198,7 +199,7 @@ extern "C" int zuldInitPRSD5(ZULDHandle h, const char* group, unsigned int iID, 
     }
     if (h == nullptr)
         return invalidHandle();
-    if (group == nullptr || !isQuotable(group))
+    if (group == nullptr || !Utils::isQuotable(group))
         return invalidParameter();
 
     trace()->write("Initialize sequence number map");
@@ -261,7 +262,7 @@ extern "C" int zuldGetPRSD5(ZULDHandle h, const char* group, unsigned int* seqNo
     const std::uint64_t now = static_cast<std::uint64_t>(std::time(nullptr));
     if (h == nullptr)
         return invalidHandle();
-    if (group == nullptr || seqNoRef == nullptr || numResults == nullptr || !isQuotable(group))
+    if (group == nullptr || seqNoRef == nullptr || numResults == nullptr || !Utils::isQuotable(group))
         return invalidParameter();
 
     const std::uint32_t seqNo = *seqNoRef;

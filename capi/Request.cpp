@@ -1,5 +1,7 @@
 #include "Request.h"
 
+#include "Utils.h"
+
 #include <cstdio>
 
 Request::Request(const char* verb, bool nolog)
@@ -14,7 +16,7 @@ Request::Request(const char* verb, const char* taskId)
         getTaskId(taskId_, false);
     } else {
         std::snprintf(taskId_, sizeof taskId_, "%s", taskId);
-        usable_ = isQuotable(taskId_);
+        usable_ = Utils::isQuotable(taskId_);
     }
     begin(verb);
 }
@@ -50,7 +52,7 @@ Request& Request::append(long value)
 
 Request& Request::appendQuotable(const char* value)
 {
-    if (!isQuotable(value)) {
+    if (!Utils::isQuotable(value)) {
         usable_ = false;
         return *this;
     }

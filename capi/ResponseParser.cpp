@@ -3,16 +3,15 @@
 #include <climits>
 #include <cstring>
 
-#include "Base64Decode.h"
+#include "Base64.h"
 #include "ClauseWalker.h"
 #include "RecordSteps.h"
 #include "ResponseText.h"
 #include "ResponseValues.h"
+#include "Utils.h"
 #include "zuldStatus.h"
 
-using responsetext::isBlank;
 using responsetext::isWordAt;
-using responsetext::skipBlanks;
 using responsevalues::Value;
 
 namespace {
@@ -109,27 +108,27 @@ int driveErrorFromMessageId(const char* text)
 bool wordThenBlank(const char* p, const char* word)
 {
     const std::size_t len = std::strlen(word);
-    return std::strncmp(p, word, len) == 0 && isBlank(p[len]);
+    return std::strncmp(p, word, len) == 0 && Utils::isBlank(p[len]);
 }
 
 } // namespace
 
 int ResponseParser::parse(const char* text)
 {
-    status = TYPE_UNRECOGNISED;
+    status = responsetype::TYPE_UNRECOGNISED;
     data = text;
     taskClause = false;
     if (text == nullptr)
         return 0;
-    const char* p = skipBlanks(text);
+    const char* p = Utils::skipBlanks(text);
     if (wordThenBlank(p, "response"))
         return response(p + std::strlen("response")) ? 1 : 0;
     if (welcome(p)) {
-        status = TYPE_WELCOME;
+        status = responsetype::TYPE_WELCOME;
         return 1;
     }
     if (unwelcome(p)) {
-        status = TYPE_UNWELCOME;
+        status = responsetype::TYPE_UNWELCOME;
         return 1;
     }
     return 0;
@@ -145,13 +144,13 @@ bool ResponseParser::response(const char* p)
 
 const char* ResponseParser::task(const char* p)
 {
-    p = skipBlanks(p);
+    p = Utils::skipBlanks(p);
     if (std::strncmp(p, "task", 4) != 0)
         return nullptr;
-    p = skipBlanks(p + 4);
+    p = Utils::skipBlanks(p + 4);
     if (*p != '[')
         return nullptr;
-    p = skipBlanks(p + 1);
+    p = Utils::skipBlanks(p + 1);
     const char quote = *p;
     if (quote != '"' && quote != '\'')
         return nullptr;
@@ -159,7 +158,7 @@ const char* ResponseParser::task(const char* p)
     const char* idEnd = std::strchr(idStart, quote);
     if (idEnd == nullptr)
         return nullptr;
-    p = skipBlanks(idEnd + 1);
+    p = Utils::skipBlanks(idEnd + 1);
     if (*p != ']')
         return nullptr;
     taskId.assign(idStart, idEnd);
@@ -173,12 +172,12 @@ bool ResponseParser::type(const char* p)
         const char* word;
         int status;
     } results[] = {
-        {"error", TYPE_ERROR},
-        {"success", TYPE_SUCCESS},
-        {"cancelled", TYPE_CANCELLED},
-        {"accepted", TYPE_ACCEPTED},
+        {"error", responsetype::TYPE_ERROR},
+        {"success", responsetype::TYPE_SUCCESS},
+        {"cancelled", responsetype::TYPE_CANCELLED},
+        {"accepted", responsetype::TYPE_ACCEPTED},
     };
-    p = skipBlanks(p);
+    p = Utils::skipBlanks(p);
     for (const auto& result : results) {
         if (isWordAt(p, result.word)) {
             status = result.status;
@@ -190,7 +189,7 @@ bool ResponseParser::type(const char* p)
 
 bool ResponseParser::unacceptable(const char* p)
 {
-    return isWordAt(skipBlanks(p), "unacceptable");
+    return isWordAt(Utils::skipBlanks(p), "unacceptable");
 }
 
 bool ResponseParser::welcome(const char* p)

@@ -7,19 +7,12 @@
 #include <string>
 
 #include "zuldRecords.h"
+#include "zuldService.h"
 
 class ResponseParser {
 public:
     // Kinds of statement that getType answers.
-    enum Type {
-        TYPE_UNRECOGNISED = 0,
-        TYPE_WELCOME = 1,
-        TYPE_UNWELCOME = 2,
-        TYPE_ACCEPTED = 3,
-        TYPE_SUCCESS = 5,
-        TYPE_ERROR = 6,
-        TYPE_CANCELLED = 7
-    };
+    using Type = responsetype::Type;
 
     ResponseParser() = default;
 
@@ -82,7 +75,7 @@ private:
     static bool welcome(const char* p);
     static bool unwelcome(const char* p);
 
-    int status = TYPE_UNRECOGNISED;
+    int status = responsetype::TYPE_UNRECOGNISED;
     std::string taskId;
     const char* data = nullptr;
     bool taskClause = false;

@@ -1,5 +1,7 @@
 #include "ResponseText.h"
 
+#include "Utils.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -20,21 +22,9 @@ int hexDigit(char c)
 
 } // namespace
 
-bool isBlank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 bool isWordChar(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
-const char* skipBlanks(const char* p)
-{
-    while (isBlank(*p))
-        ++p;
-    return p;
 }
 
 bool isWordAt(const char* p, const char* word)
@@ -43,32 +33,50 @@ bool isWordAt(const char* p, const char* word)
     return std::strncmp(p, word, len) == 0 && !isWordChar(p[len]);
 }
 
+ClauseScanner::Event ClauseScanner::step(const char*& p)
+{
+    const char c = *p;
+    if (c == '\0' || (c == '\\' && p[1] == '\0'))
+        return END;
+    if (c == '\\') {
+        p += 2;
+        return CHARACTER;
+    }
+    ++p;
+    if (c == '"') {
+        if (!inSingle)
+            inDouble = !inDouble;
+    } else if (c == '\'') {
+        if (!inDouble)
+            inSingle = !inSingle;
+    } else if (!inDouble && !inSingle) {
+        if (c == '[')
+            return OPEN_BRACKET;
+        if (c == ']')
+            return CLOSE_BRACKET;
+    }
+    return CHARACTER;
+}
+
 const char* findEndOfText(const char* p)
 {
     int level = 1;
-    bool inDouble = false;
-    bool inSingle = false;
-    for (; *p != '\0'; ++p) {
-        const char c = *p;
-        if (c == '\\') {
-            if (p[1] == '\0')
-                return nullptr;
-            ++p;
-        } else if (c == '"') {
-            if (!inSingle)
-                inDouble = !inDouble;
-        } else if (c == '\'') {
-            if (!inDouble)
-                inSingle = !inSingle;
-        } else if (!inDouble && !inSingle) {
-            if (c == '[') {
-                ++level;
-            } else if (c == ']' && --level == 0) {
-                return p + 1;
-            }
+    ClauseScanner scanner;
+    for (;;) {
+        switch (scanner.step(p)) {
+        case ClauseScanner::END:
+            return nullptr;
+        case ClauseScanner::OPEN_BRACKET:
+            ++level;
+            break;
+        case ClauseScanner::CLOSE_BRACKET:
+            if (--level == 0)
+                return p;
+            break;
+        case ClauseScanner::CHARACTER:
+            break;
         }
     }
-    return nullptr;
 }
 
 // The clause word must stand alone: "context[" is no "text" clause. The
@@ -84,10 +92,10 @@ const char* findClause(const char* p, const char* word, const char** bracket)
             continue;
         if (isWordChar(at[wordLen]))
             continue;
-        const char* open = skipBlanks(at + wordLen);
+        const char* open = Utils::skipBlanks(at + wordLen);
         if (*open != '[')
             continue;
-        const char* q = skipBlanks(open + 1);
+        const char* q = Utils::skipBlanks(open + 1);
         if (*q != '"' && *q != '\'')
             return nullptr;
         *bracket = open;
@@ -121,7 +129,7 @@ const char* findAttrList(const char* p, const char** end)
 
 const char* getData(const char* p, const char** close)
 {
-    p = skipBlanks(p);
+    p = Utils::skipBlanks(p);
     const char quote = *p;
     if (quote != '"' && quote != '\'')
         return nullptr;

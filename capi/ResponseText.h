@@ -6,11 +6,23 @@
 
 namespace responsetext {
 
-bool isBlank(char c);
-bool isWordChar(char c);
+// The quoting rules that decide where a clause ends: a backslash takes the
+// next character as it is; a double or a single quote opens a stretch that
+// only the same quote closes; brackets count only outside such stretches.
+class ClauseScanner {
+public:
+    enum Event { CHARACTER, OPEN_BRACKET, CLOSE_BRACKET, END };
 
-// Pointer to the first character that is not white space.
-const char* skipBlanks(const char* p);
+    // Reads the character at p, with the one a backslash escapes, and moves
+    // p past it; END (p unchanged) at the end of the text.
+    Event step(const char*& p);
+
+private:
+    bool inDouble = false;
+    bool inSingle = false;
+};
+
+bool isWordChar(char c);
 
 // p starts with word and the character after it is no letter or digit.
 bool isWordAt(const char* p, const char* word);

@@ -5,8 +5,9 @@
 #include <ctime>
 #include <limits>
 
-#include "Base64Decode.h"
+#include "Base64.h"
 #include "ResponseText.h"
+#include "Utils.h"
 
 namespace responsevalues {
 
@@ -68,7 +69,7 @@ void scanTimeFields(const char* p, long long fields[7])
     static const char separators[7] = {'\0', '-', '-', ' ', ':', ':', '.'};
     for (int i = 0; i < 7; ++i) {
         if (separators[i] == ' ') {
-            p = responsetext::skipBlanks(p);
+            p = Utils::skipBlanks(p);
             if (*p != '\0' && (*p < '0' || *p > '9'))
                 ++p;
         } else if (i > 0) {
@@ -76,7 +77,7 @@ void scanTimeFields(const char* p, long long fields[7])
                 return;
             ++p;
         }
-        p = responsetext::skipBlanks(p);
+        p = Utils::skipBlanks(p);
         const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
         if (*digits < '0' || *digits > '9')
             return;
@@ -127,7 +128,7 @@ long long readNumber(const char* p, const char* end, int base)
 
 long long readNumber(const char* p, const char* end, int base, const char** stop)
 {
-    while (inside(p, end) && responsetext::isBlank(*p))
+    while (inside(p, end) && Utils::isBlank(*p))
         ++p;
     bool negative = false;
     if (inside(p, end) && (*p == '+' || *p == '-')) {

@@ -7,6 +7,7 @@
 #include "Request.h"
 #include "ResponseParser.h"
 #include "StatusInternal.h"
+#include "Utils.h"
 #include "zuldCatalogue.h"
 
 namespace {
@@ -70,7 +71,7 @@ extern "C" int zuldGetLibStatsK48(ZULDHandle h, const char* libName, zuldLibStat
         return ZULD_INVALID_HANDLE;
     if (ls == nullptr || libName == nullptr)
         return ZULD_INVALID_ARGUMENT;
-    if (!isQuotable(libName))
+    if (!Utils::isQuotable(libName))
         return ZULD_INVALID_PARAMETER;
     const std::string match = std::string("streq(Library.\"LibraryName\" \"") + libName + "\")";
     long n = 0;

@@ -3,6 +3,7 @@
 #include "Request.h"
 #include "ResponseParser.h"
 #include "TaskIdKeeper.h"
+#include "Utils.h"
 #include "zuldMount.h"
 
 namespace {
@@ -34,7 +35,7 @@ int runUnmount(ZULDHandle h, Request& request, const char* volume, const char* d
         const int rc = request.sendAndWaitAccepted(h);
         if (rc == ZULD_OK) {
             TaskIdKeeper().addTaskId(request.taskId(), TaskIdKeeper::kUnmount, volume, drive,
-                                     ResponseParser::TYPE_ACCEPTED);
+                                     responsetype::TYPE_ACCEPTED);
         }
         return rc;
     }
@@ -51,7 +52,7 @@ extern "C" int zuldUnmountVolume(ZULDHandle h, const char* name, zuldDCA* dca, i
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(name) || !isQuotableOrAbsent(taskId))
+    if (!Utils::isQuotable(name) || !isQuotableOrAbsent(taskId))
         return ZULD_INVALID_PARAMETER;
     Request request("unmount", taskId);
     request.clause("volname", name).append(kDcaReport).finish();
@@ -65,7 +66,7 @@ extern "C" int zuldUnmountDrive(ZULDHandle h, const char* name, int wait, const 
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(name) || !isQuotableOrAbsent(taskId))
+    if (!Utils::isQuotable(name) || !isQuotableOrAbsent(taskId))
         return ZULD_INVALID_PARAMETER;
     Request request("unmount", taskId);
     request.append(" type[DRIVE] match[streq(Drive.\"DriveName\" \"").appendQuotable(name).append("\")]").finish();
@@ -77,7 +78,7 @@ extern "C" int zuldUnmountHandle(ZULDHandle h, const char* access, zuldDCA*, int
 {
     if (h == nullptr)
         return ZULD_INVALID_HANDLE;
-    if (!isQuotable(access) || !isQuotableOrAbsent(taskId))
+    if (!Utils::isQuotable(access) || !isQuotableOrAbsent(taskId))
         return ZULD_INVALID_PARAMETER;
     zuldDriveManager dm{};
     const int rc = lookupDriveManager(h, access, nullptr, &dm);

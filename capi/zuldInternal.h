@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "zuldService.h"
 #include "zuldcapi.h"
 
 class CharBuffer;
@@ -22,21 +23,9 @@ int getAcceptedResponse(ZULDHandle h, const char* tid);
 int getFinalResponse(ZULDHandle h, const char* tid);
 int checkAsyncResponse(ZULDHandle h);
 
-// A text the API itself puts between double quotes must not be able to end
-// the value or the statement early: false for NULL or a text holding a
-// double quote, a backslash or ';'.
-bool isQuotable(const char* text);
-
 ResponseParser* handleParser(ZULDHandle h);
 CharBuffer* handleResponseBuffer(ZULDHandle h);
 Socket* handleSocket(ZULDHandle h);
 
 // Longest response text getResponse accepts; a longer one is a read failure.
 constexpr std::size_t MAX_RESPONSE_SIZE = 16 * 1024 * 1024;
-
-// Every long internal wait of the API (reconnect pauses, recovery waits,
-// cancel polls) sleeps through here, so tests can shorten them; production
-// sleeps the full time.
-void apiSleep(unsigned seconds);
-using ApiSleepHook = void (*)(unsigned seconds);
-void setApiSleepHook(ApiSleepHook hook);

@@ -29,12 +29,6 @@ constexpr std::size_t kFieldChars = 255;
 constexpr std::size_t kErrorChars = 1023;
 constexpr int kAsyncWaitMs = 1000;
 
-// Parser statuses the exchange branches on.
-constexpr int kWelcome = 1;
-constexpr int kAccepted = 3;
-constexpr int kSuccess = 5;
-constexpr int kCancelled = 7;
-
 void copyField(char* field, const char* value)
 {
     std::snprintf(field, kFieldChars + 1, "%s", value != nullptr ? value : "");
@@ -115,11 +109,6 @@ void apiSleep(unsigned seconds)
 void setApiSleepHook(ApiSleepHook hook)
 {
     sleepHook = hook;
-}
-
-bool isQuotable(const char* text)
-{
-    return text != nullptr && std::strpbrk(text, "\"\\;") == nullptr;
 }
 
 char* getTaskId(char* taskId, bool nolog)
@@ -218,7 +207,7 @@ extern "C" int zuldConnect(ZULDHandle h, const char* host, int port, const char*
     }
     if (getResponse(h) == 0)
         return ZULD_COMMUNICATION_FAILURE;
-    return handleParser(h)->getType() == kWelcome ? ZULD_OK : ZULD_NOT_WELCOME;
+    return handleParser(h)->getType() == responsetype::TYPE_WELCOME ? ZULD_OK : ZULD_NOT_WELCOME;
 }
 
 extern "C" int zuldDisconnect(ZULDHandle h)
@@ -312,7 +301,7 @@ int getAcceptedResponse(ZULDHandle h, const char* tid)
             break;
         fileForeignResponse(h);
     }
-    return parser->getType() == kAccepted ? ZULD_OK : ZULD_NOT_ACCEPTED;
+    return parser->getType() == responsetype::TYPE_ACCEPTED ? ZULD_OK : ZULD_NOT_ACCEPTED;
 }
 
 int getFinalResponse(ZULDHandle h, const char* tid)
@@ -329,9 +318,9 @@ int getFinalResponse(ZULDHandle h, const char* tid)
         fileForeignResponse(h);
     }
     switch (parser->getType()) {
-    case kCancelled:
+    case responsetype::TYPE_CANCELLED:
         return ZULD_CANCELLED;
-    case kSuccess:
+    case responsetype::TYPE_SUCCESS:
         return ZULD_OK;
     default:
         setError(h, ZULD_LAST_ERROR_SERVER, parser->getResponseData());

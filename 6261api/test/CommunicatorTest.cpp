@@ -3,9 +3,10 @@
 #include "FileWait.h"
 #include "HostManager.h"
 #include "LM6261Message.h"
+#include "LmLink.h"
 #include "LmTestHost.h"
 #include "TempDir.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ protected:
 
     TempDir dir;
     Communicator communicator;
+    LmLink link{communicator};
     int port = -1;
     std::unique_ptr<LmTestHost> host;
 };
@@ -313,6 +315,7 @@ TEST_F(CommunicatorTest, FailedSendsAreTracedAndNegative)
 TEST_F(CommunicatorTest, AnswerGoesToTheRequesterAtTheLmPort)
 {
     LM6261Message request(frameWithBody(18).data(), 38, HOST, 51234);
+    request.setHostLink(&link);
     LM6261Message response;
     request.fillResponseHeader(response);
     response.setType(0x41);
@@ -328,9 +331,23 @@ TEST_F(CommunicatorTest, AnswerGoesToTheRequesterAtTheLmPort)
 TEST_F(CommunicatorTest, AnswerLongerThanItsBufferIsNotSent)
 {
     LM6261Message request(frameWithBody(0).data(), 20, HOST, 1);
+    request.setHostLink(&link);
     LM6261Message response;
     response.setNumBytes(2047);
     EXPECT_EQ(request.sendAnswer(response), -1);
+    EXPECT_TRUE(host->collect(1, 200ms).empty());
+}
+
+TEST_F(CommunicatorTest, RequestWithoutALinkSendsNothing)
+{
+    LM6261Message request(frameWithBody(0).data(), 20, HOST, 1);
+    LM6261Message response;
+    request.fillResponseHeader(response);
+    response.setType(0x41);
+    response.setNumBytes(46);
+    EXPECT_EQ(response.getMessageId(), 0u);
+    EXPECT_EQ(request.sendAnswer(response), -1);
+    EXPECT_TRUE(traced(std::string("sendAnswer:response of type 0x41 to ") + HOST + " has no link to its host"));
     EXPECT_TRUE(host->collect(1, 200ms).empty());
 }
 

@@ -3,8 +3,10 @@
 #include "MountCompleteResponse20.h"
 #include "PLFRequest31.h"
 
+#include "Communicator.h"
 #include "CompletionFrame.h"
 #include "HostManager.h"
+#include "LmLink.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -162,10 +164,13 @@ TEST(Completion, FillForTakesTheHeaderFromTheRequest)
     std::copy(id.begin(), id.end(), frame.begin() + 16);
     frame[35] = 0x77;
     PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), "10.0.0.1", 1234);
+    Communicator sender;
+    LmLink link(sender);
+    request.setHostLink(&link);
     std::uint32_t next = HostManager().getLastMessageId(3) + 1;
 
     MountCompleteResponse20 m;
-    m.fillFor(request);
+    request.fillCompletion(m);
     m.execute();
     HostManager::setFileName(nullptr);
 

@@ -52,7 +52,7 @@ LmTestHost::Frame initRequest(const std::string& name, std::uint8_t origin = 0)
 
 TEST(InitResponse81, ConstructorFillsTheLibraryIdentity)
 {
-    InitResponse81 r;
+    InitResponse81 r(getLibrarySequenceNumber());
     r.execute();
     ExpectedFrame f = initResponse(0, 0, "", 0, 0);
     f.bytes[2] = 0;
@@ -89,10 +89,10 @@ TEST(InitResponse81, EachSetterWritesItsOwnBytes)
         {"text lsn", [](InitResponse81& r) { r.setELsn("12345"); }, 52, {0xF1, 0xF2, 0xF3, 0xF4, 0xF5}},
     };
     for (const Case& c : cases) {
-        InitResponse81 r;
+        InitResponse81 r(getLibrarySequenceNumber());
         c.set(r);
         r.execute();
-        InitResponse81 untouched;
+        InitResponse81 untouched(getLibrarySequenceNumber());
         untouched.execute();
         Bytes expected = ExpectedFrame::of(untouched);
         std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + static_cast<long>(c.offset));
@@ -117,7 +117,7 @@ TEST(InitResponse81, LibrarySequenceNumberOfTheSettingsInBothForms)
         const char* argv[] = {"zuld6261", "-ls", c.lsn};
         std::ostringstream messages;
         EmulatorConfig::current().parseCommandLine(3, argv, messages, nullptr);
-        InitResponse81 r;
+        InitResponse81 r(getLibrarySequenceNumber());
         r.execute();
         const Bytes got = ExpectedFrame::of(r);
         EXPECT_EQ(Bytes(got.begin() + 28, got.begin() + 31), c.binary) << c.lsn;
@@ -176,6 +176,7 @@ protected:
     LmTestHost::Frame init(const LmTestHost::Frame& request)
     {
         InitRequest80 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
+        r.setHostLink(&link);
         EXPECT_EQ(r.execute(), 0);
         std::vector<LmTestHost::Frame> got = answers();
         EXPECT_EQ(got.size(), 1u);
@@ -191,6 +192,16 @@ TEST_F(InitRequest80Host, NewHostThenTheSameHostAgain)
         << "a returning host continues 16 above its last id";
     EXPECT_EQ(HostManager().getLastMessageId(1), 0x01000011u);
     EXPECT_EQ(init(initRequest("HOSTB")), initResponse(2, 0x02000001, "********", 2, 0).bytes);
+}
+
+TEST_F(InitRequest80Host, WithoutALinkNoHostIsAddedAndNothingIsSent)
+{
+    const LmTestHost::Frame request = initRequest("HOSTA");
+    InitRequest80 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
+    EXPECT_EQ(r.execute(), 0);
+    EXPECT_TRUE(answers(0).empty());
+    EXPECT_EQ(HostManager().getHostId("HOSTA"), 0);
+    EXPECT_NE(trace().find("InitRequest80: host HOSTA    has no link to the host table"), std::string::npos) << trace();
 }
 
 TEST_F(InitRequest80Host, KnownHostsKeepTheirIdsAndCountersAcrossTheFile)

@@ -3,7 +3,7 @@
 #include "FileWait.h"
 #include "LM6261Message.h"
 #include "TempDir.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "LM6261Message.h"
 
+#include "Communicator.h"
 #include "HostManager.h"
+#include "LmLink.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,8 @@ protected:
     void SetUp() override { HostManager::setFileName(dir.file("lmclients.txt").c_str()); }
     void TearDown() override { HostManager::setFileName(nullptr); }
     TempDir dir;
+    Communicator sender;
+    LmLink link{sender};
 };
 
 TEST_F(LM6261MessageIds, ConsecutiveIdsPerOriginThatSurviveANewObject)
@@ -221,6 +225,9 @@ TEST_F(LM6261MessageIds, ConsecutiveIdsPerOriginThatSurviveANewObject)
     LM6261Message fromA(Bytes{0, 18, 0xFE, 1}.data(), 4, "10.0.0.1", 1);
     LM6261Message fromB(Bytes{0, 18, 0xFE, 2}.data(), 4, "10.0.0.2", 1);
     LM6261Message noId(Bytes{0, 18, 0xFE, 0}.data(), 4, "10.0.0.3", 1);
+    for (LM6261Message* m : {&fromA, &fromB, &noId}) {
+        m->setHostLink(&link);
+    }
     EXPECT_EQ(fromA.genMessageId(), 0x01000001u);
     EXPECT_EQ(fromB.genMessageId(), 0x02000001u);
     EXPECT_EQ(fromA.genMessageId(), 0x01000002u);
@@ -235,6 +242,7 @@ TEST_F(LM6261MessageIds, ResponseHeaderTakesOriginDestinationAndANewId)
 {
     LM6261Message request(Bytes{0, 18, 0xFE, 0, 0x21, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0x38, 5, 9, 9, 9, 9}.data(), 20,
                           "10.0.0.1", 1);
+    request.setHostLink(&link);
     LM6261Message response;
     request.fillResponseHeader(response);
     const Bytes expected = {0, 0, 0xFE, 0, 0x21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};

@@ -6,9 +6,11 @@
 #include "Communicator.h"
 #include "FileWait.h"
 #include "HostManager.h"
+#include "LmFrame.h"
+#include "LmLink.h"
 #include "LmTestHost.h"
 #include "TempDir.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,11 @@ protected:
     using Block = std::array<std::uint8_t, 18>;
 
     static constexpr const char* HOST = "127.0.0.2";
+
+    // The link the receive loop would hand each request: answers to the
+    // test host, message ids from the test's host table.
+    Communicator sender;
+    LmLink link{sender};
 
     void SetUp() override
     {
@@ -66,10 +73,8 @@ protected:
     static Frame plfFrame(const Block& block, std::uint8_t origin, std::uint8_t destination, std::uint8_t drive,
                           std::uint32_t messageId)
     {
-        Frame body(44, 0);
-        body[CHANNEL_ADAPTER - 20] = CHANNEL_ADAPTER_VALUE;
-        std::copy(block.begin(), block.end(), body.begin() + 18);
-        return LmTestHost::frame(0x31, body, origin, destination, messageId, drive);
+        return LmTestHost::orderRequest(Frame(block.begin(), block.end()), origin, destination, messageId, drive,
+                                        CHANNEL_ADAPTER_VALUE);
     }
 
     static constexpr std::size_t CHANNEL_ADAPTER = 35;

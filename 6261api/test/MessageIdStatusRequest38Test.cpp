@@ -4,7 +4,7 @@
 #include "MessageIdStatusResponse4802.h"
 #include "MessageIdStatusResponse4810.h"
 #include "OrderFixture.h"
-#include "TaskIdKeeper.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +131,7 @@ protected:
         }
         const Frame request = LmTestHost::frame(0x38, body, ORIGIN, DESTINATION, 0x01000077u, DRIVE);
         MessageIdStatusRequest38 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
+        r.setHostLink(&link);
         EXPECT_EQ(r.getStatusMessageId(), asked);
         EXPECT_EQ(r.execute(), 0);
         const std::vector<Frame> got = answers();

@@ -11,7 +11,7 @@
 #include "OrderAnswers.h"
 #include "PLFRequest31.h"
 #include "ZULDInterface.h"
-#include "zuldInternal.h"
+#include "zuldService.h"
 
 #include <fstream>
 #include <memory>
@@ -54,6 +54,7 @@ protected:
     void execute(const Frame& frame)
     {
         PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
+        request.setHostLink(&link);
         EXPECT_EQ(request.execute(), 0);
     }
 
@@ -86,10 +87,10 @@ protected:
 
     // Polls the wait list as the idle daemon does, until it is empty or
     // five walks have passed (each waits at most a second per entry).
-    static void completePending()
+    void completePending()
     {
         for (int walk = 0; walk < 5 && ZULDInterface::getNumWaitRequests() > 0; ++walk) {
-            ZULDInterface().checkWaitRequests();
+            ZULDInterface().checkWaitRequests(link);
         }
     }
 

@@ -127,7 +127,8 @@ TEST(PLFCommandFactory, OrderCodeChoosesTheClass)
             EXPECT_EQ(command, nullptr) << int(c.code);
         } else {
             ASSERT_NE(command, nullptr) << int(c.code);
-            EXPECT_EQ(typeid(*command), *c.type);
+            const PLFCommand& made = *command;
+            EXPECT_EQ(typeid(made), *c.type);
             EXPECT_EQ(command->getRequest(), &carrier.request);
         }
     }

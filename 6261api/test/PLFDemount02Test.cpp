@@ -157,6 +157,7 @@ TEST_F(PLFDemount02Test, PostExecuteMapsStatusAndReturnCode)
     for (const Case& c : cases) {
         const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
         PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
+        request.setHostLink(&link);
         const std::uint32_t id = nextId(4);
         EXPECT_EQ(request.postExecute(nullptr, nullptr, c.status, c.returnCode), 0);
         std::vector<Frame> got = answers();

@@ -1,7 +1,7 @@
 #include "PLFMount01.h"
 
 #include "OrderFixture.h"
-#include "TaskIdKeeper.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +184,7 @@ TEST_F(PLFMount01Test, PostExecuteMapsStatusAndReturnCode)
         ASSERT_NO_FATAL_FAILURE(start("", c.blocking ? "" : "blockmounts=false\n"));
         const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
         PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
+        request.setHostLink(&link);
         const std::uint32_t id = nextId(4);
         EXPECT_EQ(request.postExecute(nullptr, nullptr, c.status, c.returnCode), 0);
         std::vector<Frame> got = answers();
@@ -394,7 +395,7 @@ TEST_F(PLFMount01Test, SynchronousMountIsFiledFinished)
     EXPECT_EQ(volume, "V00001");
     EXPECT_EQ(drive, "DRV1");
 
-    ZULDInterface().checkWaitRequests();
+    ZULDInterface().checkWaitRequests(link);
     got = answers();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], completion(0x20, frame, id + 1, 0x00, 0x0100, "V00001"));

@@ -67,6 +67,7 @@ TEST_F(PLFRequest31Answer, UnknownOrderGetsERA0x29)
     std::uint32_t expectedId = HostManager().getLastMessageId(7);
     for (const Case& c : cases) {
         PLFRequest31 request(c.frame.data(), static_cast<unsigned>(c.frame.size()), HOST, 40000);
+        request.setHostLink(&link);
         EXPECT_EQ(request.execute(), 0) << c.name;
         std::vector<Frame> got = answers();
         ASSERT_EQ(got.size(), 1u) << c.name;
@@ -97,6 +98,7 @@ TEST_F(PLFRequest31Answer, UnknownOrderSendsNoCompletion)
     block[0] = 0x04;
     Frame f = plfFrame(block, 1, 0, 0, 0x01000001u);
     PLFRequest31 request(f.data(), static_cast<unsigned>(f.size()), HOST, 40000);
+    request.setHostLink(&link);
     EXPECT_EQ(request.postExecute(nullptr, nullptr, 5, 0), 0);
     EXPECT_TRUE(host->collect(1, std::chrono::milliseconds(300)).empty());
 }

@@ -4,7 +4,7 @@
 #include "FileWait.h"
 #include "PasswordMask.h"
 #include "TempDir.h"
-#include "Trace.h"
+#include "zuldService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "ReadConfigRequest82.h"
+#include "EmulatorConfig.h"
 
 #include "ExpectedFrame.h"
 #include "LMOnlineResponse54.h"
@@ -57,7 +58,7 @@ ExpectedFrame configResponse(std::uint8_t origin, std::uint8_t destination, std:
 
 TEST(ReadConfigResponse83, ConstructorLeavesEveryRecordWithoutADrive)
 {
-    ReadConfigResponse83 r;
+    ReadConfigResponse83 r(getLibrarySequenceNumber());
     r.execute();
     ExpectedFrame f = configResponse(0, 0, 0, 0, 0, 0);
     f.bytes[2] = 0;
@@ -118,10 +119,10 @@ TEST(ReadConfigResponse83, SubsystemRecordFieldByField)
           0x60, 0x00, 0x00, 0xF1, 0xF2, 0xF3, 0xF1, 0xF3, 0x80, 0x00, 0x01}},
     };
     for (const Case& c : cases) {
-        ReadConfigResponse83 r;
+        ReadConfigResponse83 r(getLibrarySequenceNumber());
         r.setSubsystem(c.i, c.ssid, c.numDevs, c.type, c.model, c.sn.data());
         r.execute();
-        ReadConfigResponse83 untouched;
+        ReadConfigResponse83 untouched(getLibrarySequenceNumber());
         untouched.execute();
         Bytes expected = ExpectedFrame::of(untouched);
         const std::size_t at = RECORDS + RECORD_SIZE * c.record;
@@ -132,7 +133,7 @@ TEST(ReadConfigResponse83, SubsystemRecordFieldByField)
 
 TEST(ReadConfigResponse83, HeaderSetters)
 {
-    ReadConfigResponse83 r;
+    ReadConfigResponse83 r(getLibrarySequenceNumber());
     r.setReqMessageId(0xC8000102u);
     r.setELsn("12345");
     r.execute();
@@ -248,6 +249,7 @@ protected:
         firstId = HostManager().getLastMessageId(ORIGIN) + 1;
         const Frame request = LmTestHost::frame(0x82, {}, ORIGIN, DESTINATION, REQUEST_ID, 0, page);
         ReadConfigRequest82 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
+        r.setHostLink(&link);
         EXPECT_EQ(r.execute(), 0);
         return answers(2);
     }

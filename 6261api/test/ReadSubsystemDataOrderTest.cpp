@@ -157,6 +157,7 @@ protected:
     Frame run(const Frame& frame, const char* address = HOST, LmTestHost* to = nullptr)
     {
         PLFRequest31 r(frame.data(), static_cast<unsigned>(frame.size()), address, 40000);
+        r.setHostLink(&link);
         EXPECT_EQ(r.execute(), 0);
         LmTestHost& receiver = to != nullptr ? *to : *host;
         std::vector<Frame> got = receiver.collect(1, std::chrono::seconds(2));

@@ -93,14 +93,17 @@ TEST_F(ResponseFrames, EachClassWithItsConstructorValues)
     count.number(44, 4, 2);
     const Case cases[] = {
         {"volume data 01", [] { return std::make_unique<VolumeDataResponse01>(); }, prefix(88, 0x01, 0xFF, 0x0034, 1)},
-        {"library information 02 (frame type 04)", [] { return std::make_unique<LibraryInformationResponse02>(); },
-         library},
-        {"inventory 04", [] { return std::make_unique<InventoryDataResponse04>(); }, inventory},
-        {"category inventory 05", [] { return std::make_unique<CategoryInventoryResponse05>(); }, category},
+        {"library information 02 (frame type 04)",
+         [] { return std::make_unique<LibraryInformationResponse02>(getLibrarySequenceNumber()); }, library},
+        {"inventory 04", [] { return std::make_unique<InventoryDataResponse04>(getLibrarySequenceNumber()); },
+         inventory},
+        {"category inventory 05",
+         [] { return std::make_unique<CategoryInventoryResponse05>(getLibrarySequenceNumber()); }, category},
         {"device data 06", [] { return std::make_unique<DeviceDataResponse06>(); }, prefix(84, 0x06, 0xFF, 0x0020, 6)},
         {"expanded volume data 07", [] { return std::make_unique<ExpandedVolumeDataResponse07>(); },
          prefix(64, 0x07, 0xFF, 0x0020, 7)},
-        {"volume count 08 (frame type 04)", [] { return std::make_unique<VolumeCountDataResponse08>(); }, count},
+        {"volume count 08 (frame type 04)",
+         [] { return std::make_unique<VolumeCountDataResponse08>(getLibrarySequenceNumber()); }, count},
     };
     for (const Case& c : cases) {
         std::unique_ptr<SubsystemDataResponse> r = c.make();
@@ -144,7 +147,7 @@ TEST_F(ResponseFrames, SettersWriteTheirFields)
          [&](ExpectedFrame& f) { f.raw(24, pathGroup); }, 88, 0x01, 0xFF, 0x0034, 1},
         {"02 every state and count",
          [] {
-             LibraryInformationResponse02 r;
+             LibraryInformationResponse02 r(getLibrarySequenceNumber());
              r.setOperationalState(0x8000);
              r.setFunctionalState(0x11);
              r.setNumIOStations(0x22);
@@ -201,7 +204,7 @@ TEST_F(ResponseFrames, SettersWriteTheirFields)
          [](ExpectedFrame&) {}, 64, 0x07, 0xFF, 0x0020, 7},
         {"08 count and category",
          [] {
-             VolumeCountDataResponse08 r;
+             VolumeCountDataResponse08 r(getLibrarySequenceNumber());
              r.setNumVolumes(250);
              r.setCategory(0x0100);
              return sent(r);
@@ -210,14 +213,14 @@ TEST_F(ResponseFrames, SettersWriteTheirFields)
          8},
         {"08 negative count goes out as 0",
          [] {
-             VolumeCountDataResponse08 r;
+             VolumeCountDataResponse08 r(getLibrarySequenceNumber());
              r.setNumVolumes(-5);
              return sent(r);
          },
          [](ExpectedFrame& f) { f.number(44, 4, 2); }, 54, 0x04, 0xFF, 0x0012, 8},
         {"08 count above the field's range goes out as its largest value",
          [] {
-             VolumeCountDataResponse08 r;
+             VolumeCountDataResponse08 r(getLibrarySequenceNumber());
              r.setNumVolumes(0x100000000LL);
              return sent(r);
          },
@@ -243,12 +246,12 @@ TEST_F(ResponseFrames, InventoryRecords)
     for (const Case& c : cases) {
         std::unique_ptr<InventoryDataResponse04> r;
         if (c.categoryInventory) {
-            auto cat = std::make_unique<CategoryInventoryResponse05>();
+            auto cat = std::make_unique<CategoryInventoryResponse05>(getLibrarySequenceNumber());
             cat->setCategory(0x0100);
             cat->setCategorySequence(0x01020304u);
             r = std::move(cat);
         } else {
-            r = std::make_unique<InventoryDataResponse04>();
+            r = std::make_unique<InventoryDataResponse04>(getLibrarySequenceNumber());
         }
         r->setNumVolumes(-1);
         r->setVolume(0, 0x0100, "V00001", 0x00, 0x20);
@@ -277,7 +280,7 @@ TEST_F(ResponseFrames, InventoryRecords)
 // category inventory's sequence number.
 TEST_F(ResponseFrames, LastRecordEndsBeforeTheSequenceNumber)
 {
-    CategoryInventoryResponse05 r;
+    CategoryInventoryResponse05 r(getLibrarySequenceNumber());
     r.setCategorySequence(0xA0B0C0D0u);
     r.setVolume(99, 0x1234, "LAST01", 0x56, 0x78);
     ExpectedFrame expected = prefix(1056, 0x05, 0x00, 0x03FE, 5);
@@ -303,11 +306,11 @@ TEST_F(ResponseFrames, LibrarySequenceNumberInEachForm)
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(setLsn(c.lsn));
-        InventoryDataResponse04 inventory;
-        CategoryInventoryResponse05 category;
-        LibraryInformationResponse02 library;
-        VolumeCountDataResponse08 count;
-        LibraryStatisticResponse03 statistics;
+        InventoryDataResponse04 inventory(getLibrarySequenceNumber());
+        CategoryInventoryResponse05 category(getLibrarySequenceNumber());
+        LibraryInformationResponse02 library(getLibrarySequenceNumber());
+        VolumeCountDataResponse08 count(getLibrarySequenceNumber());
+        LibraryStatisticResponse03 statistics(getLibrarySequenceNumber());
         const Bytes i = sent(inventory);
         const Bytes k = sent(category);
         const Bytes l = sent(library);
@@ -341,8 +344,8 @@ TEST_F(ResponseFrames, OversizedLibrarySequenceNumberIsRefused)
 // by one per response.
 TEST_F(ResponseFrames, StatisticsResponse)
 {
-    LibraryStatisticResponse03 first;
-    LibraryStatisticResponse03 second;
+    LibraryStatisticResponse03 first(getLibrarySequenceNumber());
+    LibraryStatisticResponse03 second(getLibrarySequenceNumber());
     const Bytes a = sent(first);
     const Bytes b = sent(second);
     const std::uint16_t counter = static_cast<std::uint16_t>((a[46] << 8) | a[47]);

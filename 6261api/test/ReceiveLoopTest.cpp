@@ -20,6 +20,7 @@ namespace {
 struct Executed {
     std::string host;
     std::uint32_t messageId;
+    HostLink* link;
 };
 
 std::vector<Executed> executed;
@@ -29,7 +30,7 @@ public:
     using LM6261Message::LM6261Message;
     int execute() override
     {
-        executed.push_back({getIPHost(), getMessageId()});
+        executed.push_back({getIPHost(), getMessageId(), getHostLink()});
         return 0;
     }
 };
@@ -114,8 +115,11 @@ TEST_F(ReceiveLoopTest, BadConnectionsAndUnknownTypesDoNotEndTheLoop)
     int idle = 0;
 
     EXPECT_LT(runReceiveLoop(
-                  communicator, factory, [&idle] { ++idle; }, 30),
+                  communicator, factory, [&idle](HostLink&) { ++idle; }, 30),
               0);
+    // The loop lends its link to every request it runs.
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_NE(executed[0].link, nullptr);
 
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed[0].host, "127.0.0.1");
@@ -126,9 +130,11 @@ TEST_F(ReceiveLoopTest, BadConnectionsAndUnknownTypesDoNotEndTheLoop)
 TEST_F(ReceiveLoopTest, IdlePeriodRunsTheIdleCheck)
 {
     int idle = 0;
+    std::vector<HostLink*> links;
     EXPECT_LT(runReceiveLoop(
                   communicator, factory,
-                  [&idle] {
+                  [&idle, &links](HostLink& link) {
+                      links.push_back(&link);
                       ++idle;
                       if (idle == 2) {
                           Communicator::closeServerSocket();
@@ -137,6 +143,9 @@ TEST_F(ReceiveLoopTest, IdlePeriodRunsTheIdleCheck)
                   1),
               0);
     EXPECT_EQ(idle, 2);
+    // One link, the loop's own, serves every idle check.
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0], links[1]);
     EXPECT_TRUE(executed.empty());
 }
 

@@ -137,6 +137,7 @@ TEST_F(SetVolumeCategory03Test, AFrameCutInsideTheBlockReadsZerosBeyondItsEnd)
         const Frame whole = request(0x03, 0x00, "JA0001", 0xFF10, 0x0100);
         const Frame cut(whole.begin(), whole.begin() + static_cast<long>(c.length));
         PLFRequest31 order(cut.data(), static_cast<unsigned>(cut.size()), HOST, 40000);
+        order.setHostLink(&link);
         EXPECT_EQ(order.execute(), 0);
         const std::vector<Frame> got = answers();
         ASSERT_EQ(got.size(), 1u) << c.length;

@@ -1,11 +1,13 @@
 #include "WaitRequest.h"
 
+#include "Communicator.h"
 #include "EmulatorConfig.h"
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
+#include "LmLink.h"
 #include "MmServer.h"
-#include "TaskIdKeeper.h"
 #include "ZULDInterface.h"
+#include "zuldService.h"
 #include "zuldcapi.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,8 @@ std::ostream& operator<<(std::ostream& out, const Completion& c)
 }
 
 std::vector<Completion> completions;
+// The link each rebuilt request was given for its answer.
+std::vector<HostLink*> completionLinks;
 
 // Stands in for the library-order request, whose postExecute sends the
 // completion message.
@@ -49,6 +53,7 @@ public:
     using LM6261Message::LM6261Message;
     int postExecute(zuldDrive* drive, zuldVolume* volume, int status, int returnCode) override
     {
+        completionLinks.push_back(getHostLink());
         completions.push_back({getMessageId(), getIPHost(), getIPPort(), drive ? drive->name : "(null)",
                                volume ? volume->name : "(null)", status, returnCode});
         return 0;
@@ -89,6 +94,9 @@ void fileRunningTask(const std::string& taskId)
 
 class WaitRequestTest : public ::testing::Test {
 protected:
+    Communicator sender;
+    LmLink link{sender};
+
     // Starts the server and the handles; the script answers the user
     // handle's hello with the final answers in finals.
     void start(const std::string& finals, const std::string& moreRules = "")
@@ -109,6 +117,7 @@ protected:
         zuld.reset();
         ZULDInterface::releaseAll();
         completions.clear();
+        completionLinks.clear();
     }
 
     EmulatorConfig settings;
@@ -137,7 +146,7 @@ TEST_F(WaitRequestTest, FinishedTasksAreCompletedInListOrderAndTheRestKept)
     // The records were copied: later changes do not reach the completion.
     std::strcpy(drive.name, "CHANGED");
 
-    EXPECT_EQ(zuld->checkWaitRequests(orders), 0);
+    EXPECT_EQ(zuld->checkWaitRequests(orders, link), 0);
 
     const std::vector<Completion> expected = {
         {0x1001, "10.0.0.7", 40001, "DRV1", "(null)", 5, 0},
@@ -146,6 +155,7 @@ TEST_F(WaitRequestTest, FinishedTasksAreCompletedInListOrderAndTheRestKept)
         {0x1003, "10.0.0.7", 40003, "DRV1", "VOL002", 7, 0},
     };
     EXPECT_EQ(completions, expected);
+    EXPECT_EQ(completionLinks, std::vector<HostLink*>(expected.size(), &link));
     EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 1u);
 }
 
@@ -158,13 +168,13 @@ TEST_F(WaitRequestTest, TaskFinishingLaterIsCompletedByALaterWalk)
     LM6261Message r = request(0x2001);
     zuld->addWaitRequest(&r, "0x2001", nullptr, nullptr);
 
-    zuld->checkWaitRequests(orders);
+    zuld->checkWaitRequests(orders, link);
     EXPECT_TRUE(completions.empty());
     EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 1u);
 
     const std::string trigger = "show task[\"trigger\"] report[Volume.\"VolumeName\"];\n";
     ASSERT_EQ(zuldIEEECommand(zuld->getHandle(), trigger.c_str(), trigger.size()), ZULD_OK);
-    zuld->checkWaitRequests(orders);
+    zuld->checkWaitRequests(orders, link);
     const std::vector<Completion> expected = {{0x2001, "10.0.0.7", 40001, "(null)", "(null)", 5, 0}};
     EXPECT_EQ(completions, expected);
     EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u);
@@ -178,10 +188,10 @@ TEST_F(WaitRequestTest, FrameWithoutRequestClassStaysOnTheList)
     zuld->addWaitRequest(&r, "0x3001", nullptr, nullptr);
 
     const LM6261MessageFactory none(std::vector<LM6261MessageFactory::RequestType>{});
-    zuld->checkWaitRequests(none);
+    zuld->checkWaitRequests(none, link);
     EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 1u);
 
-    zuld->checkWaitRequests(orders);
+    zuld->checkWaitRequests(orders, link);
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].messageId, 0x3001u);
     EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u);

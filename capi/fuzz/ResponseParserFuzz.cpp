@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Base64Decode.h"
+#include "Base64.h"
 #include "ClauseWalker.h"
 #include "ResponseParser.h"
 #include "ResponseText.h"

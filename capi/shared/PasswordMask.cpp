@@ -1,5 +1,7 @@
 #include "PasswordMask.h"
 
+#include "Base64.h"
+
 namespace PasswordMask {
 
 std::string XOREncode(const std::string& s, unsigned char mask)
@@ -11,27 +13,9 @@ std::string XOREncode(const std::string& s, unsigned char mask)
     return out;
 }
 
-std::string base64Encode(const std::string& s)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((s.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < s.size(); i += 3) {
-        const std::size_t n = s.size() - i < 3 ? s.size() - i : 3;
-        unsigned long group = 0;
-        for (std::size_t k = 0; k < 3; ++k) {
-            group = (group << 8) | (k < n ? static_cast<unsigned char>(s[i + k]) : 0u);
-        }
-        for (std::size_t k = 0; k < 4; ++k) {
-            out += k <= n ? alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
-        }
-    }
-    return out;
-}
-
 std::string encodePassword(const std::string& password, unsigned char mask)
 {
-    return base64Encode(XOREncode(password, mask));
+    return base64::base64Encode(XOREncode(password, mask));
 }
 
 bool splitPasswordLine(const std::string& line, std::string& client, std::string& instance, std::string& password)

@@ -18,10 +18,6 @@ constexpr std::size_t MAX_FIELD = 1023;
 // s with every byte XORed with mask; the same length, NUL bytes included.
 std::string XOREncode(const std::string& s, unsigned char mask);
 
-// Standard base64 (A-Z, a-z, 0-9, "+", "/"), filled up with "=" to a
-// multiple of 4 characters, no line breaks.
-std::string base64Encode(const std::string& s);
-
 // base64Encode(XOREncode(password, mask)).
 std::string encodePassword(const std::string& password, unsigned char mask = DEFAULT_MASK);
 

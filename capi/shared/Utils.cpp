@@ -8,12 +8,17 @@ bool Utils::isBlank(char c)
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-char* Utils::skipBlanks(char* line)
+const char* Utils::skipBlanks(const char* line)
 {
     while (*line != '\0' && isBlank(*line)) {
         ++line;
     }
     return line;
+}
+
+char* Utils::skipBlanks(char* line)
+{
+    return const_cast<char*>(skipBlanks(static_cast<const char*>(line)));
 }
 
 char* Utils::skipToken(char* line)
@@ -40,4 +45,9 @@ char* Utils::strdel(char* haystack, const char* needle)
         from = hit - (back < needleLen - 1 ? back : needleLen - 1);
     }
     return haystack;
+}
+
+bool Utils::isQuotable(const char* text)
+{
+    return text != nullptr && std::strpbrk(text, "\"\\;") == nullptr;
 }

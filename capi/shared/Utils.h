@@ -7,6 +7,7 @@ public:
     Utils() = delete;
 
     // First character that is not white space, or the terminating NUL.
+    static const char* skipBlanks(const char* line);
     static char* skipBlanks(char* line);
     // First white-space character, or the terminating NUL.
     static char* skipToken(char* line);
@@ -18,6 +19,10 @@ public:
     // Removes every occurrence of needle, including those a removal forms.
     static char* strdel(char* haystack, const char* needle);
 
-private:
+    // White space as the server's texts and every file line know it.
     static bool isBlank(char c);
+    // A text put between double quotes in a media-manager request must not
+    // be able to end the value or the statement early: false for NULL or a
+    // text holding a double quote, a backslash or ';'.
+    static bool isQuotable(const char* text);
 };

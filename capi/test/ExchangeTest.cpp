@@ -73,16 +73,6 @@ TEST(TaskId, IsTheUtcTimeWithMicrosecondsAndAQuietPrefix)
     EXPECT_TRUE(std::regex_match(getTaskId(id, true), std::regex("\\*Log\\*20[0-9]{12}[0-9]{1,6}"))) << id;
 }
 
-TEST(Quoting, RefusesTextsThatCouldEndTheValueOrTheStatement)
-{
-    EXPECT_TRUE(isQuotable("VOL001"));
-    EXPECT_TRUE(isQuotable(""));
-    EXPECT_FALSE(isQuotable(nullptr));
-    EXPECT_FALSE(isQuotable("a\"b"));
-    EXPECT_FALSE(isQuotable("a\\b"));
-    EXPECT_FALSE(isQuotable("a;b"));
-}
-
 TEST(NullHandle, EveryFunctionAnswersInvalidHandle)
 {
     EXPECT_EQ(zuldConnect(nullptr, "h", 1, "a", "i", "p"), ZULD_INVALID_HANDLE);

@@ -114,7 +114,7 @@ TEST_F(LibraryStepTest, ScsiLibraryGetsSenseElementAndCapacityBlocks)
         EXPECT_EQ(lib.sd.sensedata7244.hec, 19) << inquiry;
         EXPECT_EQ(lib.sd.sensedata.byte0, 1) << inquiry;
         EXPECT_EQ(lib.ei.eleminfo.robots, 3) << inquiry;
-        EXPECT_EQ(lib.ei.eleminfo.robotStatus[0].full(), 1u) << inquiry;
+        EXPECT_EQ(lib.ei.eleminfo.robotStatus[0].full, 1u) << inquiry;
         EXPECT_EQ(lib.capStat.vcs.total_space, 0x10u) << inquiry;
         EXPECT_EQ(lib.capStat.vcs.number_of_volumes, 7u) << inquiry;
     }
@@ -155,7 +155,7 @@ TEST_F(LibraryStepTest, LastFailureInItsByteLayout)
     EXPECT_STREQ(lib.lastFailure.slot, "S1");
     EXPECT_EQ(lib.lastFailure.u.d.error, 5);
     EXPECT_EQ(lib.lastFailure.u.d.sensekey, 3);
-    EXPECT_EQ(lib.lastFailure.u.d.s.sd.err_code(), 0x70u);
+    EXPECT_EQ(lib.lastFailure.u.d.s.sd.err_code, 0x70u);
 
     v.failure = "";
     const zuldLibrary none = parse(v);

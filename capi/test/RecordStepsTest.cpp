@@ -264,11 +264,11 @@ TEST_F(DriveStepTest, FillsFieldsTimesAndBlocks)
     EXPECT_EQ(d.statusTime.tv_usec, 700000);
     EXPECT_EQ(d.senseTime.tv_sec, 1578208090);
     EXPECT_EQ(d.senseTime.tv_usec, 800000);
-    EXPECT_EQ(d.es.status.access(), 1u);
-    EXPECT_EQ(d.es.status.full(), 1u);
+    EXPECT_EQ(d.es.status.access, 1u);
+    EXPECT_EQ(d.es.status.full, 1u);
     EXPECT_EQ(d.es.status.volume[0], 'V');
-    EXPECT_EQ(d.sd.sensedata.err_code(), 0x70u);
-    EXPECT_EQ(d.sd.sensedata.key(), 5u);
+    EXPECT_EQ(d.sd.sensedata.err_code, 0x70u);
+    EXPECT_EQ(d.sd.sensedata.key, 5u);
     EXPECT_EQ(d.sd.sensedata.addlen, 10);
     EXPECT_EQ(d.sd.sensedata.asc, 0x24);
 }
@@ -345,7 +345,7 @@ TEST_F(DriveStepTest, DriveManagerDriveMapsOntoTheDrive)
     EXPECT_EQ(d.driveattrs.nummounts, 12u);
     EXPECT_STREQ(d.driveattrs.es.esmarker, "INVALID");
     EXPECT_EQ(d.driveattrs.senseTime.tv_sec, 1578208090);
-    EXPECT_EQ(d.driveattrs.sd.sensedata.key(), 5u);
+    EXPECT_EQ(d.driveattrs.sd.sensedata.key, 5u);
     EXPECT_STREQ(d.driveattrs.UserAttribute1, "");
 }
 

@@ -78,7 +78,7 @@ TEST(RecordListTest, SlotsComeInAttributeLists)
     zuldSlot slots[3];
     ASSERT_EQ(parser.parseSlotResponse(slots, 3), 2);
     EXPECT_STREQ(slots[1].slotName, "S1");
-    EXPECT_EQ(slots[1].ei.b.full(), 1u);
+    EXPECT_EQ(slots[1].ei.b.full, 1u);
 }
 
 // Every list parser walks the same listing: each counts the clauses that

@@ -45,8 +45,8 @@ TEST(ErrorResponseTest, LibrarySenseBytes)
 {
     const zuldFailure f = parseError(errorWith("VRZ3004E 7244 sense 0x70 0x00 0x05 10 0x24 0x00"));
     EXPECT_EQ(f.fi, ZULD_FI_7244);
-    EXPECT_EQ(f.u.e7244.sd.err_code(), 0x70u);
-    EXPECT_EQ(f.u.e7244.sd.key(), 5u);
+    EXPECT_EQ(f.u.e7244.sd.err_code, 0x70u);
+    EXPECT_EQ(f.u.e7244.sd.key, 5u);
     EXPECT_EQ(f.u.e7244.sd.info[0], 0x24);
     EXPECT_EQ(f.u.e7244.sd.res3[30], 0);
     const unsigned char* u = reinterpret_cast<const unsigned char*>(&f.u);
@@ -79,8 +79,8 @@ TEST(ErrorResponseTest, DriveFailure)
     EXPECT_EQ(f.u.d.sensekey, 3);
     EXPECT_EQ(f.u.d.asc, 0x11);
     EXPECT_EQ(f.u.d.ascq, 2);
-    EXPECT_EQ(f.u.d.s.sd.err_code(), 0x70u);
-    EXPECT_EQ(f.u.d.s.sd.key(), 3u);
+    EXPECT_EQ(f.u.d.s.sd.err_code, 0x70u);
+    EXPECT_EQ(f.u.d.s.sd.key, 3u);
     EXPECT_EQ(f.u.d.s.sd.resvd3, 0);
 
     // Only what follows the message id counts.

@@ -137,10 +137,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorInfoCase{"VeryLongNumber", "0x123456789abcdef0123456 0x01", 80, {0x56, 0x01}}),
     [](const ::testing::TestParamInfo<ErrorInfoCase>& info) { return std::string(info.param.name); });
 
-TEST(SkipBlanksTest, StopsAtFirstNonBlankOrEnd)
-{
-    EXPECT_STREQ(skipBlanks(" \t\r\n x"), "x");
-    EXPECT_STREQ(skipBlanks("  "), "");
-}
-
 } // namespace

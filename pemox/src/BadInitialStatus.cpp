@@ -9,12 +9,12 @@ namespace {
 
 static constexpr const char* TRACE_MODULE = "parse";
 
-constexpr std::size_t REQUEST_ID = 20;
-constexpr std::size_t ERA = 36;
-constexpr std::size_t MODIFIER = 37;
-constexpr std::size_t DETAIL = 38; // four detail bytes, then the volser
-constexpr std::size_t VOLSER = 42;
-constexpr std::size_t VOLSER_SIZE = 6;
+constexpr std::size_t REQUEST_ID = LmFrame::InitialResponse::PLF_MESSAGE_ID;
+constexpr std::size_t ERA = LmFrame::InitialResponse::ERA_CODE;
+constexpr std::size_t MODIFIER = LmFrame::InitialResponse::MODIFIER;
+constexpr std::size_t DETAIL = MODIFIER + 1; // four detail bytes, then the volser
+constexpr std::size_t VOLSER = LmFrame::InitialResponse::VOLSER;
+constexpr std::size_t VOLSER_SIZE = LmFrame::InitialResponse::VOLSER_SIZE;
 
 constexpr std::size_t SENSE_ERA = 3;
 constexpr std::size_t SENSE_FORMAT = 7;

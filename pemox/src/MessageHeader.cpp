@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t ORDER_CODE = 38;
+constexpr std::size_t ORDER_CODE = LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::ORDER;
 constexpr std::uint8_t ORDER_LSVA = 0x04;
 constexpr std::uint8_t ORDER_LAVI = 0x11;
 constexpr std::uint32_t SERIAL_ROOM = 5;

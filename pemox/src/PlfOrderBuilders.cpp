@@ -17,29 +17,31 @@ constexpr std::uint16_t ORDER_NUM_BYTES = 54;
 constexpr std::uint16_t LSVA_NUM_BYTES = 110;
 constexpr std::uint16_t LAVI_NUM_BYTES = 56;
 
-// The order block.
-constexpr std::size_t ORDER_CODE = 38;
-constexpr std::size_t ORDER_FLAGS = 39;
-constexpr std::size_t ORDER_FORMAT = 40;
-constexpr std::uint8_t COMPLETION_WANTED = 0x80;
+// The order block, laid out as the library manager reads it.
+constexpr std::size_t ORDER_CODE = LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::ORDER;
+constexpr std::size_t ORDER_FLAGS = LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::FLAGS;
+constexpr std::size_t ORDER_FORMAT = LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::FORMAT;
+constexpr std::uint8_t COMPLETION_WANTED = LmFrame::OrderBlock::MESSAGE_REQUIRED;
 constexpr std::uint8_t ORDER_FORMAT_VALUE = 0x10;
-constexpr std::size_t ORDER_VOLSER = 41;
-constexpr std::size_t VOLSER_SIZE = 6;
+constexpr std::size_t ORDER_VOLSER = LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::VOLSER;
+constexpr std::size_t VOLSER_SIZE = LmFrame::OrderBlock::VOLSER_SIZE;
+constexpr std::size_t ORDER_TARGET_CATEGORY = LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::TARGET_CATEGORY;
+constexpr std::size_t ORDER_SOURCE_CATEGORY = LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::SOURCE_CATEGORY;
 constexpr std::size_t TOKEN_SIZE = 8;
 
 enum OrderCode : std::uint8_t {
-    PLF_MOUNT = 0x01,
-    PLF_DEMOUNT = 0x02,
-    PLF_LSVC = 0x03,
+    PLF_MOUNT = LmFrame::OrderBlock::MOUNT,
+    PLF_DEMOUNT = LmFrame::OrderBlock::DEMOUNT,
+    PLF_LSVC = LmFrame::OrderBlock::SET_VOLUME_CATEGORY,
     PLF_LSVA = 0x04,
     PLF_CANCEL = 0x07,
-    PLF_AUDIT = 0x0A,
-    PLF_LSDC = 0x0C,
+    PLF_AUDIT = LmFrame::OrderBlock::AUDIT,
+    PLF_LSDC = LmFrame::OrderBlock::SET_DEVICE_CATEGORY,
     PLF_RELEASE_CATEGORY = 0x0D,
     PLF_RESERVE_CATEGORY = 0x0E,
     PLF_SET_CATEGORY_ATTR = 0x0F,
     PLF_LAVI = 0x11,
-    PLF_PRSD = 0x18,
+    PLF_PRSD = LmFrame::OrderBlock::READ_SUBSYSTEM_DATA,
 };
 
 constexpr std::uint16_t EJECT_CATEGORY = 0xFF10;
@@ -120,8 +122,8 @@ void BuildMount(DaemonState& state, Library& library, UserCommand& command)
 {
     std::uint8_t* lm = order(library, command, PLF_MOUNT, true);
     const char* volser = putVolser(command, lm, RECORD_VOLSER);
-    PutBigEndian16(lm, 47, RecordU16(command.record, TARGET_CATEGORY));
-    PutBigEndian16(lm, 49, RecordU16(command.record, SOURCE_CATEGORY));
+    PutBigEndian16(lm, ORDER_TARGET_CATEGORY, RecordU16(command.record, TARGET_CATEGORY));
+    PutBigEndian16(lm, ORDER_SOURCE_CATEGORY, RecordU16(command.record, SOURCE_CATEGORY));
     QTRACE(state.trace, library, "PLF_MOUNT, CUID(%d), DEV(%d), VOLSER(%6s)", cuid(command), dev(command), volser);
 }
 
@@ -129,7 +131,7 @@ void BuildDemount(DaemonState& state, Library& library, UserCommand& command)
 {
     std::uint8_t* lm = order(library, command, PLF_DEMOUNT, true);
     const char* volser = putVolser(command, lm, RECORD_VOLSER);
-    PutBigEndian16(lm, 47, RecordU16(command.record, TARGET_CATEGORY));
+    PutBigEndian16(lm, ORDER_TARGET_CATEGORY, RecordU16(command.record, TARGET_CATEGORY));
     QTRACE(state.trace, library, "PLF_DEMOUNT, CUID(%d), DEV(%d), VOLSER(%6s)", cuid(command), dev(command), volser);
 }
 
@@ -139,8 +141,8 @@ void BuildLsvc(DaemonState& state, Library& library, UserCommand& command)
     // Only an eject asks for a completion message.
     std::uint8_t* lm = order(library, command, PLF_LSVC, target == EJECT_CATEGORY || target == BULK_EJECT_CATEGORY);
     const char* volser = putVolser(command, lm, RECORD_VOLSER);
-    PutBigEndian16(lm, 47, target);
-    PutBigEndian16(lm, 49, RecordU16(command.record, SOURCE_CATEGORY));
+    PutBigEndian16(lm, ORDER_TARGET_CATEGORY, target);
+    PutBigEndian16(lm, ORDER_SOURCE_CATEGORY, RecordU16(command.record, SOURCE_CATEGORY));
     QTRACE(state.trace, library, "PLF_LSVC, CUID(%d), DEV(%d), VOLSER(%6s), Target CAT(%04X)", cuid(command),
            dev(command), volser, target);
 }

@@ -31,7 +31,6 @@ const char* const kDcaReport =
     "DriveCartridgeAccess.\"NominalCapacity\" DriveCartridgeAccess.\"RemainingCapacity\" "
     "DriveCartridgeAccess.\"TapeAlertFlags\"]";
 
-const char* const kUnmountDrv1 = "unmount task[\"{tid}\"] type[DRIVE] match[streq(Drive.\"DriveName\" \"DRV1\")];\n";
 const char* const kCancelS1 = "cancel task[\"{tid}\"] match[streq(Task.\"TaskId\" \"S1\")];\n";
 const char* const kClientC1 = " match[streq(Task.\"ClientTaskId\" \"C1\")]";
 

@@ -3,13 +3,11 @@
 // the server share one network namespace, the host has one of its own and
 // listens at the real LM port. The catalogue really moves the volume, so a
 // later audit reports the category an earlier order set.
-#include "ChildProcess.h"
 #include "EbcdicTables.h"
-#include "FileWait.h"
+#include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
-#include "MmServer.h"
 #include "NetnsTopology.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +27,6 @@ namespace {
 
 using Frame = LmTestHost::Frame;
 
-constexpr int LM_PORT = 6261;
 constexpr std::uint8_t ORIGIN = 1;
 constexpr std::uint8_t DESTINATION = 1;
 constexpr std::uint8_t DRIVE = 0;
@@ -75,15 +72,15 @@ void put(Frame& f, std::size_t at, const Frame& bytes)
 Frame order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint32_t messageId,
             std::uint16_t first = 0, std::uint16_t second = 0, std::uint16_t third = 0)
 {
-    Frame body(44, 0);
-    body[35 - 20] = CHANNEL_ADAPTER;
-    body[18] = code;
-    body[19] = flags;
-    put(body, 18 + 3, ebcdic(volser, 6));
-    put(body, 18 + 9, 2, first);
-    put(body, 18 + 11, 2, second);
-    put(body, 18 + 13, 2, third);
-    return LmTestHost::frame(0x31, body, ORIGIN, DESTINATION, messageId, DRIVE);
+    namespace B = LmFrame::OrderBlock;
+    Frame block(B::SIZE, 0);
+    block[B::ORDER] = code;
+    block[B::FLAGS] = flags;
+    put(block, B::VOLSER, ebcdic(volser, B::VOLSER_SIZE));
+    put(block, B::TARGET_CATEGORY, B::CATEGORY_SIZE, first);
+    put(block, B::SOURCE_CATEGORY, B::CATEGORY_SIZE, second);
+    put(block, B::ALT_SOURCE_CATEGORY, B::CATEGORY_SIZE, third);
+    return LmTestHost::orderRequest(block, ORIGIN, DESTINATION, messageId, DRIVE, CHANNEL_ADAPTER);
 }
 
 Frame answerHeader(std::size_t length, std::uint8_t type, std::uint32_t id)
@@ -190,79 +187,43 @@ Statement volumeMove(const std::string& volume, const std::string& group)
                 group + "\"];"};
 }
 
-// The emulator and the server in node 0, the host in node 1.
-class Road {
+// The emulator with its server between two namespaces, and what this
+// test reads off the road.
+class Road : public EmulatorRoad {
 public:
-    explicit Road(const std::string& catalogue) : topology("ctor", 2)
-    {
-        MmServer::Options serverOptions;
-        serverOptions.catalogue = catalogue;
-        serverOptions.netns = topology.name(0);
-        server = std::make_unique<MmServer>(serverOptions);
-        {
-            NetnsTopology::Enter in(topology, 1);
-            host = std::make_unique<LmTestHost>(topology.address(1), LM_PORT);
-        }
-        std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = " << server->host() << "\nport = " << server->port()
-            << "\nhostfile = " << dir.file("lmclients.txt") << "\nlogfile = " << dir.file("trace.log") << "\n";
-        ChildProcess::Options options;
-        options.netns = topology.name(0);
-        options.env = {"ZULD6261_EXIT_WAIT=0"};
-        options.stdoutPath = dir.file("stdout.txt");
-        options.stderrPath = dir.file("stderr.txt");
-        options.workDir = dir.path();
-        daemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, options);
-        if (!server->waitForStatements(2, 10s)) {
-            throw std::runtime_error("zuld6261 did not connect: " + trace());
-        }
-    }
-
-    // The daemon listens right after its two hellos, unannounced: a refused
-    // send is tried again for a bounded time.
-    bool send(const Frame& frame)
-    {
-        NetnsTopology::Enter in(topology, 1);
-        for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-            if (host->send(topology.address(0), frame)) {
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
+    explicit Road(const std::string& catalogue) : EmulatorRoad(options(catalogue)) {}
 
     // The expected number of answers, then a short look for one more.
     std::vector<Frame> answers(std::size_t expected)
     {
-        std::vector<Frame> got = host->collect(expected, 10s);
-        for (Frame& extra : host->collect(1, 300ms)) {
+        std::vector<Frame> got = host().collect(expected, 10s);
+        for (Frame& extra : host().collect(1, 300ms)) {
             got.push_back(std::move(extra));
         }
         return got;
     }
 
     // The statements that came after the first `seen`, hellos counted.
-    std::vector<Statement> statementsSince(std::size_t seen) const
+    std::vector<Statement> statementsSince(std::size_t seen)
     {
         std::vector<Statement> found;
-        const std::vector<std::string> lines = server->logLines();
+        const std::vector<std::string> lines = server().logLines();
         for (std::size_t i = seen; i < lines.size(); ++i) {
             found.push_back(parse(lines[i]));
         }
         return found;
     }
 
-    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
-    std::string output() const { return readWholeFile(dir.file("stdout.txt")); }
-    std::string errorOutput() const { return readWholeFile(dir.file("stderr.txt")); }
-
-    NetnsTopology topology;
-    TempDir dir;
-    std::unique_ptr<LmTestHost> host;
-    std::unique_ptr<MmServer> server;
-    std::unique_ptr<ChildProcess> daemon;
+private:
+    static Options options(const std::string& catalogue)
+    {
+        Options o;
+        o.emulatorPath = ZULD6261_PATH;
+        o.server.catalogue = catalogue;
+        o.namespaces = true;
+        o.namespaceTag = "ctor";
+        return o;
+    }
 };
 
 std::vector<std::string> hex(const std::vector<Frame>& frames)
@@ -343,14 +304,14 @@ TEST(CategoryOrdersE2E, AuditSetCategoryAndEjectBetweenNamespaces)
          {}},
     };
     for (const Step& s : steps) {
-        const std::size_t seen = road.server->logLines().size();
+        const std::size_t seen = road.server().logLines().size();
         ASSERT_TRUE(road.send(s.request)) << s.name << ": zuld6261 takes no frame\n" << road.trace();
         const std::vector<Frame> got = road.answers(s.answers.size());
         EXPECT_EQ(hex(got), hex(s.answers)) << s.name << "\n" << road.trace();
         EXPECT_EQ(road.statementsSince(seen), s.statements) << s.name;
     }
     EXPECT_EQ(road.output(), "Origin: 1, Dest: 1, Drive: 0 - 0x100:0x200\n");
-    EXPECT_TRUE(road.daemon->running());
+    EXPECT_TRUE(road.daemon().running());
     EXPECT_EQ(road.errorOutput(), "");
 }
 

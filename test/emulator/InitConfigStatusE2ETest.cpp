@@ -3,13 +3,11 @@
 // at the real LM port: it introduces itself, reads the attachment
 // configuration of the server's 40 drives, mounts, and asks for the state of
 // its mounts by their message ids.
-#include "ChildProcess.h"
 #include "EbcdicTables.h"
-#include "FileWait.h"
+#include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
-#include "MmServer.h"
 #include "NetnsTopology.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +26,6 @@ namespace {
 
 using Frame = LmTestHost::Frame;
 
-constexpr int LM_PORT = 6261;
 constexpr int DRIVES = 40;
 
 Frame ebcdic(const std::string& text)
@@ -118,46 +115,21 @@ protected:
         if (!NetnsTopology::haveRoot()) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        topology.emplace("icfg", 2);
-        MmServer::Options serverOptions;
-        serverOptions.netns = topology->name(0);
-        serverOptions.catalogue = catalogue();
-        serverOptions.script = "on ^mount task\\[\"0x1000010\"\\]\n  accept\nend\n";
-        server = std::make_unique<MmServer>(serverOptions);
-        {
-            NetnsTopology::Enter in(*topology, 1);
-            host = std::make_unique<LmTestHost>(topology->address(1), LM_PORT);
-        }
-        std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << server->port() << "\nhostfile = " << dir.file("lmclients.txt")
-            << "\nlogfile = " << dir.file("trace.log") << "\ndrivetype = 7250\ndrivemodel = ABC\n";
-        ChildProcess::Options options;
-        options.netns = topology->name(0);
-        options.env = {"ZULD6261_EXIT_WAIT=0"};
-        options.stdoutPath = dir.file("stdout.txt");
-        options.stderrPath = dir.file("stderr.txt");
-        options.workDir = dir.path();
-        daemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, options);
-        ASSERT_TRUE(server->waitForStatements(2, 10s)) << "zuld6261 did not connect: " << trace();
+        EmulatorRoad::Options options;
+        options.emulatorPath = ZULD6261_PATH;
+        options.server.catalogue = catalogue();
+        options.server.script = "on ^mount task\\[\"0x1000010\"\\]\n  accept\nend\n";
+        options.settings = "drivetype = 7250\ndrivemodel = ABC\n";
+        options.namespaces = true;
+        options.namespaceTag = "icfg";
+        road = std::make_unique<EmulatorRoad>(options);
     }
 
-    // One request and the answers it brings, at most `count` of them. The
-    // daemon listens right after its hellos; until then a send is refused
-    // and tried again, for a bounded time.
+    // One request and the answers it brings, at most `count` of them.
     std::vector<Frame> exchange(const Frame& request, std::size_t count)
     {
-        bool sent = false;
-        for (auto deadline = std::chrono::steady_clock::now() + 10s;
-             !sent && std::chrono::steady_clock::now() < deadline;) {
-            NetnsTopology::Enter in(*topology, 1);
-            sent = host->send(topology->address(0), request);
-            if (!sent) {
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-        EXPECT_TRUE(sent) << "zuld6261 takes no frame: " << trace();
-        return host->collect(count, 10s);
+        EXPECT_TRUE(road->send(request)) << "zuld6261 takes no frame: " << trace();
+        return road->host().collect(count, 10s);
     }
 
     Frame statusRequest(std::uint32_t asked) const
@@ -169,19 +141,16 @@ protected:
 
     static Frame mountRequest(const std::string& volser, std::uint32_t id)
     {
-        Frame body(44, 0);
-        body[18] = 0x01;
-        put(body, 18 + 3, ebcdic(volser));
-        return LmTestHost::frame(0x31, body, 1, 1, id, 0);
+        namespace B = LmFrame::OrderBlock;
+        Frame block(B::SIZE, 0);
+        block[B::ORDER] = B::MOUNT;
+        put(block, B::VOLSER, ebcdic(volser));
+        return LmTestHost::orderRequest(block, 1, 1, id);
     }
 
-    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
+    std::string trace() const { return road->trace(); }
 
-    std::optional<NetnsTopology> topology;
-    TempDir dir;
-    std::unique_ptr<MmServer> server;
-    std::unique_ptr<LmTestHost> host;
-    std::unique_ptr<ChildProcess> daemon;
+    std::unique_ptr<EmulatorRoad> road;
 };
 
 TEST_F(InitConfigStatusE2E, InitReadConfigurationMountAndAskByMessageId)
@@ -281,8 +250,8 @@ TEST_F(InitConfigStatusE2E, InitReadConfigurationMountAndAskByMessageId)
     putNumber(unknown, 32, 2, 0x012C);
     EXPECT_EQ(got[0], unknown) << "an order the emulator never saw did not succeed";
     EXPECT_NE(trace().find("MessageId 0x1000099 not known: answered as failed"), std::string::npos);
-    EXPECT_TRUE(daemon->running());
-    EXPECT_EQ(readWholeFile(dir.file("stderr.txt")), "");
+    EXPECT_TRUE(road->daemon().running());
+    EXPECT_EQ(road->errorOutput(), "");
 }
 
 } // namespace

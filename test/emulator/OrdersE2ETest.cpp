@@ -2,14 +2,12 @@
 // media-manager server stand-in: the frame goes in, the server gets its
 // requests, the host gets the initial response at once and the completion
 // message once the daemon has been idle for ten seconds.
-#include "ChildProcess.h"
 #include "EbcdicTables.h"
-#include "FileWait.h"
+#include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
-#include "MmServer.h"
 #include "NetnsTopology.h"
 #include "OrderAnswers.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +39,15 @@ std::uint8_t ebcdic(char c)
 Frame orderFrame(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target,
                  std::uint32_t messageId)
 {
-    Frame body(44, 0);
-    body[35 - 20] = CHANNEL_ADAPTER;
-    std::uint8_t* block = body.data() + 18;
-    block[0] = code;
-    block[1] = flags;
-    for (std::size_t i = 0; i < 6; ++i) {
-        block[3 + i] = i < volser.size() ? ebcdic(volser[i]) : 0;
+    namespace B = LmFrame::OrderBlock;
+    Frame block(B::SIZE, 0);
+    block[B::ORDER] = code;
+    block[B::FLAGS] = flags;
+    for (std::size_t i = 0; i < B::VOLSER_SIZE; ++i) {
+        block[B::VOLSER + i] = i < volser.size() ? ebcdic(volser[i]) : 0;
     }
-    block[9] = static_cast<std::uint8_t>(target >> 8);
-    block[10] = static_cast<std::uint8_t>(target);
-    return LmTestHost::frame(0x31, body, 1, 1, messageId, 0);
+    LmFrame::writeBigEndian(block.data() + B::TARGET_CATEGORY, B::CATEGORY_SIZE, target);
+    return LmTestHost::orderRequest(block, 1, 1, messageId, 0, CHANNEL_ADAPTER);
 }
 
 std::string hello(const std::string& client, const std::string& instance)
@@ -99,95 +95,33 @@ std::string volumeRule(const std::string& name, const std::string& group)
            "\" \"" + group + "\" \"APP\" \"\" \"\" \"0\" \"\" \"\" \"\" \"\" \"\"]\nend\n";
 }
 
-// One emulator with its server and one host: on loopback (the emulator on
-// 127.0.0.1, the host on 127.0.0.2, both at one free LM port), or each in a
-// network namespace of its own at the real LM port.
-class Road {
-public:
-    Road(const std::string& script, const std::string& settings, bool namespaces)
-    {
-        MmServer::Options serverOptions;
-        serverOptions.script = script;
-        ChildProcess::Options daemonOptions;
-        std::string config;
-        if (namespaces) {
-            topology.emplace("zord", 2);
-            serverOptions.netns = topology->name(0);
-            daemonOptions.netns = topology->name(0);
-            emulator = topology->address(0);
-            NetnsTopology::Enter in(*topology, 1);
-            host = std::make_unique<LmTestHost>(topology->address(1), 6261);
-        } else {
-            emulator = "127.0.0.1";
-            for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
-                try {
-                    host = std::make_unique<LmTestHost>("127.0.0.2", LmTestHost::freePort("127.0.0.2"));
-                } catch (const std::system_error&) {
-                }
-            }
-            if (host == nullptr) {
-                throw std::runtime_error("no free LM port on loopback");
-            }
-            config = "port6261 = " + std::to_string(host->port()) + "\nlistenaddress = 127.0.0.1\n";
-        }
-        server = std::make_unique<MmServer>(serverOptions);
-        std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << server->port() << "\nhostfile = " << dir.file("lmclients.txt")
-            << "\nlogfile = " << dir.file("trace.log") << "\n"
-            << config << settings;
-        daemonOptions.env = {"ZULD6261_EXIT_WAIT=0"};
-        daemonOptions.stdoutPath = dir.file("stdout.txt");
-        daemonOptions.stderrPath = dir.file("stderr.txt");
-        daemonOptions.workDir = dir.path();
-        daemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, daemonOptions);
-        if (!server->waitForStatements(2, 10s)) {
-            throw std::runtime_error("zuld6261 did not connect: " + trace());
-        }
-    }
-
-    // The daemon listens right after its two hellos; until then a send is
-    // refused and tried again, for a bounded time.
-    void send(const Frame& frame)
-    {
-        for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-            std::optional<NetnsTopology::Enter> in;
-            if (topology) {
-                in.emplace(*topology, 1);
-            }
-            if (host->send(emulator, frame)) {
-                return;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        ADD_FAILURE() << "zuld6261 takes no frame: " << trace();
-    }
-
-    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
-    std::string hostAddress() const { return host->address(); }
-
-    std::optional<NetnsTopology> topology;
-    TempDir dir;
-    std::unique_ptr<LmTestHost> host;
-    std::unique_ptr<MmServer> server;
-    std::unique_ptr<ChildProcess> daemon;
-    std::string emulator;
-};
+// One emulator with its server and one host, on loopback or between
+// network namespaces.
+EmulatorRoad::Options roadOptions(const std::string& script, const std::string& settings, bool namespaces)
+{
+    EmulatorRoad::Options options;
+    options.emulatorPath = ZULD6261_PATH;
+    options.server.script = script;
+    options.settings = settings;
+    options.namespaces = namespaces;
+    options.namespaceTag = "zord";
+    return options;
+}
 
 const std::string MOUNT_DONE = "on ^mount\n  accept\n  delay 200\n  success text[\"H1\"]\nend\n";
 
 // The mount road: lookups and the mount with the request's task id (its
 // message id in hexadecimal, bit 31 set) and the host's address, the
 // initial response, then after ten idle seconds the mount-complete message.
-void mountRoad(Road& road)
+void mountRoad(EmulatorRoad& road)
 {
     const Frame frame = orderFrame(0x01, 0x80, "V00001", 0, 0x81000005u);
-    road.send(frame);
-    std::vector<Frame> got = road.host->collect(1, 10s);
+    ASSERT_TRUE(road.send(frame)) << "zuld6261 takes no frame: " << road.trace();
+    std::vector<Frame> got = road.host().collect(1, 10s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
     EXPECT_EQ(got[0], OrderAnswers::initialResponse(frame, 1, 0x00, 0, "V00001")) << LmTestHost::hex(got[0]);
 
-    const std::vector<std::string> statements = road.server->statements();
+    const std::vector<std::string> statements = road.server().statements();
     ASSERT_EQ(statements.size(), 5u) << road.trace();
     EXPECT_EQ(statements[0], hello("6261LM", "6261LM-1"));
     EXPECT_EQ(statements[1], hello("6261ADM", "6261ADM-1"));
@@ -198,16 +132,16 @@ void mountRoad(Road& road)
               "drive[\"DRV1\"] when[\"blocking\"] where[\"" +
                   road.hostAddress() + "\"];");
 
-    got = road.host->collect(1, 30s);
+    got = road.host().collect(1, 30s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
     EXPECT_EQ(got[0], OrderAnswers::completion(0x20, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
-    EXPECT_EQ(road.server->statements().size(), 5u);
-    EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
+    EXPECT_EQ(road.server().statements().size(), 5u);
+    EXPECT_TRUE(road.daemon().running()) << road.errorOutput();
 }
 
 TEST(OrdersE2E, MountRoadOnLoopback)
 {
-    Road road(driveRule(false) + volumeRule("V00001", "0x100") + MOUNT_DONE, "", false);
+    EmulatorRoad road(roadOptions(driveRule(false) + volumeRule("V00001", "0x100") + MOUNT_DONE, "", false));
     mountRoad(road);
 }
 
@@ -216,7 +150,7 @@ TEST(OrdersE2E, MountRoadBetweenNamespaces)
     if (!NetnsTopology::haveRoot()) {
         GTEST_SKIP() << "network namespaces need root";
     }
-    Road road(driveRule(false) + volumeRule("V00001", "0x100") + MOUNT_DONE, "", true);
+    EmulatorRoad road(roadOptions(driveRule(false) + volumeRule("V00001", "0x100") + MOUNT_DONE, "", true));
     mountRoad(road);
 }
 
@@ -225,17 +159,18 @@ TEST(OrdersE2E, MountRoadBetweenNamespaces)
 // message with the volume as the lookup found it.
 TEST(OrdersE2E, DemountRoadOnLoopback)
 {
-    Road road(driveRule(true) + volumeRule("V00001", "0x100") +
-                  "on report\\[CartridgeGroup\\.\n  success text[\"0x200\" \"1000\" \"false\"]\nend\n"
-                  "on ^unmount\n  accept\n  delay 200\n  success\nend\n",
-              "", false);
+    EmulatorRoad road(
+        roadOptions(driveRule(true) + volumeRule("V00001", "0x100") +
+                        "on report\\[CartridgeGroup\\.\n  success text[\"0x200\" \"1000\" \"false\"]\nend\n"
+                        "on ^unmount\n  accept\n  delay 200\n  success\nend\n",
+                    "", false));
     const Frame frame = orderFrame(0x02, 0x80, "V00001", 0x200, 0x01000006u);
-    road.send(frame);
-    std::vector<Frame> got = road.host->collect(1, 10s);
+    ASSERT_TRUE(road.send(frame)) << "zuld6261 takes no frame: " << road.trace();
+    std::vector<Frame> got = road.host().collect(1, 10s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
     EXPECT_EQ(got[0], OrderAnswers::initialResponse(frame, 1, 0x00, 0, "")) << LmTestHost::hex(got[0]);
 
-    const std::vector<std::string> statements = road.server->statements();
+    const std::vector<std::string> statements = road.server().statements();
     ASSERT_EQ(statements.size(), 7u) << road.trace();
     EXPECT_EQ(afterTask(statements[2]), DRIVE_SHOW);
     EXPECT_EQ(afterTask(statements[3]), volumeShow("V00001"));
@@ -247,10 +182,10 @@ TEST(OrdersE2E, DemountRoadOnLoopback)
     EXPECT_EQ(afterTask(statements[6]),
               "match[regex(\"^V00001\" cartridge.\"cartridgepcl\")] set[cartridge.\"cartridgegroupname\" \"0x200\"];");
 
-    got = road.host->collect(1, 30s);
+    got = road.host().collect(1, 30s);
     ASSERT_EQ(got.size(), 1u) << road.trace();
     EXPECT_EQ(got[0], OrderAnswers::completion(0x21, frame, 2, 0x00, 0x0100, "V00001")) << LmTestHost::hex(got[0]);
-    EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
+    EXPECT_TRUE(road.daemon().running()) << road.errorOutput();
 }
 
 // Errors, a blocked mount the server cancels and a refused mount: each
@@ -283,14 +218,14 @@ TEST(OrdersE2E, ServerAnswersMapToCompletionCodes)
             script += "on ^unmount\n  accept\n  " + c.end + "\nend\n";
         }
     }
-    Road road(script, "blockmounts = false\n", false);
+    EmulatorRoad road(roadOptions(script, "blockmounts = false\n", false));
 
     std::uint32_t id = 0;
     std::map<std::uint32_t, std::uint8_t> expected;
     for (const Case& c : cases) {
         const Frame frame = orderFrame(c.order, 0x80, c.volser, 0, c.messageId);
-        road.send(frame);
-        std::vector<Frame> got = road.host->collect(1, 10s);
+        ASSERT_TRUE(road.send(frame)) << "zuld6261 takes no frame: " << road.trace();
+        std::vector<Frame> got = road.host().collect(1, 10s);
         ASSERT_EQ(got.size(), 1u) << c.volser << road.trace();
         EXPECT_EQ(got[0], OrderAnswers::initialResponse(frame, ++id, c.era, 0, c.order == 0x01 ? c.volser : ""))
             << c.volser;
@@ -301,8 +236,8 @@ TEST(OrdersE2E, ServerAnswersMapToCompletionCodes)
 
     // All of them are due in the first idle walk; a surplus message would
     // be sent in the same walk, right behind them.
-    std::vector<Frame> got = road.host->collect(expected.size(), 40s);
-    for (Frame& extra : road.host->collect(1, 500ms)) {
+    std::vector<Frame> got = road.host().collect(expected.size(), 40s);
+    for (Frame& extra : road.host().collect(1, 500ms)) {
         got.push_back(std::move(extra));
     }
     std::map<std::uint32_t, std::uint8_t> codes;
@@ -312,7 +247,7 @@ TEST(OrdersE2E, ServerAnswersMapToCompletionCodes)
             f[46];
     }
     EXPECT_EQ(codes, expected) << road.trace();
-    EXPECT_TRUE(road.daemon->running()) << readWholeFile(road.dir.file("stderr.txt"));
+    EXPECT_TRUE(road.daemon().running()) << road.errorOutput();
 }
 
 } // namespace

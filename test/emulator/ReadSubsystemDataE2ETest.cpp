@@ -2,13 +2,11 @@
 // the real media-manager server stand-in and its catalogue: hosts read the
 // inventory in slices of 100 and every other info type, each frame checked
 // byte for byte and each server request against the server's statement log.
-#include "ChildProcess.h"
 #include "EbcdicTables.h"
-#include "FileWait.h"
+#include "EmulatorRoad.h"
+#include "LmFrame.h"
 #include "LmTestHost.h"
-#include "MmServer.h"
 #include "NetnsTopology.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -78,18 +76,14 @@ std::string catalogue()
 Frame request(std::uint8_t origin, std::uint32_t messageId, std::uint8_t infoType, const Frame& volser = Frame(6, 0x40),
               std::uint16_t category = 0, std::uint32_t sequence = 0, std::uint8_t destination = 1)
 {
-    Frame body(44, 0);
-    body[35 - 20] = CHANNEL_ADAPTER;
-    std::uint8_t* block = body.data() + 18;
-    block[0] = 0x18;
-    std::copy(volser.begin(), volser.end(), block + 3);
-    block[9] = infoType;
-    block[10] = static_cast<std::uint8_t>(category >> 8);
-    block[11] = static_cast<std::uint8_t>(category);
-    for (int i = 0; i < 4; ++i) {
-        block[12 + i] = static_cast<std::uint8_t>(sequence >> (24 - 8 * i));
-    }
-    return LmTestHost::frame(0x31, body, origin, destination, messageId, 0);
+    namespace B = LmFrame::OrderBlock;
+    Frame block(B::SIZE, 0);
+    block[B::ORDER] = B::READ_SUBSYSTEM_DATA;
+    std::copy(volser.begin(), volser.end(), block.begin() + B::VOLSER);
+    block[B::INFO_TYPE] = infoType;
+    LmFrame::writeBigEndian(block.data() + B::INFO_CATEGORY, B::CATEGORY_SIZE, category);
+    LmFrame::writeBigEndian(block.data() + B::CATEGORY_SEQUENCE, B::CATEGORY_SEQUENCE_SIZE, sequence);
+    return LmTestHost::orderRequest(block, origin, destination, messageId, 0, CHANNEL_ADAPTER);
 }
 
 void put(Frame& f, std::size_t at, std::size_t width, std::uint32_t value)
@@ -169,84 +163,20 @@ std::string hello(const std::string& client, const std::string& instance)
            "\"] password[\"\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];";
 }
 
-// The emulator with its server and two hosts: on loopback (the emulator
-// on 127.0.0.1, the hosts on 127.0.0.2 and 127.0.0.3, all at one free LM
-// port), or each in a network namespace of its own at the real LM port.
-class Library {
+// The emulator with its server and two hosts, on loopback or each in a
+// network namespace of its own.
+class Library : public EmulatorRoad {
 public:
     static constexpr int HOSTS = 2;
 
-    explicit Library(bool namespaces)
-    {
-        MmServer::Options serverOptions;
-        serverOptions.catalogue = catalogue();
-        ChildProcess::Options daemonOptions;
-        std::string config;
-        if (namespaces) {
-            topology.emplace("rsd", 1 + HOSTS);
-            serverOptions.netns = topology->name(0);
-            daemonOptions.netns = topology->name(0);
-            emulator = topology->address(0);
-            for (int h = 0; h < HOSTS; ++h) {
-                NetnsTopology::Enter in(*topology, 1 + h);
-                hosts.push_back(std::make_unique<LmTestHost>(topology->address(1 + h), 6261));
-            }
-        } else {
-            emulator = "127.0.0.1";
-            for (int attempt = 0; attempt < 20 && hosts.size() < HOSTS; ++attempt) {
-                hosts.clear();
-                try {
-                    const int port = LmTestHost::freePort("127.0.0.2");
-                    hosts.push_back(std::make_unique<LmTestHost>("127.0.0.2", port));
-                    hosts.push_back(std::make_unique<LmTestHost>("127.0.0.3", port));
-                } catch (const std::system_error&) {
-                }
-            }
-            if (hosts.size() < HOSTS) {
-                throw std::runtime_error("no free LM port on loopback");
-            }
-            config = "port6261 = " + std::to_string(hosts[0]->port()) + "\nlistenaddress = 127.0.0.1\n";
-        }
-        server = std::make_unique<MmServer>(serverOptions);
-        std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << server->port() << "\nhostfile = " << dir.file("lmclients.txt")
-            << "\nlogfile = " << dir.file("trace.log") << "\n"
-            << config;
-        daemonOptions.env = {"ZULD6261_EXIT_WAIT=0"};
-        daemonOptions.stdoutPath = dir.file("stdout.txt");
-        daemonOptions.stderrPath = dir.file("stderr.txt");
-        daemonOptions.workDir = dir.path();
-        daemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, daemonOptions);
-        if (!server->waitForStatements(2, 10s)) {
-            throw std::runtime_error("zuld6261 did not connect: " + trace());
-        }
-    }
+    explicit Library(bool namespaces) : EmulatorRoad(options(namespaces)) {}
 
-    // Sends the frame from host h and returns what that host gets back;
-    // until the daemon listens, a refused send is tried again for a bounded
-    // time.
+    // Sends the frame from host h and returns what that host gets back.
     std::vector<Frame> exchange(int h, const Frame& frame)
     {
-        bool sent = false;
-        for (auto deadline = std::chrono::steady_clock::now() + 10s;
-             !sent && std::chrono::steady_clock::now() < deadline;) {
-            std::optional<NetnsTopology::Enter> in;
-            if (topology) {
-                in.emplace(*topology, 1 + h);
-            }
-            sent = hosts[static_cast<std::size_t>(h)]->send(emulator, frame);
-            if (!sent) {
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-        if (!sent) {
-            ADD_FAILURE() << "zuld6261 takes no frame: " << trace();
-            return {};
-        }
-        std::vector<Frame> got = hosts[static_cast<std::size_t>(h)]->collect(1, 10s);
-        for (Frame& extra : hosts[static_cast<std::size_t>(h)]->collect(1, 200ms)) {
-            got.push_back(std::move(extra));
+        std::vector<Frame> got = EmulatorRoad::exchange(frame, 1, h);
+        if (got.empty()) {
+            ADD_FAILURE() << "zuld6261 gave host " << h << " no answer: " << trace();
         }
         return got;
     }
@@ -256,7 +186,7 @@ public:
     std::vector<std::string> newStatements()
     {
         static const std::regex taskId("task\\[\"[0-9]+\"\\]");
-        const std::vector<std::string> all = server->statements();
+        const std::vector<std::string> all = server().statements();
         std::vector<std::string> fresh;
         for (std::size_t i = seen; i < all.size(); ++i) {
             fresh.push_back(std::regex_replace(all[i], taskId, "task[#]"));
@@ -265,14 +195,18 @@ public:
         return fresh;
     }
 
-    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
+private:
+    static Options options(bool namespaces)
+    {
+        Options o;
+        o.emulatorPath = ZULD6261_PATH;
+        o.server.catalogue = catalogue();
+        o.namespaces = namespaces;
+        o.namespaceTag = "rsd";
+        o.hosts = HOSTS;
+        return o;
+    }
 
-    std::optional<NetnsTopology> topology;
-    TempDir dir;
-    std::vector<std::unique_ptr<LmTestHost>> hosts;
-    std::unique_ptr<MmServer> server;
-    std::unique_ptr<ChildProcess> daemon;
-    std::string emulator;
     std::size_t seen = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "EbcdicTables.h"
 #include "FrameFields.h"
+#include "LmFrame.h"
 #include "TextFormat.h"
 
 namespace {
@@ -21,7 +22,6 @@ constexpr TypeName kTypeNames[] = {
     {0x83, "configuration response"},
 };
 
-constexpr std::size_t kBodyStart = 20;
 constexpr std::size_t kBytesPerLine = 16;
 
 const char* typeName(std::uint8_t type)
@@ -37,16 +37,17 @@ const char* typeName(std::uint8_t type)
 
 std::string decodeFrame(const std::vector<std::uint8_t>& f)
 {
-    if (f.size() < kBodyStart) {
+    if (f.size() < LmFrame::BODY) {
         return format("short frame of %u bytes\n", static_cast<unsigned>(f.size()));
     }
-    const unsigned count = (f[0] << 8) | f[1];
-    const unsigned messageId = (unsigned{f[16]} << 24) | (unsigned{f[17]} << 16) | (unsigned{f[18]} << 8) | f[19];
-    std::string out = format("type 0x%02x (", f[14]) + typeName(f[14]) + ")";
-    out += format("  count %u  origin %u  destination %u", count, f[3], f[4]);
-    out += format("  drive 0x%02x  message id 0x%08x\n", f[15], messageId);
+    const unsigned count = LmFrame::readBigEndian(f.data() + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE);
+    const unsigned messageId = LmFrame::readBigEndian(f.data() + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE);
+    const std::uint8_t type = f[LmFrame::TYPE];
+    std::string out = format("type 0x%02x (", type) + typeName(type) + ")";
+    out += format("  count %u  origin %u  destination %u", count, f[LmFrame::ORIGIN], f[LmFrame::DESTINATION]);
+    out += format("  drive 0x%02x  message id 0x%08x\n", f[LmFrame::DRIVE], messageId);
     out += decodeFields(f);
-    for (std::size_t at = kBodyStart; at < f.size(); at += kBytesPerLine) {
+    for (std::size_t at = LmFrame::BODY; at < f.size(); at += kBytesPerLine) {
         std::string hex, text;
         for (std::size_t i = at; i < at + kBytesPerLine && i < f.size(); ++i) {
             hex += format("%02x ", f[i]);

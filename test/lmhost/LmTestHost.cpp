@@ -1,7 +1,10 @@
 #include "LmTestHost.h"
 
+#include "LmFrame.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,8 @@
 #include <poll.h>
 #include <random>
 #include <sched.h>
+#include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -217,21 +222,36 @@ std::vector<LmTestHost::Frame> LmTestHost::collect(std::size_t count, std::chron
 LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::uint8_t origin, std::uint8_t destination,
                                     std::uint32_t messageId, std::uint8_t drive, std::uint8_t requestPage)
 {
-    Frame f(20 + body.size(), 0);
-    std::size_t count = 18 + body.size();
-    f[0] = static_cast<std::uint8_t>(count >> 8);
-    f[1] = static_cast<std::uint8_t>(count);
-    f[2] = 0xFE;
-    f[3] = origin;
-    f[4] = destination;
-    f[6] = requestPage;
-    f[14] = type;
-    f[15] = drive;
-    for (int i = 0; i < 4; ++i) {
-        f[16 + i] = static_cast<std::uint8_t>(messageId >> (24 - 8 * i));
-    }
-    std::copy(body.begin(), body.end(), f.begin() + 20);
+    // The header is put together in a buffer of its own size, so that no
+    // compiler has to prove the frame long enough for each field.
+    std::array<std::uint8_t, LmFrame::BODY> head{};
+    LmFrame::writeBigEndian(head.data() + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE,
+                            static_cast<std::uint32_t>(LmFrame::BODY - LmFrame::NUM_BYTES_SIZE + body.size()));
+    head[LmFrame::HEADER] = LmFrame::HEADER_BYTE;
+    head[LmFrame::ORIGIN] = origin;
+    head[LmFrame::DESTINATION] = destination;
+    head[LmFrame::REQUEST_PAGE] = requestPage;
+    head[LmFrame::TYPE] = type;
+    head[LmFrame::DRIVE] = drive;
+    LmFrame::writeBigEndian(head.data() + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE, messageId);
+    Frame f(LmFrame::BODY + body.size(), 0);
+    std::copy(head.begin(), head.end(), f.begin());
+    std::copy(body.begin(), body.end(), f.begin() + LmFrame::BODY);
     return f;
+}
+
+LmTestHost::Frame LmTestHost::orderRequest(const Frame& block, std::uint8_t origin, std::uint8_t destination,
+                                           std::uint32_t messageId, std::uint8_t drive, std::uint8_t channelAdapter)
+{
+    namespace R = LmFrame::OrderRequest;
+    if (block.size() > R::ORDER_BLOCK_SIZE) {
+        throw std::invalid_argument("an order block holds " + std::to_string(R::ORDER_BLOCK_SIZE) + " bytes, not " +
+                                    std::to_string(block.size()));
+    }
+    Frame body(R::FRAME_SIZE - LmFrame::BODY, 0);
+    body[R::CHANNEL_ADAPTER - LmFrame::BODY] = channelAdapter;
+    std::copy(block.begin(), block.end(), body.begin() + (R::ORDER_BLOCK - LmFrame::BODY));
+    return frame(R::TYPE, body, origin, destination, messageId, drive);
 }
 
 namespace {

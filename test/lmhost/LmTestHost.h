@@ -59,6 +59,10 @@ public:
     // the body.
     static Frame frame(std::uint8_t type, const Frame& body = {}, std::uint8_t origin = 0, std::uint8_t destination = 0,
                        std::uint32_t messageId = 0, std::uint8_t drive = 0, std::uint8_t requestPage = 0);
+    // A whole order request (type 0x31) around the order block (its first
+    // bytes; the rest of the block 0), with the given channel adapter byte.
+    static Frame orderRequest(const Frame& block, std::uint8_t origin, std::uint8_t destination,
+                              std::uint32_t messageId, std::uint8_t drive = 0, std::uint8_t channelAdapter = 0);
     // A port below the ephemeral range that could be bound at address a
     // moment ago, for the emulator and a host that share one LM port; -1
     // when none could be found.

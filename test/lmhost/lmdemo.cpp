@@ -22,13 +22,7 @@
 
 namespace {
 
-constexpr std::uint8_t kLibraryOrder = 0x31;
-constexpr std::uint8_t kMount = 0x01;
-constexpr std::uint8_t kDemount = 0x02;
-constexpr std::uint8_t kMessageRequired = 0x80;
-constexpr std::size_t kOrderBlockInBody = 18; // frame offset 38
-constexpr std::size_t kOrderBlockSize = 18;
-constexpr std::size_t kCompletionCode = 46;
+namespace Block = LmFrame::OrderBlock;
 constexpr std::uint8_t kFirstDrive = 1; // destination byte: subsystem 1
 // zuld6261 sends completions after this long without a frame.
 constexpr int kEmulatorIdleSeconds = 10;
@@ -42,19 +36,18 @@ int usage(const char* why)
     return 2;
 }
 
-LmTestHost::Frame orderBody(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory)
+LmTestHost::Frame orderFrame(std::uint8_t order, const std::string& volser, std::uint16_t sourceCategory,
+                             std::uint32_t messageId)
 {
-    LmTestHost::Frame body(kOrderBlockInBody + kOrderBlockSize, 0);
-    std::uint8_t* block = body.data() + kOrderBlockInBody;
-    block[0] = order;
-    block[1] = kMessageRequired;
-    for (std::size_t i = 0; i < 6; ++i) {
+    LmTestHost::Frame block(Block::SIZE, 0);
+    block[Block::ORDER] = order;
+    block[Block::FLAGS] = Block::MESSAGE_REQUIRED;
+    for (std::size_t i = 0; i < Block::VOLSER_SIZE; ++i) {
         const unsigned char c = i < volser.size() ? volser[i] : ' ';
-        block[3 + i] = AsciiToEbcdic[c];
+        block[Block::VOLSER + i] = AsciiToEbcdic[c];
     }
-    block[11] = static_cast<std::uint8_t>(sourceCategory >> 8);
-    block[12] = static_cast<std::uint8_t>(sourceCategory & 0xFF);
-    return body;
+    LmFrame::writeBigEndian(block.data() + Block::SOURCE_CATEGORY, Block::CATEGORY_SIZE, sourceCategory);
+    return LmTestHost::orderRequest(block, 0, kFirstDrive, messageId);
 }
 
 void show(const char* direction, const LmTestHost::Frame& frame)
@@ -120,7 +113,7 @@ bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, c
     const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("the completion came %.1f s after the initial response\n", waited);
     show("<-", done);
-    if (done.size() <= kCompletionCode || done[kCompletionCode] != 0) {
+    if (done.size() <= LmFrame::Completion::COMPLETION_CODE || done[LmFrame::Completion::COMPLETION_CODE] != 0) {
         std::fprintf(stderr, "lmdemo: the %s order did not complete successfully\n", what);
         return false;
     }
@@ -161,8 +154,8 @@ int main(int argc, char** argv)
     try {
         LmTestHost host(own, static_cast<int>(port));
         const auto bound = std::chrono::seconds(seconds);
-        const auto mount = LmTestHost::frame(kLibraryOrder, orderBody(kMount, volser, 0), 0, kFirstDrive, 0x1001);
-        const auto demount = LmTestHost::frame(kLibraryOrder, orderBody(kDemount, volser, 0), 0, kFirstDrive, 0x1002);
+        const auto mount = orderFrame(Block::MOUNT, volser, 0, 0x1001);
+        const auto demount = orderFrame(Block::DEMOUNT, volser, 0, 0x1002);
         if (!runOrder(host, emulator, "mount", mount, bound))
             return 1;
         if (!runOrder(host, emulator, "demount", demount, bound))

@@ -80,6 +80,13 @@ constexpr std::size_t SOURCE_CATEGORY = 11;
 constexpr std::size_t ALT_SOURCE_CATEGORY = 13;
 constexpr std::size_t CATEGORY_SIZE = 2;
 constexpr std::size_t SIZE = OrderRequest::ORDER_BLOCK_SIZE;
+// The read-subsystem-data order has fields of its own behind the serial:
+// the kind of data asked for, a category and the sequence number to go on
+// from.
+constexpr std::size_t INFO_TYPE = 9;
+constexpr std::size_t INFO_CATEGORY = 10;
+constexpr std::size_t CATEGORY_SEQUENCE = 12;
+constexpr std::size_t CATEGORY_SEQUENCE_SIZE = 4;
 
 // Flags bit: the host wants a completion message for this order.
 constexpr byte MESSAGE_REQUIRED = 0x80;
@@ -95,6 +102,10 @@ constexpr byte READ_SUBSYSTEM_DATA = 0x18;
 static_assert(VOLSER + VOLSER_SIZE == TARGET_CATEGORY, "the target category follows the serial");
 static_assert(TARGET_CATEGORY + CATEGORY_SIZE == SOURCE_CATEGORY, "the source category follows the target");
 static_assert(ALT_SOURCE_CATEGORY + CATEGORY_SIZE <= SIZE, "every field lies in the block");
+static_assert(VOLSER + VOLSER_SIZE == INFO_TYPE && INFO_TYPE + 1 == INFO_CATEGORY &&
+                  INFO_CATEGORY + CATEGORY_SIZE == CATEGORY_SEQUENCE,
+              "the read-subsystem-data fields follow the serial");
+static_assert(CATEGORY_SEQUENCE + CATEGORY_SEQUENCE_SIZE <= SIZE, "the sequence number lies in the block");
 
 } // namespace OrderBlock
 

@@ -7,24 +7,6 @@
 
 namespace {
 
-TEST(PasswordMaskTest, Base64EncodesTheRfcVectors)
-{
-    struct Case {
-        std::string in;
-        const char* out;
-    };
-    for (const Case& c : std::vector<Case>{{"", ""},
-                                           {"f", "Zg=="},
-                                           {"fo", "Zm8="},
-                                           {"foo", "Zm9v"},
-                                           {"foob", "Zm9vYg=="},
-                                           {"fooba", "Zm9vYmE="},
-                                           {"foobar", "Zm9vYmFy"},
-                                           {std::string("\xfb\xff\x00", 3), "+/8A"}}) {
-        EXPECT_EQ(PasswordMask::base64Encode(c.in), c.out) << '"' << c.in << '"';
-    }
-}
-
 TEST(PasswordMaskTest, XorEncodeMasksEveryByteAndKeepsTheLength)
 {
     EXPECT_EQ(PasswordMask::XOREncode(std::string("\x00\x0f\xa5\xff", 4), 0xA5), std::string("\xa5\xaa\x00\x5a", 4));

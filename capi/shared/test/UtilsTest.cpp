@@ -57,4 +57,20 @@ TEST(UtilsTest, StrdelRemovesEveryOccurrenceIncludingThoseItForms)
     }
 }
 
+TEST(Quoting, RefusesTextsThatCouldEndTheValueOrTheStatement)
+{
+    EXPECT_TRUE(Utils::isQuotable("VOL001"));
+    EXPECT_TRUE(Utils::isQuotable(""));
+    EXPECT_FALSE(Utils::isQuotable(nullptr));
+    EXPECT_FALSE(Utils::isQuotable("a\"b"));
+    EXPECT_FALSE(Utils::isQuotable("a\\b"));
+    EXPECT_FALSE(Utils::isQuotable("a;b"));
+}
+
+TEST(SkipBlanksTest, ConstTextStopsAtFirstNonBlankOrEnd)
+{
+    EXPECT_STREQ(Utils::skipBlanks(" \t\r\n x"), "x");
+    EXPECT_STREQ(Utils::skipBlanks("  "), "");
+}
+
 } // namespace

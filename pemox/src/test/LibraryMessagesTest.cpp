@@ -3,8 +3,9 @@
 // to the device list.
 #include "LibraryMessages.h"
 
+#include "LibraryLinkFixture.h"
+
 #include "DaemonEbcdic.h"
-#include "DaemonRequestLink.h"
 #include "DeviceList.h"
 #include "LibraryInit.h"
 #include "LibraryQueue.h"
@@ -30,59 +31,14 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-class LibraryMessagesTest : public ::testing::Test {
+class LibraryMessagesTest : public LibraryLinkFixture {
 protected:
-    LibraryMessagesTest()
-    {
-        for (const char* folder : {"/etc", "/var", "/var/log", "/bin"}) {
-            mkdir((dir.path() + folder).c_str(), 0755);
-        }
-        state.allocator.allocate(&library);
-        std::strcpy(library->name, "lib1");
-        std::strcpy(library->identifier, "HOSTA");
-        library->port = static_cast<std::uint16_t>(LmTestHost::freePort("127.0.0.1"));
-        library->addresses[0].sin_family = AF_INET;
-        library->addresses[0].sin_port = htons(library->port);
-        library->addresses[0].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        library->addressCount = 1;
-        state.libraries = library;
-        state.requestLink = &link;
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = library->addresses[0];
-        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(listener, 8), 0);
-    }
-
-    ~LibraryMessagesTest() override
-    {
-        if (library->senderPid > 0) {
-            kill(library->senderPid, SIGKILL);
-            waitpid(library->senderPid, nullptr, 0);
-        }
-        close(listener);
-    }
-
-    // One frame a sender delivered, from its count on; the sender is reaped.
+    // One frame a sender delivered, its sender reaped.
     Bytes sent()
     {
-        pollfd ready{listener, POLLIN, 0};
-        if (poll(&ready, 1, 10000) != 1) {
-            return {};
-        }
-        const int fd = accept(listener, nullptr, nullptr);
-        Bytes bytes;
-        std::uint8_t buffer[512];
-        ssize_t got;
-        while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        close(fd);
-        const pid_t pid = library->senderPid;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-            ChildEnded(state, pid, status);
+        Bytes bytes = frameReceived();
+        if (library->senderPid > 0) {
+            senderEnds();
         }
         return bytes;
     }
@@ -113,14 +69,6 @@ protected:
     }
 
     void receive(Bytes frame) { ReceiveLibraryMessage(state, *library, frame.data(), frame.size()); }
-
-    std::string trace() const { return RingFile::joined(state.ring.filePath("lib1", 1)); }
-
-    TempDir dir;
-    DaemonState state{DaemonOptions{}, DaemonPaths::under(dir.path())};
-    DaemonRequestLink link;
-    Library* library = nullptr;
-    int listener = -1;
 };
 
 TEST_F(LibraryMessagesTest, InitSequenceBuildsTheDeviceListAndGoesOnline)

@@ -3,6 +3,8 @@
 // library and the response time-out with its resend.
 #include "LibraryQueue.h"
 
+#include "LibraryLinkFixture.h"
+
 #include "ControlMessageBuilders.h"
 #include "LinkEvents.h"
 #include "MessageHeader.h"
@@ -28,39 +30,12 @@ namespace {
 
 constexpr std::uint32_t MOUNT = 1;
 
-class LibraryQueueTest : public ::testing::Test {
+class LibraryQueueTest : public LibraryLinkFixture {
 protected:
-    LibraryQueueTest()
-    {
-        for (const char* folder : {"/etc", "/var", "/var/log", "/bin"}) {
-            mkdir((dir.path() + folder).c_str(), 0755);
-        }
-        state.allocator.allocate(&library);
-        std::strcpy(library->name, "lib1");
-        std::strcpy(library->identifier, "HOSTA");
-        library->port = static_cast<std::uint16_t>(LmTestHost::freePort("127.0.0.1"));
-        library->addresses[0].sin_family = AF_INET;
-        library->addresses[0].sin_port = htons(library->port);
-        library->addresses[0].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        library->addressCount = 1;
-        library->online = 1;
-        state.libraries = library;
-
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = library->addresses[0];
-        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(listener, 8), 0);
-    }
+    LibraryQueueTest() { library->online = 1; }
 
     ~LibraryQueueTest() override
     {
-        if (library->senderPid > 0) {
-            kill(library->senderPid, SIGKILL);
-            waitpid(library->senderPid, nullptr, 0);
-        }
-        if (listener >= 0) {
-            close(listener);
-        }
         for (int fd : clients) {
             close(fd);
         }
@@ -98,38 +73,10 @@ protected:
         return command;
     }
 
-    // The bytes one sender connection delivered.
-    std::vector<std::uint8_t> frameReceived()
-    {
-        pollfd ready{listener, POLLIN, 0};
-        if (poll(&ready, 1, 10000) != 1) {
-            return {};
-        }
-        const int fd = accept(listener, nullptr, nullptr);
-        std::vector<std::uint8_t> bytes;
-        std::uint8_t buffer[512];
-        ssize_t got;
-        while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        close(fd);
-        return bytes;
-    }
-
     static std::uint32_t messageId(const std::vector<std::uint8_t>& wire)
     {
         // The count, then the frame from its header byte: the id at 16.
         return wire.size() < 20 ? 0 : (std::uint32_t{wire[16]} << 24) | (wire[17] << 16) | (wire[18] << 8) | wire[19];
-    }
-
-    // What the SIGCHLD handler does for the library's sender.
-    void senderEnds()
-    {
-        const pid_t pid = library->senderPid;
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ChildEnded(state, pid, status);
     }
 
     static std::uint32_t answeredCc(int client)
@@ -147,12 +94,6 @@ protected:
         return cc;
     }
 
-    std::string trace() const { return RingFile::joined(state.ring.filePath("lib1", 1)); }
-
-    TempDir dir;
-    DaemonState state{DaemonOptions{}, DaemonPaths::under(dir.path())};
-    Library* library = nullptr;
-    int listener = -1;
     std::vector<int> clients;
 };
 

@@ -5,7 +5,8 @@
  * steps: devinfo, devlist, addrlist, mount:DEV:VOLSER:WAIT,
  * demount:DEV:VOLSER:WAIT, setcat:VOLSER:TARGET:SOURCE,
  * audit:VOLSER:WAIT, query:SUBCOMMAND[:VOLSER], qmid:MESSAGEID (0: the
- * last order's id), close. The exit status is 0 when every call succeeded. */
+ * last order's id), close, closeld:DESCRIPTOR (another descriptor of the
+ * daemon's). The exit status is 0 when every call succeeded. */
 #include "orvatl.h"
 
 #include <errno.h>
@@ -203,6 +204,8 @@ int main(int argc, char** argv)
             failures += query(ld, step);
         } else if (strncmp(step, "qmid:", 5) == 0) {
             failures += qmid(ld, step);
+        } else if (strncmp(step, "closeld:", 8) == 0) {
+            failures += report("close_orvatl(other)", close_orvatl(atoi(step + 8)), 0);
         } else if (strcmp(step, "close") == 0) {
             failures += report("close_orvatl", close_orvatl(ld), 0);
         } else {

@@ -1,0 +1,32 @@
+// What programs built on the client API share with it beyond the public
+// functions: the process-wide trace, the memory of tasks nobody waits for,
+// the kinds of statement the server answers with, and the seam through which
+// the API's long waits sleep. Nothing else of the API's inside is reachable
+// from here.
+#pragma once
+
+#include "TaskIdKeeper.h"
+#include "Trace.h"
+
+namespace responsetype {
+
+// The statement kinds, as the parser reports them and as the task-status
+// functions answer a task's last statement.
+enum Type {
+    TYPE_UNRECOGNISED = 0,
+    TYPE_WELCOME = 1,
+    TYPE_UNWELCOME = 2,
+    TYPE_ACCEPTED = 3,
+    TYPE_SUCCESS = 5,
+    TYPE_ERROR = 6,
+    TYPE_CANCELLED = 7
+};
+
+} // namespace responsetype
+
+// Every long internal wait of the API (reconnect pauses, recovery waits,
+// cancel polls) sleeps through here, so tests can shorten them; production
+// sleeps the full time.
+void apiSleep(unsigned seconds);
+using ApiSleepHook = void (*)(unsigned seconds);
+void setApiSleepHook(ApiSleepHook hook);

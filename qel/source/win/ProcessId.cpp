@@ -1,0 +1,8 @@
+#include "AgentLog.h"
+
+#include <process.h>
+
+int currentProcessId()
+{
+    return _getpid();
+}
