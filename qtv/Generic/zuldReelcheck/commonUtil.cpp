@@ -2,7 +2,7 @@
 
 #include "ByteOrder.h"
 #include "EbcdicTables.h"
-#include "PasswordMask.h"
+#include "Base64.h"
 
 #include <cstdio>
 #include <cstring>
@@ -302,7 +302,7 @@ void dump_bytes(unsigned char* b, unsigned long len, char* title)
 
 std::string base64Encode(char* data, int length)
 {
-    return PasswordMask::base64Encode(std::string(data, length > 0 ? static_cast<std::size_t>(length) : 0));
+    return base64::base64Encode(std::string(data, length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
 void htoc(char* s, unsigned char h)

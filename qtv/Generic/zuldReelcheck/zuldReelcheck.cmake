@@ -46,7 +46,7 @@ if(ZULD_FUZZ)
     ${CMAKE_CURRENT_LIST_DIR}/OrvDeviceDriverPuxLinux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceIoSystem.cpp
     ${CMAKE_SOURCE_DIR}/capi/shared/EbcdicTables.cpp
-    ${CMAKE_SOURCE_DIR}/capi/shared/PasswordMask.cpp)
+    ${CMAKE_SOURCE_DIR}/capi/shared/Base64.cpp)
   target_include_directories(drive_data_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/capi/shared)
   target_compile_options(drive_data_fuzz PRIVATE
     -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
