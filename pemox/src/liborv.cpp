@@ -147,8 +147,8 @@ extern "C" int open_orvatl(const char* name)
 extern "C" int close_orvatl(int descriptor)
 {
     debugLine("close_orvatl: Library descriptor %d\n", nullptr, descriptor);
+    smc_open = 0;
     if (isChanger(descriptor)) {
-        smc_open = 0;
         return liborv::close_smc(systemDeviceIo(), descriptor - CHANGER_DESCRIPTOR_BASE);
     }
     HeaderReply reply = 0;

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"mount:120:JT0001", "demount:120", "close"},
                    0,
                    {"open_orvatl = changer errno 0 smc_open 1", "mount = 0 errno 0 cc 0", "demount = 0 errno 0 cc 0",
-                    "close = 0 errno 0 cc 0"},
+                    "close = 0 errno 0 cc 0", "smc_open 0"},
                    {{0x1000, "JT0001JA"}, {0x0100, ""}}},
         ClientCase{"AMountStaysForTheNextProcess",
                    DEFAULT,

@@ -10,7 +10,6 @@ namespace {
 constexpr std::uint16_t DRIVE1 = 0x0100;
 constexpr std::uint16_t DRIVE2 = 0x0101;
 constexpr std::uint16_t SLOT1 = 0x1000;
-constexpr std::uint16_t SLOT4 = 0x1003;
 constexpr std::uint16_t STATION1 = 0x0010;
 constexpr std::uint32_t DEVICE1 = 0x120;
 constexpr std::uint32_t DEVICE2 = 0x130;
@@ -78,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         MountCase{"TargetCategoryNotAssigned", "", DEVICE1, "JT0001", 0, 0x0100, -1, CC_COMPLETE_CATEGORY_NOT_CHANGED,
                   DRIVE1},
         MountCase{"MoveHardwareFailure", defaultChangerWith("fault 0xa5 check 4 0x40 0x00\n"), DEVICE1, "JT0001", 0, 0,
+                  -1, CC_IO_FAILED, 0},
+        MountCase{"SourceEmptySense", defaultChangerWith("fault 0xa5 check 5 0x3b 0x0e\n"), DEVICE1, "JT0001", 0, 0, -1,
+                  CC_CANCELLED_ORDER_SEQUENCE, 0},
+        MountCase{"OtherMediumMoveSense", defaultChangerWith("fault 0xa5 check 5 0x3b 0x00\n"), DEVICE1, "JT0001", 0, 0,
                   -1, CC_IO_FAILED, 0},
         MountCase{"ElementStatusFailure", defaultChangerWith("fault 0xb8 check 4 0x40 0x00\n"), DEVICE1, "JT0001", 0, 0,
                   -1, CC_IO_FAILED, 0},

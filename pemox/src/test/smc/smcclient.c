@@ -266,6 +266,7 @@ int main(int argc, char** argv)
             failures += other(step);
         } else if (strcmp(step, "close") == 0) {
             failures += report("close", close_orvatl(ld), 0);
+            printf("smc_open %d\n", smc_open);
         } else {
             fprintf(stderr, "unknown step %s\n", step);
             return 2;
