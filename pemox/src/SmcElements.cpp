@@ -58,6 +58,18 @@ unsigned countFull(const std::vector<ElementEntry>& elements)
     return count;
 }
 
+// The occupied elements of one kind.
+int occupiedOf(const SmcDriver& driver, ElementKinds kinds, std::vector<ElementEntry> Inventory::*elements,
+               unsigned* occupied)
+{
+    Inventory inventory;
+    const int error = inventoryOf(driver, kinds, &inventory);
+    if (error == 0) {
+        *occupied = countFull(inventory.*elements);
+    }
+    return error;
+}
+
 // A device number needs more than 28 identifier characters.
 bool carriesNumber(const DriveEntry& d)
 {
@@ -244,26 +256,16 @@ int get_media_count(const SmcDriver& driver, unsigned* occupied, unsigned* withV
 
 int get_ie_media(const SmcDriver& driver, unsigned* occupied)
 {
-    Inventory inventory;
     ElementKinds kinds;
     kinds.ies = true;
-    const int error = inventoryOf(driver, kinds, &inventory);
-    if (error == 0) {
-        *occupied = countFull(inventory.ies);
-    }
-    return error;
+    return occupiedOf(driver, kinds, &Inventory::ies, occupied);
 }
 
 int get_drive_media(const SmcDriver& driver, unsigned* occupied)
 {
-    Inventory inventory;
     ElementKinds kinds;
     kinds.drives = true;
-    const int error = inventoryOf(driver, kinds, &inventory);
-    if (error == 0) {
-        *occupied = countFull(inventory.drives);
-    }
-    return error;
+    return occupiedOf(driver, kinds, &Inventory::drives, occupied);
 }
 
 } // namespace liborv

@@ -57,19 +57,30 @@ bool listed(const DriveEntry& d)
     return d.idLength > 23 && d.id[0] != ' ' && d.id[0] != '\0';
 }
 
-// The drives of the changer with their device numbers; 0 or the driver's error.
-int listedDrives(const SmcDriver& driver, std::vector<DriveEntry>* drives, std::vector<std::uint32_t>* numbers)
+// Each drive that device information and device lists show, with its
+// entry index (at most the records' entries), its position among the
+// changer's drives and its device number; 0 or the driver's error.
+template <typename Visit>
+int forEachListedDrive(const SmcDriver& driver, Visit visit)
 {
     smc_element_info info{};
     int error = driver.get_lib_elements(&info);
     if (error != 0 || info.drive_count == 0) {
         return error;
     }
-    error = driver.get_lib_devids(info, drives);
-    if (error == 0) {
-        *numbers = deviceNumbers(*drives);
+    std::vector<DriveEntry> drives;
+    error = driver.get_lib_devids(info, &drives);
+    if (error != 0) {
+        return error;
     }
-    return error;
+    const std::vector<std::uint32_t> numbers = deviceNumbers(drives);
+    std::size_t entry = 0;
+    for (std::size_t i = 0; i < drives.size() && entry < ORV_DEVINFO_ENTRIES; ++i) {
+        if (listed(drives[i])) {
+            visit(entry++, i, drives[i], numbers[i]);
+        }
+    }
+    return 0;
 }
 
 void copyText(char* field, std::size_t width, const std::string& text)
@@ -192,21 +203,13 @@ int smc_devinfo(const SmcContext& changer, DevInfoArg* info)
     for (DevInfoEntry& entry : info->entries) {
         entry.deviceNumber = ORV_UNUSED_DEVICE;
     }
-    std::vector<DriveEntry> drives;
-    std::vector<std::uint32_t> numbers;
-    const int error = listedDrives(changer.driver, &drives, &numbers);
-    std::size_t next = 0;
-    for (std::size_t i = 0; error == 0 && i < drives.size() && next < ORV_DEVINFO_ENTRIES; ++i) {
-        if (!listed(drives[i])) {
-            continue;
-        }
-        DevInfoEntry& entry = info->entries[next];
-        entry.deviceNumber = numbers[i];
-        std::snprintf(entry.deviceName, sizeof entry.deviceName, i <= 9 ? "%s%s%02d" : "%s%s%d",
-                      deviceType(drives[i]).c_str(), deviceModel(drives[i]).c_str(), static_cast<int>(next));
-        ++next;
-    }
-    return error;
+    return forEachListedDrive(
+        changer.driver, [&](std::size_t entry, std::size_t position, const DriveEntry& drive, std::uint32_t number) {
+            DevInfoEntry& e = info->entries[entry];
+            e.deviceNumber = number;
+            std::snprintf(e.deviceName, sizeof e.deviceName, position <= 9 ? "%s%s%02d" : "%s%s%d",
+                          deviceType(drive).c_str(), deviceModel(drive).c_str(), static_cast<int>(entry));
+        });
 }
 
 int smc_devlist(const SmcContext& changer, DevListArg* list)
@@ -215,25 +218,17 @@ int smc_devlist(const SmcContext& changer, DevListArg* list)
     for (DevListEntry& entry : list->entries) {
         entry.deviceNumber = ORV_UNUSED_DEVICE;
     }
-    std::vector<DriveEntry> drives;
-    std::vector<std::uint32_t> numbers;
-    const int error = listedDrives(changer.driver, &drives, &numbers);
-    std::size_t next = 0;
-    for (std::size_t i = 0; error == 0 && i < drives.size() && next < ORV_DEVINFO_ENTRIES; ++i) {
-        if (!listed(drives[i])) {
-            continue;
-        }
-        DevListEntry& entry = list->entries[next];
-        copyText(entry.deviceType, sizeof entry.deviceType, deviceType(drives[i]));
-        copyText(entry.model, sizeof entry.model, deviceModel(drives[i]));
-        copyText(entry.serial, sizeof entry.serial, deviceSerial(drives[i]));
-        entry.cuid = static_cast<std::uint8_t>(next + 1);
-        entry.dev = 0;
-        entry.zmfNumber = 0;
-        entry.deviceNumber = numbers[i];
-        ++next;
-    }
-    return error;
+    return forEachListedDrive(changer.driver,
+                              [&](std::size_t entry, std::size_t, const DriveEntry& drive, std::uint32_t number) {
+                                  DevListEntry& e = list->entries[entry];
+                                  copyText(e.deviceType, sizeof e.deviceType, deviceType(drive));
+                                  copyText(e.model, sizeof e.model, deviceModel(drive));
+                                  copyText(e.serial, sizeof e.serial, deviceSerial(drive));
+                                  e.cuid = static_cast<std::uint8_t>(entry + 1);
+                                  e.dev = 0;
+                                  e.zmfNumber = 0;
+                                  e.deviceNumber = number;
+                              });
 }
 
 int smc_addrlist(const SmcContext& changer, AddrListArg* list)

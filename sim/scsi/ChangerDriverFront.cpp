@@ -1,6 +1,7 @@
 #include "ChangerDriverFront.h"
 
 #include "MediumChanger.h"
+#include "ModelBytes.h"
 #include "ScsiDevice.h"
 #include "ServedDevices.h"
 #include "SmcDriverRecords.h"
@@ -13,29 +14,19 @@
 
 namespace {
 
+using ModelBytes::cdb;
+
+unsigned int be(const std::vector<unsigned char>& d, std::size_t at, std::size_t width)
+{
+    return static_cast<unsigned int>(ModelBytes::be(d, at, width));
+}
+
 constexpr std::size_t STATUS_DATA = 0xFFFFFF;
 constexpr std::size_t SENSE_DATA = 18;
 
 struct Failed {
     int error = EIO;
 };
-
-unsigned int be(const std::vector<unsigned char>& d, std::size_t at, std::size_t width)
-{
-    unsigned int v = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        v = v << 8 | (at + i < d.size() ? d[at + i] : 0);
-    }
-    return v;
-}
-
-ScsiRequest cdb(std::vector<unsigned char> bytes, std::size_t allocation = 0)
-{
-    ScsiRequest r;
-    r.cdb = std::move(bytes);
-    r.allocation = allocation;
-    return r;
-}
 
 // One CDB; a reply that is not clean keeps its sense and fails the request.
 std::vector<unsigned char> run(const ServedDevices& devices, const ServedDevice& device, const ScsiRequest& request)

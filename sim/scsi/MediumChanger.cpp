@@ -1,5 +1,6 @@
 #include "MediumChanger.h"
 
+#include "ModelBytes.h"
 #include "SenseData.h"
 #include "StateText.h"
 
@@ -7,6 +8,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+using ModelBytes::be;
+using ModelBytes::padded;
+using ModelBytes::putBe;
 using StateText::number;
 
 namespace {
@@ -40,33 +44,10 @@ void answer(ScsiReply& reply, std::vector<unsigned char> data, std::size_t alloc
     reply.data = std::move(data);
 }
 
-void putBe(std::vector<unsigned char>& out, std::uint32_t value, std::size_t width)
-{
-    for (std::size_t i = 0; i < width; ++i) {
-        out.push_back(static_cast<unsigned char>(value >> (8 * (width - 1 - i))));
-    }
-}
-
 void setBe(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value, std::size_t width)
 {
     for (std::size_t i = 0; i < width; ++i) {
         out[at + i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
-    }
-}
-
-unsigned int be(const std::vector<unsigned char>& cdb, std::size_t at, std::size_t width)
-{
-    unsigned int value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        value = value << 8 | (at + i < cdb.size() ? cdb[at + i] : 0);
-    }
-    return value;
-}
-
-void padded(std::vector<unsigned char>& out, const std::string& text, std::size_t width)
-{
-    for (std::size_t i = 0; i < width; ++i) {
-        out.push_back(static_cast<unsigned char>(i < text.size() ? text[i] : ' '));
     }
 }
 
@@ -371,8 +352,8 @@ void MediumChanger::readElementStatus(const ScsiRequest& request, ScsiReply& rep
     }
     const bool volumeTags = (request.cdb[1] & 0x10) != 0;
     const unsigned int kind = request.cdb[1] & 0x0F;
-    const unsigned int start = be(request.cdb, 2, 2);
-    const unsigned int count = be(request.cdb, 4, 2);
+    const auto start = static_cast<unsigned int>(be(request.cdb, 2, 2));
+    const auto count = static_cast<unsigned int>(be(request.cdb, 4, 2));
     const bool identifiers = (request.cdb[6] & 0x01) != 0;
     std::vector<const Element*> chosen;
     for (const Element& e : elements_) {
