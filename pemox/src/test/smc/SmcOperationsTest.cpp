@@ -60,6 +60,11 @@ TEST_P(Mount, MovesTheVolumeOrSetsItsCode)
     }
 }
 
+const std::string ONLY_INQUIRY = defaultChangerWith("fault 0x00 check 4 0x40 0x00\nfault 0x03 check 4 0x40 0x00\n"
+                                                    "fault 0x07 check 4 0x40 0x00\nfault 0x1a check 4 0x40 0x00\n"
+                                                    "fault 0xa5 check 4 0x40 0x00\nfault 0xb8 check 4 0x40 0x00\n"
+                                                    "fault 0xc5 check 4 0x40 0x00\n");
+
 const std::string FULL_DRIVE1 = "vendor ZULD\nproduct ZLIB7241L32\nrevision 0100\nrobot 0\n"
                                 "drive 0x0100 XX0009JA \"ZULD    07250P1C00000000000013000120\"\n"
                                 "slot 0x1000 JT0001JA\n";
@@ -70,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         MountCase{"SlotToDrive", "", DEVICE1, "JT0001", 0, 0, 0, CC_COMPLETE, DRIVE1},
         MountCase{"SecondDrive", "", DEVICE2, "JT0001", 0, 0, 0, CC_COMPLETE, DRIVE2},
         MountCase{"CategoryMountRefused", "", DEVICE1, "JT0001", 0x0010, 0, -1, CC_FAILED_CATEGORY_EMPTY, 0},
+        // Every command but INQUIRY would fail: none is sent.
+        MountCase{"CategoryMountSendsNothingButTheInquiry", ONLY_INQUIRY, DEVICE1, "JT0001", 0x0010, 0, -1,
+                  CC_FAILED_CATEGORY_EMPTY, 0},
         MountCase{"UnknownDevice", "", 0x999, "JT0001", 0, 0, -1, CC_DEVICE_NOT_IN_LIBRARY, 0},
         MountCase{"UnknownVolser", "", DEVICE1, "NO0001", 0, 0, -1, CC_FAILED_VOLUME_NOT_IN_INVENTORY, 0},
         MountCase{"BlankVolser", "", DEVICE1, "      ", 0, 0, -1, CC_FAILED_VOLUME_NOT_IN_INVENTORY, 0},
@@ -266,9 +274,7 @@ TEST(ChangerPath, ReleaseAndReserveEchoTheSequenceNumberAndToken)
 TEST(ChangerPath, FixedAnswersTouchNothingButTheInquiry)
 {
     // Every command but INQUIRY fails on this changer.
-    ChangerFixture changer(defaultChangerWith("fault 0x00 check 4 0x40 0x00\nfault 0xb8 check 4 0x40 0x00\n"
-                                              "fault 0x1a check 4 0x40 0x00\nfault 0xa5 check 4 0x40 0x00\n"
-                                              "fault 0x07 check 4 0x40 0x00\n"));
+    ChangerFixture changer(ONLY_INQUIRY);
     CategoryReserveArg reserve{};
     EXPECT_EQ(changer.request(MTIOCLRSC, &reserve), 0);
     CancelArg cancel{};
