@@ -1,5 +1,6 @@
 #include "OrvDriverFront.h"
 
+#include "ModelBytes.h"
 #include "OrvDriverRecords.h"
 #include "ScsiDevice.h"
 #include "ServedDevices.h"
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 namespace {
+
+using ModelBytes::cdb;
 
 constexpr std::size_t LOG_DATA = 1024;
 constexpr std::size_t PAGE_DATA = 255;

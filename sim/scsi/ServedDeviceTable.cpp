@@ -40,6 +40,9 @@ std::vector<ServedDevice> ServedDevices::parseTable(const std::string& table)
         if (device.kind == "orvtape") {
             device.kind = "tape";
             device.front = DeviceFront::OrvTapeDriver;
+        } else if (device.kind == "orvchanger") {
+            device.kind = "changer";
+            device.front = DeviceFront::OrvChangerDriver;
         }
         devices.push_back(device);
         start = comma + 1;

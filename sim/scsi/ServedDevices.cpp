@@ -1,5 +1,6 @@
 #include "ServedDevices.h"
 
+#include "ChangerDriverFront.h"
 #include "OrvDriverFront.h"
 #include "ScsiDevice.h"
 #include "StateFile.h"
@@ -58,6 +59,9 @@ int ServedDevices::ioctl(const ServedDevice& device, unsigned long request, void
 {
     if (device.front == DeviceFront::OrvTapeDriver) {
         return orvDriverIoctl(*this, device, request, argument);
+    }
+    if (device.front == DeviceFront::OrvChangerDriver) {
+        return changerDriverIoctl(*this, device, request, argument);
     }
     if (argument == nullptr && request != SG_SCSI_RESET) {
         errno = EFAULT;
