@@ -2,11 +2,11 @@
 // matches, in the log folder only.
 #include "RingFileRemoval.h"
 
+#include "CapturedStream.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,25 +20,13 @@ bool exists(const std::string& path)
 
 class RingFileRemovalTest : public ::testing::Test {
 protected:
-    RingFileRemovalTest() : err(open_memstream(&errText, &errSize)) {}
-    ~RingFileRemovalTest() override
-    {
-        std::fclose(err);
-        std::free(errText);
-    }
-
-    std::string errors()
-    {
-        std::fflush(err);
-        return std::string(errText, errSize);
-    }
+    std::string errors() { return errStream.text(); }
 
     void touch(const std::string& name) const { std::ofstream(dir.file(name)) << "x"; }
 
     TempDir dir;
-    char* errText = nullptr;
-    std::size_t errSize = 0;
-    FILE* err;
+    CapturedStream errStream;
+    FILE* err = errStream.stream();
 };
 
 TEST_F(RingFileRemovalTest, RemovesRingFilesAndNothingElse)

@@ -4,6 +4,7 @@
 // named on the error stream while the rings after it still print.
 #include "RingFormatter.h"
 
+#include "CapturedStream.h"
 #include "LogFile.h"
 #include "TempDir.h"
 #include "TextCopy.h"
@@ -24,36 +25,14 @@
 namespace {
 
 // Output and error stream of one formatter run, read back as text.
-class Captured {
-public:
-    Captured() : out_(open_memstream(&outText_, &outSize_)), err_(open_memstream(&errText_, &errSize_)) {}
-    ~Captured()
-    {
-        std::fclose(out_);
-        std::fclose(err_);
-        std::free(outText_);
-        std::free(errText_);
-    }
-    FILE* out() const { return out_; }
-    FILE* err() const { return err_; }
-    std::string outText()
-    {
-        std::fflush(out_);
-        return std::string(outText_, outSize_);
-    }
-    std::string errText()
-    {
-        std::fflush(err_);
-        return std::string(errText_, errSize_);
-    }
+struct Captured {
+    FILE* out() const { return outStream.stream(); }
+    FILE* err() const { return errStream.stream(); }
+    std::string outText() { return outStream.text(); }
+    std::string errText() { return errStream.text(); }
 
-private:
-    char* outText_ = nullptr;
-    std::size_t outSize_ = 0;
-    char* errText_ = nullptr;
-    std::size_t errSize_ = 0;
-    FILE* out_;
-    FILE* err_;
+    CapturedStream outStream;
+    CapturedStream errStream;
 };
 
 struct TimedLine {
