@@ -3,6 +3,7 @@
 namespace {
 
 constexpr std::size_t COMPLETION_ROWS = 50;
+constexpr const char* UNDEFINED = "Undefined completion code.";
 
 const char* const COMPLETION_TEXTS[COMPLETION_ROWS] = {
     "Complete - No error.",
@@ -24,19 +25,19 @@ const char* const COMPLETION_TEXTS[COMPLETION_ROWS] = {
     "Failed - Unable to load cartridge",
     "Failed - Cartridge damaged unable to load",
     "Demount Complete Signaled before execution",
-    "Undefined completion code.", // 19
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.",
-    "Undefined completion code.", // 31
+    UNDEFINED, // 19
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED,
+    UNDEFINED, // 31
     "Error QOTR is not configured.",
     "Error Device is not command-port QOTR.",
     "Error Device is not configured.",
@@ -54,7 +55,7 @@ const char* const COMPLETION_TEXTS[COMPLETION_ROWS] = {
     "Error Library is Offline to Host.",
     "Error Volume is still loaded in drive.",
     "Error Command timed out.",
-    "Undefined completion code.", // any other value
+    UNDEFINED, // any other value
 };
 
 const char* const OPERATIONAL_STATES[16] = {
