@@ -11,7 +11,8 @@ seconds=${FUZZ_SECONDS:-60}
 # target, binary inside build-fuzz, seed corpus
 targets="capi_response_fuzz:capi/fuzz/capi_response_fuzz:capi/fuzz/corpus
 lm6261_frame_fuzz:6261api/lm6261_frame_fuzz:6261api/fuzz/corpus
-kob_parser_fuzz:qel/source/kob_parser_fuzz:qel/source/fuzz/corpus"
+kob_parser_fuzz:qel/source/kob_parser_fuzz:qel/source/fuzz/corpus
+qotrd_serial_frame_fuzz:pemox/src/qotrd_serial_frame_fuzz:pemox/fuzz/corpus"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZULD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 names=$(printf '%s\n' "$targets" | cut -d: -f1 | tr '\n' ' ')
