@@ -12,7 +12,8 @@ seconds=${FUZZ_SECONDS:-60}
 targets="capi_response_fuzz:capi/fuzz/capi_response_fuzz:capi/fuzz/corpus
 lm6261_frame_fuzz:6261api/lm6261_frame_fuzz:6261api/fuzz/corpus
 kob_parser_fuzz:qel/source/kob_parser_fuzz:qel/source/fuzz/corpus
-qotrd_serial_frame_fuzz:pemox/src/qotrd_serial_frame_fuzz:pemox/fuzz/corpus"
+qotrd_serial_frame_fuzz:pemox/src/qotrd_serial_frame_fuzz:pemox/fuzz/corpus
+qotrd_event_digest_fuzz:pemox/src/qotrd_event_digest_fuzz:pemox/fuzz/digest-corpus"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZULD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 names=$(printf '%s\n' "$targets" | cut -d: -f1 | tr '\n' ' ')

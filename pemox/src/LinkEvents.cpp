@@ -1,6 +1,7 @@
 #include "LinkEvents.h"
 
 #include "CodeTables.h"
+#include "EventWaits.h"
 #include "LibraryInit.h"
 #include "LibraryQueue.h"
 #include "SerialLink.h"
@@ -57,11 +58,8 @@ void HandleExpiredTimer(DaemonState& state)
         return;
     }
     case TIMER_EVENT_WAIT:
-        // Each link ends its own waits; a timer no link owns yet is stopped
-        // so that it cannot expire again at once.
-        QTRACE(state.trace, state.qotrd, "Timer %d, reason %d expired: nothing waits on it", static_cast<int>(id),
-               timer->reason);
-        break;
+        EventWaitTimeout(state, *static_cast<EventWait*>(timer->owner.record));
+        return;
     default:
         SyslogErrorf("Unknown timer reason code %d.", timer->reason);
         QTRACE(state.trace, state.qotrd, "Unknown timer reason code %d.", timer->reason);
