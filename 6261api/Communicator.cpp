@@ -2,15 +2,20 @@
 
 #include "zuldService.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <list>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 int Communicator::serverSocket = -1;
 
@@ -50,56 +55,149 @@ bool isConnectionError(int err)
     }
 }
 
-// One frame from one connection: false (traced) when the peer closed early,
-// a read failed, the frame does not fit or the peer stalled.
-bool readFrame(int fd, byte* buffer, std::size_t capacity, std::size_t& received, const char* peer, int peerPort)
+// A connection accepted on the LM port whose frame is still arriving.
+struct Incoming {
+    int fd;
+    char host[INET_ADDRSTRLEN];
+    int port;
+    Clock::time_point deadline;
+    std::vector<byte> bytes;
+    std::size_t received;
+    bool counted;
+};
+
+struct Received {
+    std::vector<byte> bytes;
+    std::string host;
+    int port;
+};
+
+// Connections are read side by side, each against its own deadline, so a
+// peer that stalls costs the others nothing; their frames wait here, in the
+// order they were completed, until the loop takes them one at a time.
+std::list<Incoming> reading;
+std::deque<Received> received;
+
+bool fits(std::size_t length, std::size_t capacity)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(Communicator::FRAME_TIMEOUT_MS);
-    auto fits = [capacity](std::size_t length) {
-        if (length <= capacity) {
-            return true;
-        }
-        Trace::getInstance()->write("receiveRequest:error: got %d bytes but bufsize is only %d bytes",
-                                    static_cast<int>(length), static_cast<int>(capacity));
-        return false;
-    };
-    std::size_t expected = LmFrame::NUM_BYTES_SIZE;
-    bool counted = false;
-    received = 0;
-    if (!fits(expected)) {
-        return false;
+    if (length <= capacity) {
+        return true;
     }
-    while (received < expected) {
-        struct pollfd p = {fd, POLLIN, 0};
-        int ready = poll(&p, 1, msLeft(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
+    Trace::getInstance()->write("receiveRequest:error: got %d bytes but bufsize is only %d bytes",
+                                static_cast<int>(length), static_cast<int>(capacity));
+    return false;
+}
+
+enum class Progress { MORE, WHOLE, DROPPED };
+
+// Reads what a connection that poll found ready holds, up to its whole
+// frame, so that a frame already in the socket is not dropped at the
+// deadline for want of a second read; DROPPED (traced) when the peer closed
+// early, a read failed or the frame does not fit.
+Progress readSome(Incoming& c, std::size_t capacity)
+{
+    for (;;) {
+        const std::size_t expected = c.counted ? c.bytes.size() : LmFrame::NUM_BYTES_SIZE;
+        if (c.bytes.size() < expected) {
+            c.bytes.resize(expected);
         }
-        if (ready == 0) {
-            Trace::getInstance()->write("receiveRequest:timeout: %s:%d sent %zu of %zu bytes within %d ms", peer,
-                                        peerPort, received, expected, Communicator::FRAME_TIMEOUT_MS);
-            return false;
-        }
-        ssize_t n = ready < 0 ? -1 : read(fd, buffer + received, expected - received);
+        const ssize_t n = read(c.fd, c.bytes.data() + c.received, expected - c.received);
         if (n < 0 && errno == EINTR) {
             continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return Progress::MORE;
         }
         if (n <= 0) {
             Trace::getInstance()->write("receiveRequest:error while reading reading data:%d:%s", static_cast<int>(n),
                                         n == 0 ? "connection closed by peer" : std::strerror(errno));
-            return false;
+            return Progress::DROPPED;
         }
-        received += static_cast<std::size_t>(n);
-        if (!counted && received >= LmFrame::NUM_BYTES_SIZE) {
-            counted = true;
-            expected =
-                LmFrame::readBigEndian(buffer + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE) + LmFrame::NUM_BYTES_SIZE;
-            if (!fits(expected)) {
-                return false;
+        c.received += static_cast<std::size_t>(n);
+        if (!c.counted && c.received == LmFrame::NUM_BYTES_SIZE) {
+            c.counted = true;
+            const std::size_t length =
+                LmFrame::readBigEndian(c.bytes.data() + LmFrame::NUM_BYTES, LmFrame::NUM_BYTES_SIZE) +
+                LmFrame::NUM_BYTES_SIZE;
+            if (!fits(length, capacity)) {
+                return Progress::DROPPED;
             }
+            c.bytes.resize(length);
+        }
+        if (c.counted && c.received == c.bytes.size()) {
+            return Progress::WHOLE;
         }
     }
+}
+
+// Takes every connection the listener holds, up to MAX_READING at once;
+// false (traced, errno kept) on an error of the listener itself.
+bool acceptWaiting(int listener)
+{
+    while (reading.size() < Communicator::MAX_READING) {
+        struct sockaddr_in peer;
+        socklen_t peerLength = sizeof peer;
+        int fd =
+            accept4(listener, reinterpret_cast<struct sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == EAGAIN || err == EWOULDBLOCK) {
+                return true;
+            }
+            Trace::getInstance()->write("receiveRequest:accept failed on socket:%s", std::strerror(err));
+            errno = err;
+            // Out of descriptors is a matter of the connections, not of the
+            // listener: those being read free theirs within the frame limit.
+            return isConnectionError(err) || err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
+        }
+        struct sockaddr_in named;
+        socklen_t namedLength = sizeof named;
+        if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&named), &namedLength) == 0) {
+            peer = named;
+        } else {
+            Trace::getInstance()->write("receiveRequest:cannot get remote dest addr:%s", std::strerror(errno));
+        }
+        Incoming c{fd,
+                   "",
+                   ntohs(peer.sin_port),
+                   Clock::now() + std::chrono::milliseconds(Communicator::FRAME_TIMEOUT_MS),
+                   {},
+                   0,
+                   false};
+        inet_ntop(AF_INET, &peer.sin_addr, c.host, sizeof c.host);
+        Trace::getInstance()->write("receiveRequest:got connection from %s:%d", c.host, c.port);
+        reading.push_back(std::move(c));
+    }
     return true;
+}
+
+// Reads every connection poll found ready (ready[i] belongs to the i-th of
+// `reading`), then drops those past their deadline.
+void readReady(const std::vector<struct pollfd>& ready, std::size_t capacity)
+{
+    std::size_t i = 0;
+    const Clock::time_point now = Clock::now();
+    for (auto c = reading.begin(); c != reading.end(); ++i) {
+        Progress progress = Progress::MORE;
+        if (i < ready.size() && ready[i].revents != 0) {
+            progress = readSome(*c, capacity);
+        }
+        if (progress == Progress::MORE && now >= c->deadline) {
+            Trace::getInstance()->write(
+                "receiveRequest:timeout: %s:%d sent %zu of %zu bytes within %d ms", c->host, c->port, c->received,
+                c->counted ? c->bytes.size() : std::size_t(LmFrame::NUM_BYTES_SIZE), Communicator::FRAME_TIMEOUT_MS);
+            progress = Progress::DROPPED;
+        }
+        if (progress == Progress::MORE) {
+            ++c;
+            continue;
+        }
+        close(c->fd);
+        if (progress == Progress::WHOLE) {
+            received.push_back(Received{std::move(c->bytes), c->host, c->port});
+        }
+        c = reading.erase(c);
+    }
 }
 
 } // namespace
@@ -129,11 +227,16 @@ void Communicator::closeServerSocket()
         close(serverSocket);
         serverSocket = -1;
     }
+    for (const Incoming& c : reading) {
+        close(c.fd);
+    }
+    reading.clear();
+    received.clear();
 }
 
 int Communicator::createServerSocket(const char*)
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         int err = errno;
         Trace::getInstance()->write("createServerSocket:cannot create socket:%s", std::strerror(err));
@@ -158,7 +261,7 @@ int Communicator::createServerSocket(const char*)
         close(fd);
         return -err;
     }
-    if (listen(fd, 5) != 0) {
+    if (listen(fd, LISTEN_BACKLOG) != 0) {
         err = errno;
         Trace::getInstance()->write("createServerSocket:cannot set listen mode on socket:%s", std::strerror(err));
         close(fd);
@@ -178,59 +281,49 @@ int Communicator::receiveRequest(byte* buffer, std::size_t& length, char* host, 
     const std::size_t capacity = length;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
     for (;;) {
-        struct pollfd p = {serverSocket, POLLIN, 0};
-        int ready = poll(&p, 1, timeout > 0 ? msLeft(deadline) : -1);
-        if (ready < 0) {
-            int err = errno;
+        if (!received.empty()) {
+            Received& frame = received.front();
+            std::memset(buffer, 0, capacity);
+            length = std::min(frame.bytes.size(), capacity);
+            std::memcpy(buffer, frame.bytes.data(), length);
+            std::snprintf(host, INET_ADDRSTRLEN, "%s", frame.host.c_str());
+            port = frame.port;
+            received.pop_front();
+            return 1;
+        }
+        if (timeout > 0 && msLeft(deadline) == 0) {
+            return 0;
+        }
+
+        std::vector<struct pollfd> ready;
+        int wait = timeout > 0 ? msLeft(deadline) : -1;
+        for (const Incoming& c : reading) {
+            ready.push_back({c.fd, POLLIN, 0});
+            const int left = msLeft(c.deadline);
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
+        // At the limit of connections read at once, new ones wait in the
+        // kernel's queue until one of those being read is done.
+        const bool listening = reading.size() < MAX_READING;
+        if (listening) {
+            ready.push_back({serverSocket, POLLIN, 0});
+        }
+        const int n = poll(ready.data(), ready.size(), wait);
+        if (n < 0) {
+            const int err = errno;
             if (err == EINTR) {
                 continue;
             }
             Trace::getInstance()->write("receiveRequest:accept failed on socket:%s", std::strerror(err));
             return -err;
         }
-        if (ready == 0) {
-            return 0;
-        }
-        if ((p.revents & POLLNVAL) != 0) {
+        if (listening && (ready.back().revents & POLLNVAL) != 0) {
             Trace::getInstance()->write("receiveRequest:accept failed on socket:%s", std::strerror(EBADF));
             return -EBADF;
         }
-
-        struct sockaddr_in peer;
-        socklen_t peerLength = sizeof peer;
-        int fd = accept4(serverSocket, reinterpret_cast<struct sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
-        if (fd < 0) {
-            int err = errno;
-            Trace::getInstance()->write("receiveRequest:accept failed on socket:%s", std::strerror(err));
-            if (!isConnectionError(err)) {
-                return -err;
-            }
-            continue;
-        }
-        struct sockaddr_in named;
-        socklen_t namedLength = sizeof named;
-        if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&named), &namedLength) == 0) {
-            peer = named;
-        } else {
-            Trace::getInstance()->write("receiveRequest:cannot get remote dest addr:%s", std::strerror(errno));
-        }
-        char peerHost[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &peer.sin_addr, peerHost, sizeof peerHost);
-        int peerPort = ntohs(peer.sin_port);
-        Trace::getInstance()->write("receiveRequest:got connection from %s:%d", peerHost, peerPort);
-
-        std::memset(buffer, 0, capacity);
-        std::size_t received = 0;
-        bool whole = readFrame(fd, buffer, capacity, received, peerHost, peerPort);
-        close(fd);
-        if (whole) {
-            length = received;
-            std::memcpy(host, peerHost, sizeof peerHost);
-            port = peerPort;
-            return 1;
-        }
-        if (timeout > 0 && msLeft(deadline) == 0) {
-            return 0;
+        readReady(ready, capacity);
+        if (listening && ready.back().revents != 0 && !acceptWaiting(serverSocket)) {
+            return -errno;
         }
     }
 }

@@ -122,6 +122,10 @@ const EmulatorConfig::Key EmulatorConfig::keys[] = {
          c.passwordMask = static_cast<unsigned char>(mask);
          return true;
      }},
+    {"answertimeout",
+     [](EmulatorConfig& c, const std::string& v) {
+         return parseNumber(v, 0, EmulatorConfig::MAX_ANSWER_TIMEOUT, false, c.answerTimeout);
+     }},
     {"listenaddress",
      [](EmulatorConfig& c, const std::string& v) {
          struct in_addr address;
@@ -198,8 +202,8 @@ EmulatorConfig::EmulatorConfig()
     : host("localhost"), port(6740), port6261(6261), client("6261LM"), instance("6261LM-1"), authMethod("none"),
       admClient("6261ADM"), admInstance("6261ADM-1"), admAuthMethod("none"), hostFile(DEFAULT_HOST_FILE),
       logFile(DEFAULT_LOG_FILE), configFile(DEFAULT_CONFIG_FILE), securityFile(DEFAULT_SECURITY_FILE),
-      passwordMask(PasswordMask::DEFAULT_MASK), lsn(2), syncmount(false), blockmounts(true), readonlycartridge(false),
-      volserexmode(false), drivetype("007252"), drivemodel("S1C")
+      passwordMask(PasswordMask::DEFAULT_MASK), answerTimeout(DEFAULT_ANSWER_TIMEOUT), lsn(2), syncmount(false),
+      blockmounts(true), readonlycartridge(false), volserexmode(false), drivetype("007252"), drivemodel("S1C")
 {
 }
 
@@ -420,6 +424,11 @@ unsigned char EmulatorConfig::getPasswordMask() const
 const char* EmulatorConfig::getListenAddress() const
 {
     return listenAddress.c_str();
+}
+
+int EmulatorConfig::getAnswerTimeout() const
+{
+    return answerTimeout;
 }
 
 int parseCommandLine(int argc, char** argv)

@@ -22,6 +22,10 @@ public:
     static constexpr std::size_t MAX_LINE = 404;
     // The library sequence number goes out as five decimal digits.
     static constexpr int MAX_LSN = 99999;
+    // Seconds the server may take for the hello's answer and for the first
+    // answer of a request; 0 waits without limit.
+    static constexpr int DEFAULT_ANSWER_TIMEOUT = 60;
+    static constexpr int MAX_ANSWER_TIMEOUT = 86400;
 
     using DetachFunction = std::function<void()>;
 
@@ -75,6 +79,7 @@ public:
     unsigned char getPasswordMask() const;
     // Empty: the LM port listens on every local address.
     const char* getListenAddress() const;
+    int getAnswerTimeout() const;
 
 private:
     struct Key;
@@ -98,6 +103,7 @@ private:
     std::string configFile;
     std::string securityFile;
     unsigned char passwordMask;
+    int answerTimeout;
     std::string listenAddress;
     int lsn;
     bool syncmount;

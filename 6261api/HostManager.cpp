@@ -20,6 +20,10 @@ std::string& processFileName()
     return fileName;
 }
 
+// Whether the last rewrite of the table failed: ids handed out since then
+// could not be stored, so none are, until a rewrite succeeds.
+bool writeFailed = false;
+
 // A whole table is about 15 KB; anything far beyond is not a host table.
 constexpr std::size_t MAX_FILE_SIZE = 1024 * 1024;
 constexpr std::size_t NAME_LENGTH = 8;
@@ -130,6 +134,33 @@ mode_t fileMode(const std::string& path)
 
 } // namespace
 
+std::string HostManager::checkFile(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            return std::strerror(errno);
+        }
+    } else if (S_ISLNK(st.st_mode)) {
+        return "it is a symbolic link";
+    } else if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    } else {
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            return std::string("cannot read it: ") + std::strerror(errno);
+        }
+        close(fd);
+    }
+    // Every change is written to a new file in the same folder, which then
+    // replaces the table.
+    const std::string folder = directoryOf(path);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write to its folder " + folder + ": " + std::strerror(errno);
+    }
+    return "";
+}
+
 void HostManager::setFileName(const char* path)
 {
     processFileName() = path == nullptr ? DEFAULT_FILE : path;
@@ -159,13 +190,23 @@ void HostManager::setFree(int index)
 
 void HostManager::load()
 {
-    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    // Without blocking: a FIFO at the path must not stop the daemon.
+    // Read only: the rewrite goes through a new file, and a table on a
+    // read-only folder must still be readable.
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     int err = errno;
     if (fd < 0 && err == ENOENT) {
         err = sync();
         if (err == 0) {
             return;
         }
+    }
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        err = EINVAL;
+        Trace::getInstance()->write("HostManager:host file %s is not a regular file", path.c_str());
+        close(fd);
+        fd = -1;
     }
     std::string content;
     if (fd >= 0 && !readWhole(fd, content)) {
@@ -292,6 +333,11 @@ int HostManager::sync()
         }
         Trace::getInstance()->write("sync:can't write to host file %s because of system error %d, %s", path.c_str(),
                                     err, std::strerror(err));
+        if (!writeFailed) {
+            std::fprintf(stderr, "zuld6261: cannot write host file %s: %s; no ids are handed out until it can be\n",
+                         path.c_str(), std::strerror(err));
+        }
+        writeFailed = true;
         return err;
     }
     // The rename itself must reach the disk before the id it carries is used.
@@ -299,6 +345,10 @@ int HostManager::sync()
     if (dir >= 0) {
         fsync(dir);
         close(dir);
+    }
+    if (writeFailed) {
+        Trace::getInstance()->write("sync:host file %s written again", path.c_str());
+        writeFailed = false;
     }
     return 0;
 }
@@ -322,7 +372,11 @@ int HostManager::addHost(const char* name)
             std::snprintf(e.name, sizeof e.name, "%s", hostName(name).c_str());
             e.inUse = true;
             e.lastMsgId = static_cast<std::uint32_t>(i) << 24;
-            sync();
+            if (sync() != 0) {
+                // Unstored, the id would go to the next new host as well.
+                setFree(i);
+                return 0;
+            }
             return i;
         }
     }
@@ -339,8 +393,12 @@ std::uint32_t HostManager::setLastMessageId(int id, std::uint32_t value)
     if (id < 0 || id >= NUM_ENTRIES) {
         return 0;
     }
+    const std::uint32_t before = hostEntries[id].lastMsgId;
     hostEntries[id].lastMsgId = value;
-    sync();
+    if (sync() != 0) {
+        hostEntries[id].lastMsgId = before;
+        return 0;
+    }
     return value;
 }
 
@@ -350,8 +408,18 @@ std::uint32_t HostManager::getNextMessageId(int id)
         return 0;
     }
     std::uint32_t next = ++hostEntries[id].lastMsgId;
-    sync();
+    if (sync() != 0) {
+        // An id not stored would be handed out again by the next reader of
+        // the table, in this process or after a restart.
+        --hostEntries[id].lastMsgId;
+        return 0;
+    }
     return next;
+}
+
+bool HostManager::lastWriteFailed()
+{
+    return writeFailed;
 }
 
 const hostEntry& HostManager::getEntry(int index) const

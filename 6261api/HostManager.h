@@ -25,6 +25,11 @@ public:
     static constexpr const char* DEFAULT_FILE = "/opt/ORV/zuld/client/6261/lmclients.txt";
     static constexpr const char* FREE_NAME = "undef";
 
+    // Why the table at path could not serve the daemon (a symbolic link, not
+    // a regular file, unreadable, its folder not writable for the rewrite),
+    // or "" when it can; a missing file is fine when its folder is writable.
+    static std::string checkFile(const std::string& path);
+
     // The host table file of the process (start-up sets it from the
     // settings); null restores the default.
     static void setFileName(const char* path);
@@ -40,11 +45,19 @@ public:
     // The first free entry from 1 upward, now named name (its first 8
     // characters) and counting message ids from its index shifted left by 24;
     // 0 when entries 1-255 are all in use.
+    // A change is handed out only once it is stored: when the rewrite fails
+    // the entry stays free and 0 is returned.
     int addHost(const char* name);
     std::uint32_t getLastMessageId(int id) const;
+    // value, or 0 (the counter unchanged) when it could not be stored.
     std::uint32_t setLastMessageId(int id, std::uint32_t value);
-    // Entry 0 counts the frames of hosts that have no id yet.
+    // Entry 0 counts the frames of hosts that have no id yet. 0, the counter
+    // unchanged, when the new value could not be stored: no host is ever
+    // given an id it may get again.
     std::uint32_t getNextMessageId(int id);
+    // True from a failed rewrite of the table (reported in the trace and on
+    // standard error) until the next one succeeds.
+    static bool lastWriteFailed();
     // Rewrites the whole file through a new file renamed over the old one, so
     // a crash leaves either the old or the new table; 0, or errno.
     int sync();

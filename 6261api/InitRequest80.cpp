@@ -29,9 +29,8 @@ int InitRequest80::execute()
     response.setFeatureFlags(InitResponse81::INIT_FEATURE_FLAGS);
 
     const int known = hosts.getHostId(hostName);
-    if (known != 0) {
-        const std::uint32_t resumed = hosts.getLastMessageId(known) + RESUME_GAP;
-        hosts.setLastMessageId(known, resumed);
+    const std::uint32_t resumed = hosts.getLastMessageId(known) + RESUME_GAP;
+    if (known != 0 && hosts.setLastMessageId(known, resumed) == resumed) {
         response.setOrigin(static_cast<byte>(known));
         response.setHostId(static_cast<byte>(known));
         response.setLastMsgId(resumed);
@@ -41,12 +40,15 @@ int InitRequest80::execute()
         return 0;
     }
 
-    const int id = hosts.addHost(hostName);
-    if (id != 0) {
+    // A host the table cannot take, or whose ids cannot be stored, is
+    // refused: it asks again later.
+    const int id = known != 0 ? 0 : hosts.addHost(hostName);
+    const std::uint32_t first = id != 0 ? hosts.getNextMessageId(id) : 0;
+    if (first != 0) {
         response.setHost(InitResponse81::NEW_HOST);
         response.setHostId(static_cast<byte>(id));
         response.setOrigin(static_cast<byte>(id));
-        response.setMessageId(hosts.getNextMessageId(id));
+        response.setMessageId(first);
     } else {
         response.setHost(InitResponse81::UNINITIALIZED_HOST);
         response.setHostId(0);

@@ -211,7 +211,9 @@ long PLFReadSubsystemData18::countVolumes(ZULDHandle handle, const char* match)
         traceServerError(handle, result, "reading number of volumes");
         return 0;
     }
-    return total;
+    // The server's word goes into 32-bit count fields and into position
+    // arithmetic: a negative or oversized count must not overflow either.
+    return std::max(0L, std::min(total, static_cast<long>(UINT32_MAX)));
 }
 
 long PLFReadSubsystemData18::readVolumes(ZULDHandle handle, long long start, long count, const char* match,

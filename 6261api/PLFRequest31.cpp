@@ -1,6 +1,7 @@
 #include "PLFRequest31.h"
 
 #include "CompletionResponse.h"
+#include "HostManager.h"
 #include "InitialResponse41.h"
 #include "PLFCommand.h"
 #include "PLFCommandFactory.h"
@@ -18,6 +19,18 @@ constexpr char UNSUPPORTED_VOLSER[InitialResponse41::VOLSER_SIZE] = {0x20, 0, 0,
 
 int PLFRequest31::execute()
 {
+    if (HostManager::lastWriteFailed() && getHostLink() != nullptr && getHostLink()->hostTable().sync() != 0) {
+        // The answer could carry no stored message id, so the order is not
+        // carried out; the host tries again.
+        InitialResponse41 response;
+        fillResponseHeader(response);
+        response.setPLFMessageId(getMessageId());
+        response.setChannelAdapter(getChannelAdapter());
+        response.setVolser(reinterpret_cast<const char*>(getPLFCommand() + PLFCommand::VOLSER));
+        response.setERACode(InitialResponse41::ERA_SERVER_REFUSED);
+        sendAnswer(response);
+        return 0;
+    }
     std::unique_ptr<PLFCommand> order(PLFCommandFactory().createCommand(getPLFCommand(), PLF_COMMAND_SIZE, this));
     if (order != nullptr) {
         return order->execute();

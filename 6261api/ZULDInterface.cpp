@@ -15,21 +15,22 @@ ZULDInterface::ZULDInterface(const EmulatorConfig& settings)
     : connected(false), host(settings.getZULDHost()), port(settings.getZULDPort()), client(settings.getZULDClient()),
       instance(settings.getZULDInstance()), password(settings.getZULDPassword()),
       admclient(settings.getZULDAdmClient()), adminstance(settings.getZULDAdmInstance()),
-      admpassword(settings.getZULDAdmPassword())
+      admpassword(settings.getZULDAdmPassword()), answerTimeout(settings.getAnswerTimeout())
 {
     initialize();
 }
 
 ZULDInterface::~ZULDInterface() = default;
 
-ZULDHandle ZULDInterface::createAndConnect(const std::string& host, int port, const std::string& client,
-                                           const std::string& instance, const std::string& password, bool& connected)
+ZULDHandle ZULDInterface::createAndConnect(const std::string& client, const std::string& instance,
+                                           const std::string& password)
 {
     ZULDHandle h = zuldCreateHandle();
     if (h == nullptr) {
         return nullptr;
     }
     std::strncpy(h->clientversion, CLIENT_VERSION, sizeof h->clientversion - 1);
+    h->answerTimeout = answerTimeout;
     if (zuldConnect(h, host.c_str(), port, client.c_str(), instance.c_str(), password.c_str()) == ZULD_OK) {
         connected = true;
     }
@@ -39,10 +40,10 @@ ZULDHandle ZULDInterface::createAndConnect(const std::string& host, int port, co
 void ZULDInterface::initialize()
 {
     if (handle == nullptr) {
-        handle = createAndConnect(host, port, client, instance, password, connected);
+        handle = createAndConnect(client, instance, password);
     }
     if (admhandle == nullptr) {
-        admhandle = createAndConnect(host, port, admclient, adminstance, admpassword, connected);
+        admhandle = createAndConnect(admclient, adminstance, admpassword);
     }
 }
 

@@ -63,8 +63,9 @@ public:
     static void releaseAll();
 
 private:
-    static ZULDHandle createAndConnect(const std::string& host, int port, const std::string& client,
-                                       const std::string& instance, const std::string& password, bool& connected);
+    // A new handle with the client version and the answer time limit,
+    // connected to host and port; connected is set when the hello is welcome.
+    ZULDHandle createAndConnect(const std::string& client, const std::string& instance, const std::string& password);
 
     bool connected;
     std::string host;
@@ -75,6 +76,7 @@ private:
     std::string admclient;
     std::string adminstance;
     std::string admpassword;
+    int answerTimeout;
 
     static ZULDHandle handle;
     static ZULDHandle admhandle;

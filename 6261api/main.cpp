@@ -77,9 +77,22 @@ int main(int argc, char** argv)
 
     EmulatorConfig& settings = EmulatorConfig::current();
     zuldStartTrace(settings.getLogFilename());
+    const std::string traceProblem = Trace::getInstance()->probe();
+    if (!traceProblem.empty()) {
+        std::fprintf(stderr, "zuld6261: cannot write trace file %s: %s\n", settings.getLogFilename(),
+                     traceProblem.c_str());
+    }
     Communicator::setPort(settings.getZULDPort6261());
     Communicator::setListenAddress(settings.getListenAddress());
     HostManager::setFileName(settings.getHostFilename());
+    const std::string tableProblem = HostManager::checkFile(settings.getHostFilename());
+    if (!tableProblem.empty()) {
+        const std::string reason =
+            "cannot use host file " + std::string(settings.getHostFilename()) + ": " + tableProblem;
+        Trace::getInstance()->write("Error: %s", reason.c_str());
+        reportFailedStart(reason, settings);
+        return waitAndExit(EXIT_START_FAILED);
+    }
     settings.applyPasswordMode();
 
     ZULDInterface zuld;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -43,13 +44,49 @@ void Trace::setMaxFileSize(long bytes)
 }
 
 // The trace may be written by a privileged process into a directory others
-// can write to, so a symlink planted at the path is never followed.
-bool Trace::open()
+// can write to, so a symlink planted at the path is never followed; and a
+// FIFO or device there must not stop the process that traces, so the file
+// is opened without blocking and only a regular file is written.
+int Trace::openFile(std::string& why) const
 {
     if (fileName.empty()) {
-        return false;
+        why = "no trace file is set";
+        return -1;
     }
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int err = errno;
+    struct stat st;
+    if (fd >= 0 ? fstat(fd, &st) != 0 : lstat(fileName.c_str(), &st) != 0) {
+        why = std::strerror(fd >= 0 ? errno : err);
+    } else if (S_ISLNK(st.st_mode)) {
+        why = "it is a symbolic link";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+    } else if (fd >= 0) {
+        return fd;
+    } else {
+        why = std::strerror(err);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return -1;
+}
+
+std::string Trace::probe() const
+{
+    std::string why;
+    const int fd = openFile(why);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return why;
+}
+
+bool Trace::open()
+{
+    std::string why;
+    int fd = openFile(why);
     if (fd < 0) {
         return false;
     }

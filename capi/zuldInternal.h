@@ -18,7 +18,10 @@ void setError(ZULDHandle h, int e, const char* msg);
 void resetRetries(ZULDHandle h);
 int sendCommand(ZULDHandle h, const char* cmd, std::size_t len);
 int zuldReconnect(ZULDHandle h);
-std::size_t getResponse(ZULDHandle h);
+// One statement, up to and including its ";". With a timeLimit above 0 the
+// whole statement must arrive within that many seconds, else the connection
+// is closed and 0 returned with ETIMEDOUT in the last error.
+std::size_t getResponse(ZULDHandle h, int timeLimit = 0);
 int getAcceptedResponse(ZULDHandle h, const char* tid);
 int getFinalResponse(ZULDHandle h, const char* tid);
 int checkAsyncResponse(ZULDHandle h);

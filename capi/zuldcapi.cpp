@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,6 +29,7 @@ constexpr int kDefaultRetrySleep = 20;
 constexpr std::size_t kFieldChars = 255;
 constexpr std::size_t kErrorChars = 1023;
 constexpr int kAsyncWaitMs = 1000;
+constexpr int kDefaultAnswerTimeout = 60;
 
 void copyField(char* field, const char* value)
 {
@@ -79,6 +81,38 @@ bool belongsToOtherTask(ResponseParser* parser, const char* tid)
 }
 
 ApiSleepHook sleepHook = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+// True once fd has something to read (data, the peer's close or an error),
+// false when ms passed first. Without a descriptor a read answers at once,
+// so there is nothing to wait for.
+bool waitReadable(int fd, int ms)
+{
+    if (fd < 0)
+        return true;
+    pollfd ready{fd, POLLIN, 0};
+    int n;
+    do {
+        n = poll(&ready, 1, ms);
+    } while (n < 0 && errno == EINTR);
+    return n != 0;
+}
+
+// A read that yields nothing: errno 0 means the server closed, which the
+// system's text for 0 ("Success") would hide.
+void readFailed(ZULDHandle h, int e)
+{
+    const char* cause = e == 0 ? "connection closed by the server" : std::strerror(e);
+    Trace::getInstance()->write("[C-API] error %d while waiting for data: %s", e, cause);
+    setError(h, e == 0 ? ENOTCONN : e, cause);
+}
 
 } // namespace
 
@@ -143,6 +177,7 @@ extern "C" ZULDHandle zuldCreateHandle(void)
     h->numRetries = kDefaultRetries;
     h->retrySleep = kDefaultRetrySleep;
     h->triesLeft = kDefaultRetries;
+    h->answerTimeout = kDefaultAnswerTimeout;
     h->reserved1 = new (std::nothrow) CharBuffer();
     h->reserved2 = new (std::nothrow) ResponseParser();
     h->reserved3 = Socket::createSocket();
@@ -205,7 +240,7 @@ extern "C" int zuldConnect(ZULDHandle h, const char* host, int port, const char*
         zuldDisconnect(h);
         return sent;
     }
-    if (getResponse(h) == 0)
+    if (getResponse(h, h->answerTimeout) == 0)
         return ZULD_COMMUNICATION_FAILURE;
     return handleParser(h)->getType() == responsetype::TYPE_WELCOME ? ZULD_OK : ZULD_NOT_WELCOME;
 }
@@ -260,17 +295,28 @@ int sendCommand(ZULDHandle h, const char* cmd, std::size_t len)
     }
 }
 
-std::size_t getResponse(ZULDHandle h)
+std::size_t getResponse(ZULDHandle h, int timeLimit)
 {
-    BufferedInputStream* in = handleSocket(h)->getBufferedInputStream();
+    Socket* socket = handleSocket(h);
+    BufferedInputStream* in = socket->getBufferedInputStream();
     CharBuffer* response = handleResponseBuffer(h);
     response->reset();
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeLimit > 0 ? timeLimit : 0);
     for (;;) {
+        if (timeLimit > 0 && in->available() == 0 && !waitReadable(socket->getHandle(), msLeft(deadline))) {
+            // A late answer would be read as the answer to the next request,
+            // so the connection is no use any more; the next send reconnects.
+            char text[80];
+            std::snprintf(text, sizeof text, "no answer from the server within %d seconds", timeLimit);
+            Trace::getInstance()->write("[C-API] %s, connection closed", text);
+            setError(h, ETIMEDOUT, text);
+            zuldDisconnect(h);
+            return 0;
+        }
         errno = 0;
         const int c = in->read();
         if (c < 0) {
-            const int e = errno;
-            Trace::getInstance()->write("[C-API] error %d while waiting for data: %s", e, std::strerror(e));
+            readFailed(h, errno);
             return 0;
         }
         if (response->getSize() >= MAX_RESPONSE_SIZE) {
@@ -294,7 +340,7 @@ int getAcceptedResponse(ZULDHandle h, const char* tid)
 {
     ResponseParser* parser = handleParser(h);
     for (;;) {
-        if (getResponse(h) == 0)
+        if (getResponse(h, h->answerTimeout) == 0)
             return ZULD_COMMUNICATION_FAILURE;
         traceWait("getAcceptedResponse", parser, tid);
         if (!belongsToOtherTask(parser, tid))
@@ -331,13 +377,22 @@ int getFinalResponse(ZULDHandle h, const char* tid)
 int checkAsyncResponse(ZULDHandle h)
 {
     Socket* socket = handleSocket(h);
-    if (!socket->getBufferedInputStream()->hasMore()) {
-        pollfd ready{socket->getHandle(), POLLIN, 0};
-        int n;
-        do {
-            n = poll(&ready, 1, kAsyncWaitMs);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0)
+    BufferedInputStream* in = socket->getBufferedInputStream();
+    if (!in->hasMore()) {
+        if (!waitReadable(socket->getHandle(), kAsyncWaitMs))
+            return 0;
+        // What is left of the fill are separators between statements (the
+        // line feed after a ";" often comes in a segment of its own); taking
+        // them for an answer would block the reader until the server's next
+        // statement. The socket is readable, so this one receive returns.
+        in->reset();
+        errno = 0;
+        if (in->read() < 0) {
+            readFailed(h, errno);
+            return ZULD_COMMUNICATION_FAILURE;
+        }
+        in->unread();
+        if (!in->hasMore())
             return 0;
     }
     Trace::getInstance()->write("[C-API] async data waiting to get read");

@@ -5,8 +5,9 @@ set -eu
 # The native build (its configuration looks for GoogleTest and Google
 # Benchmark) and ss.
 DEMO_PACKAGES="cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev iproute2"
-# Besides: the fuzz build, the Windows cross build and Wine for its tests.
-PACKAGES="$DEMO_PACKAGES clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64"
+# Besides: the fuzz build, the Windows cross build and Wine for its tests,
+# and sg3_utils for the drive model's cross-check.
+PACKAGES="$DEMO_PACKAGES clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine wine64 sg3-utils"
 case "${1:-}" in
   "") ;;
   demo) PACKAGES=$DEMO_PACKAGES ;;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
@@ -201,33 +202,78 @@ TEST_F(CommunicatorTest, BadConnectionsAreDroppedAndTheNextIsServed)
         peers.join();
         ASSERT_EQ(r.result, 1);
         EXPECT_EQ(r.frame, good);
+        // Connections are read side by side: the bad one may still be in
+        // hand when the good frame is complete.
+        EXPECT_EQ(receive(1).result, 0);
         EXPECT_EQ(countTraced(c.trace), tracedBefore + 1);
     }
 }
 
-// A peer that stops sending holds the daemon for at most the frame time
-// limit, then the next connection is served.
-TEST_F(CommunicatorTest, IdleConnectionIsDroppedAfterTheFrameTimeLimit)
+// A peer that stops sending costs the others nothing; it is dropped at the
+// frame time limit.
+TEST_F(CommunicatorTest, SilentAndStalledPeersDelayNoFrameAndAreDroppedAtTheLimit)
 {
-    LmTestHost::Connection idle = host->open(EMULATOR);
-    Frame good = frameWithBody(4);
-    ASSERT_TRUE(host->send(EMULATOR, good));
-    Received r = receive();
-    ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(r.frame, good);
-    EXPECT_TRUE(traced("sent 0 of 2 bytes within 5000 ms"));
+    struct Case {
+        const char* what;
+        Frame sent;
+        const char* trace;
+    } cases[] = {
+        {"silent", {}, "sent 0 of 2 bytes within 5000 ms"},
+        {"stalled inside the frame", {0x00, 0x12, 0xFE, 0, 0}, "sent 5 of 20 bytes within 5000 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<LmTestHost::Connection> slow;
+        for (int i = 0; i < 10; ++i) {
+            slow.push_back(host->open(EMULATOR));
+            if (!c.sent.empty()) {
+                ASSERT_TRUE(slow.back().write(c.sent));
+            }
+        }
+        Frame good = frameWithBody(4);
+        ASSERT_TRUE(host->send(EMULATOR, good));
+        const auto start = std::chrono::steady_clock::now();
+        Received r = receive();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(r.frame, good);
+        EXPECT_EQ(receive(6).result, 0);
+        EXPECT_EQ(countTraced(c.trace), 10);
+    }
 }
 
-TEST_F(CommunicatorTest, StalledFrameIsDroppedAfterTheFrameTimeLimit)
+TEST_F(CommunicatorTest, FramesAreHandedOutOneAtATimeInTheOrderTheyCameWhole)
 {
-    LmTestHost::Connection stalled = host->open(EMULATOR);
-    ASSERT_TRUE(stalled.write(Frame{0x00, 0x12, 0xFE, 0, 0}));
-    Frame good = frameWithBody(4);
-    ASSERT_TRUE(host->send(EMULATOR, good));
+    LmTestHost::Connection first = host->open(EMULATOR);
+    const Frame a = frameWithBody(6);
+    const Frame b = frameWithBody(8);
+    ASSERT_TRUE(first.write(Frame(a.begin(), a.begin() + 3)));
+    ASSERT_TRUE(host->send(EMULATOR, b));
     Received r = receive();
     ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(r.frame, good);
-    EXPECT_TRUE(traced("sent 5 of 20 bytes within 5000 ms"));
+    EXPECT_EQ(r.frame, b) << "the frame completed first comes first";
+    ASSERT_TRUE(first.write(Frame(a.begin() + 3, a.end())));
+    r = receive();
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.frame, a);
+}
+
+// A frame that arrived within its limit while an order ran is taken, even
+// when the limit has passed by the time it is read.
+TEST_F(CommunicatorTest, FrameThatArrivedWhileAnOrderRanIsTaken)
+{
+    LmTestHost::Connection early = host->open(EMULATOR);
+    const Frame first = frameWithBody(8);
+    ASSERT_TRUE(host->send(EMULATOR, first));
+    Received r = receive();
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.frame, first);
+    const Frame late = frameWithBody(12);
+    ASSERT_TRUE(early.write(late));
+    std::this_thread::sleep_for(std::chrono::milliseconds(Communicator::FRAME_TIMEOUT_MS + 500));
+    r = receive(1);
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.frame, late);
 }
 
 TEST_F(CommunicatorTest, BadConnectionsDoNotExtendTheWait)

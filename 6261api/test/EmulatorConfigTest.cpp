@@ -72,6 +72,7 @@ TEST(EmulatorConfigTest, DefaultsOfEverySetting)
     EXPECT_STREQ(c.getSecurityFilename(), "/opt/ORV/zuld/conf/zuldsecurity.conf");
     EXPECT_EQ(c.getPasswordMask(), PasswordMask::DEFAULT_MASK);
     EXPECT_STREQ(c.getListenAddress(), "");
+    EXPECT_EQ(c.getAnswerTimeout(), 60);
     EXPECT_EQ(c.getLibrarySequenceNumber(), 2);
     EXPECT_FALSE(c.syncMount());
     EXPECT_TRUE(c.blockMounts());
@@ -110,7 +111,8 @@ TEST(EmulatorConfigTest, FileSetsEveryKeyWhateverItsLetterCase)
                                      "drivemodel=E07\n"
                                      "mounthost=10.1.2.3\n"
                                      "passwordmask=0x3C\n"
-                                     "listenaddress=127.0.0.1\n");
+                                     "listenaddress=127.0.0.1\n"
+                                     "AnswerTimeout=5\n");
     EXPECT_EQ(err, "");
     EXPECT_STREQ(c.getZULDHost(), "mm.example");
     EXPECT_EQ(c.getZULDPort(), 7000);
@@ -136,6 +138,7 @@ TEST(EmulatorConfigTest, FileSetsEveryKeyWhateverItsLetterCase)
     EXPECT_EQ(str(c.getMountHost()), "10.1.2.3");
     EXPECT_EQ(c.getPasswordMask(), 0x3C);
     EXPECT_STREQ(c.getListenAddress(), "127.0.0.1");
+    EXPECT_EQ(c.getAnswerTimeout(), 5);
 }
 
 TEST(EmulatorConfigTest, CommentsBadLinesAndUnknownKeysChangeNothing)
@@ -215,6 +218,9 @@ TEST(EmulatorConfigTest, BadNumbersAndAddressesAreReportedAndLeaveTheSetting)
                                            {"passwordmask=256", "passwordmask"},
                                            {"passwordmask=0xZZ", "passwordmask"},
                                            {"listenaddress=localhost", "listenaddress"},
+                                           {"answertimeout=-1", "answertimeout"},
+                                           {"answertimeout=86401", "answertimeout"},
+                                           {"answertimeout=1m", "answertimeout"},
                                            {"hostfile=", "hostfile"},
                                            {"logfile=", "logfile"},
                                            {"securityfile=", "securityfile"}}) {
@@ -228,6 +234,7 @@ TEST(EmulatorConfigTest, BadNumbersAndAddressesAreReportedAndLeaveTheSetting)
         EXPECT_EQ(c.getLibrarySequenceNumber(), defaults.getLibrarySequenceNumber());
         EXPECT_EQ(c.getPasswordMask(), defaults.getPasswordMask());
         EXPECT_STREQ(c.getListenAddress(), "");
+        EXPECT_EQ(c.getAnswerTimeout(), defaults.getAnswerTimeout());
         EXPECT_STREQ(c.getHostFilename(), defaults.getHostFilename());
         EXPECT_STREQ(c.getLogFilename(), defaults.getLogFilename());
         EXPECT_STREQ(c.getSecurityFilename(), defaults.getSecurityFilename());
@@ -238,7 +245,8 @@ TEST(EmulatorConfigTest, ValuesAtTheEdgesOfTheirRangesAreTaken)
 {
     TempDir dir;
     EmulatorConfig c;
-    EXPECT_EQ(readText(c, dir, "port=65535\nport6261=1\nlsn=0\npasswordmask=255\n"), "");
+    EXPECT_EQ(readText(c, dir, "port=65535\nport6261=1\nlsn=0\npasswordmask=255\nanswertimeout=0\n"), "");
+    EXPECT_EQ(c.getAnswerTimeout(), 0);
     EXPECT_EQ(c.getZULDPort(), 65535);
     EXPECT_EQ(c.getZULDPort6261(), 1);
     EXPECT_EQ(c.getLibrarySequenceNumber(), 0);

@@ -2,6 +2,7 @@
 
 #include "FileWait.h"
 #include "TempDir.h"
+#include "UnusableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -278,17 +279,47 @@ TEST_F(HostManagerTest, DoesNotWriteThroughASymbolicLink)
     EXPECT_NE(lstat(newFile.c_str(), &st), 0);
 }
 
-TEST_F(HostManagerTest, FailedRewriteKeepsTheChangeInTheObjectOnly)
+TEST_F(HostManagerTest, FailedRewriteHandsOutNoIdUntilARewriteSucceeds)
 {
     std::string sub = dir.file("sub");
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
     std::string file = sub + "/lmclients.txt";
     HostManager hosts(file);
+    ASSERT_EQ(hosts.addHost("HOSTA"), 1);
+    const std::uint32_t counter = hosts.getLastMessageId(1);
     ASSERT_EQ(unlink(file.c_str()), 0);
     ASSERT_EQ(rmdir(sub.c_str()), 0);
-    EXPECT_EQ(hosts.addHost("HOSTA"), 1);
-    EXPECT_EQ(hosts.getHostId("HOSTA"), 1);
-    EXPECT_EQ(hosts.sync(), ENOENT);
+
+    EXPECT_EQ(hosts.addHost("HOSTB"), 0);
+    EXPECT_EQ(hosts.getHostId("HOSTB"), 0);
+    EXPECT_FALSE(hosts.getEntry(2).inUse) << "the unstored entry is free again";
+    EXPECT_EQ(hosts.getNextMessageId(1), 0u);
+    EXPECT_EQ(hosts.getLastMessageId(1), counter);
+    EXPECT_EQ(hosts.setLastMessageId(1, counter + 16), 0u);
+    EXPECT_EQ(hosts.getLastMessageId(1), counter);
+    EXPECT_EQ(hosts.getNextMessageId(0), 0u);
+    EXPECT_TRUE(HostManager::lastWriteFailed());
+
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    EXPECT_EQ(hosts.getNextMessageId(1), counter + 1) << "the id that could not be stored comes now, once";
+    EXPECT_FALSE(HostManager::lastWriteFailed());
+    EXPECT_EQ(HostManager(file).getLastMessageId(1), counter + 1);
+    EXPECT_EQ(hosts.addHost("HOSTB"), 2);
+}
+
+TEST_F(HostManagerTest, StartUpCheckNamesWhatMakesATableUnusable)
+{
+    EXPECT_EQ(HostManager::checkFile(dir.file("absent.txt")), "") << "a missing file in a writable folder";
+    writeFile(dir.file("regular.txt"), "");
+    EXPECT_EQ(HostManager::checkFile(dir.file("regular.txt")), "");
+    int n = 0;
+    for (const UnusableFile& u : unusableFiles()) {
+        const std::string p = dir.file("table" + std::to_string(n++));
+        u.make(p);
+        EXPECT_EQ(HostManager::checkFile(p), u.reason) << u.kind;
+    }
+    EXPECT_EQ(HostManager::checkFile(dir.file("missing/lmclients.txt")),
+              "cannot write to its folder " + dir.file("missing") + ": No such file or directory");
 }
 
 } // namespace

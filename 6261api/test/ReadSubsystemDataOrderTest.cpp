@@ -322,6 +322,39 @@ TEST_F(ReadSubsystemData18Test, LibraryInventoryOnServerErrors)
     EXPECT_NE(trace().find("Error (8) reading volumes: "), std::string::npos) << trace();
 }
 
+// Counts from the server are clamped to the 32-bit count field before the
+// position arithmetic: the most negative long once overflowed there.
+TEST_F(ReadSubsystemData18Test, CountsOutsideTheFieldsRangeAreClamped)
+{
+    struct Case {
+        const char* name;
+        const char* count;
+        std::uint8_t infoType;
+        bool continuation;
+        std::uint32_t field;
+    };
+    const Case cases[] = {
+        {"inventory, most negative count", "-9223372036854775808", 4, false, 0},
+        {"inventory continuation, most negative count", "-9223372036854775808", 4, true, 0},
+        {"inventory, count past 32 bits", "99999999999999999999", 4, false, 0xFFFFFFFFu},
+        {"inventory continuation, count past 32 bits", "99999999999999999999", 4, true, 100},
+        {"category inventory, most negative count", "-9223372036854775808", 5, false, 0},
+        {"category inventory, count past 32 bits", "99999999999999999999", 5, false, 100},
+        {"category inventory, count of -1", "-1", 5, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startWithCatalogue(
+            library250(), "", std::string("on reportmode\n  success text[\"") + c.count + "\"]\nend\n"));
+        const Frame frame = request(c.infoType, c.continuation ? ebcdic("V00100") : Bytes(6, 0x40), 0x0100);
+        const Frame answer = run(frame);
+        ASSERT_GE(answer.size(), 52u);
+        EXPECT_EQ(slice(answer, 48, 4),
+                  Bytes({static_cast<std::uint8_t>(c.field >> 24), static_cast<std::uint8_t>(c.field >> 16),
+                         static_cast<std::uint8_t>(c.field >> 8), static_cast<std::uint8_t>(c.field)}));
+    }
+}
+
 // Type 4 with drive type 7250 marks its records 0x10.
 TEST_F(ReadSubsystemData18Test, LibraryInventoryAttributesBy7250DriveType)
 {

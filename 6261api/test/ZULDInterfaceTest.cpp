@@ -2,9 +2,11 @@
 
 #include "EmulatorConfig.h"
 #include "MmServer.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +63,27 @@ TEST_F(ZULDInterfaceTest, FirstObjectConnectsBothHandlesWithTheirCredentials)
     EXPECT_EQ(second.admDisconnect(), 1);
     EXPECT_EQ(server.logLines().size(), 2u);
     EXPECT_EQ(server.raw(3), "");
+}
+
+TEST_F(ZULDInterfaceTest, BothHandlesTakeTheAnswerTimeLimitOfTheSettings)
+{
+    MmServer server;
+    EmulatorConfig settings = settingsFor(server.host(), server.port());
+    ZULDInterface defaults(settings);
+    EXPECT_EQ(defaults.getHandle()->answerTimeout, EmulatorConfig::DEFAULT_ANSWER_TIMEOUT);
+    ZULDInterface::releaseAll();
+
+    TempDir dir;
+    std::ofstream(dir.file("zuld6261.cfg")) << "answertimeout = 7\n";
+    const std::string file = dir.file("zuld6261.cfg");
+    const std::string portText = std::to_string(server.port());
+    const char* argv[] = {"zuld6261", "-h", "127.0.0.1", "-P", portText.c_str(), "-cf", file.c_str()};
+    std::ostringstream out;
+    settings.parseCommandLine(7, argv, out, nullptr);
+    ASSERT_EQ(settings.readConfigFile(out), 1) << out.str();
+    ZULDInterface zuld(settings);
+    EXPECT_EQ(zuld.getHandle()->answerTimeout, 7);
+    EXPECT_EQ(zuld.getAdmHandle()->answerTimeout, 7);
 }
 
 TEST_F(ZULDInterfaceTest, OneHandleConnectingIsEnough)

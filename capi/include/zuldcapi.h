@@ -30,6 +30,10 @@ typedef struct zuldHandle {
     void* reserved1; /* response CharBuffer */
     void* reserved2; /* ResponseParser */
     void* reserved3; /* Socket */
+    /* Seconds the hello's answer and a request's first answer may take; 0 or
+       less waits without limit. 60 on creation. Final answers are always
+       waited for without limit: blocking mounts may take long. */
+    int answerTimeout;
 } zuldHandle;
 
 typedef zuldHandle* ZULDHandle;

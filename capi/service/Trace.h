@@ -19,6 +19,10 @@ public:
     void write(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     // Closes an open file; the name stays, so later lines are still written.
     void stop();
+    // Why no line can be written (no file name, a symbolic link, not a
+    // regular file, the system's error), or "" when one can; creates the
+    // file as the first line would.
+    std::string probe() const;
 
     // A file larger than this is emptied before the next line; 0 or less
     // lets it grow without limit.
@@ -33,6 +37,8 @@ private:
     virtual ~Trace() = default;
 
     bool open();
+    // The open descriptor of a regular trace file, or -1 with the reason.
+    int openFile(std::string& why) const;
 
     FILE* logFile;
     std::string fileName;

@@ -93,6 +93,11 @@ bool BufferedInputStream::skipCommand()
     return false;
 }
 
+size_t BufferedInputStream::available() const
+{
+    return bufp == nullptr ? 0 : static_cast<size_t>(endp - bufp);
+}
+
 char* BufferedInputStream::getBuffer()
 {
     return buffer.data();

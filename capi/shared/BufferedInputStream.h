@@ -35,6 +35,8 @@ public:
     // Consumes buffered bytes up to and including the next ";": false when
     // the fill ran out first (those bytes are consumed all the same).
     virtual bool skipCommand();
+    // Unread bytes of the current fill: a read that finds none receives.
+    size_t available() const;
 
     // The current fill as a NUL-terminated text, for logging.
     char* getBuffer();

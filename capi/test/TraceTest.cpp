@@ -1,9 +1,12 @@
 #include "Trace.h"
 
+#include "UnusableFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +139,36 @@ TEST_F(TraceTest, SymlinkAtTheTracePathIsNotFollowed)
     ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
     trace->write("%s", "redirected");
     EXPECT_EQ(readFile(target), "precious\n");
+}
+
+TEST_F(TraceTest, OnlyARegularFileIsWrittenAndAnythingElseIsNamed)
+{
+    EXPECT_EQ(trace->probe(), "") << "a missing file is created";
+    int n = 0;
+    for (const UnusableFile& u : unusableFiles()) {
+        const std::string p = dir + "/case" + std::to_string(n++);
+        u.make(p);
+        trace->start(p.c_str());
+        EXPECT_EQ(trace->probe(), u.reason) << u.kind;
+        // A FIFO must neither block the writer nor receive the line.
+        trace->write("%s", "line");
+    }
+    trace->start((dir + "/missing/trace.log").c_str());
+    EXPECT_EQ(trace->probe(), std::strerror(ENOENT));
+}
+
+TEST_F(TraceTest, FifoWithAReaderGetsNoLine)
+{
+    const std::string p = dir + "/fifo";
+    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+    const int reader = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    trace->start(p.c_str());
+    EXPECT_EQ(trace->probe(), "it is not a regular file");
+    trace->write("%s", "line");
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    close(reader);
 }
 
 TEST_F(TraceTest, WriteLeavesErrnoAlone)

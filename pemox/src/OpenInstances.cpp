@@ -1,5 +1,6 @@
 #include "OpenInstances.h"
 
+#include "LibraryQueue.h"
 #include "UserCommands.h"
 #include "orvatl.h"
 
@@ -24,18 +25,17 @@ std::uint32_t nextLd(DaemonState& state)
 // the others leave the queue.
 void dropFrames(DaemonState& state, Library& library, const UserCommand* command)
 {
-    LibraryCommand** link = &library.queue;
-    while (*link != nullptr) {
-        LibraryCommand* frame = *link;
-        if (frame->userCommand != command) {
-            link = &frame->next;
-        } else if (frame == library.current) {
-            frame->userCommand = nullptr;
-            link = &frame->next;
-        } else {
-            *link = frame->next;
-            state.allocator.release(frame);
+    LibraryCommand* frame = library.queue;
+    while (frame != nullptr) {
+        LibraryCommand* next = frame->next;
+        if (frame->userCommand == command) {
+            if (frame == library.current) {
+                frame->userCommand = nullptr;
+            } else {
+                FreeLibraryCommand(state, library, frame);
+            }
         }
+        frame = next;
     }
 }
 

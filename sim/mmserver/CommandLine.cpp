@@ -49,7 +49,8 @@ const std::vector<OptionSpec>& optionTable()
          [](Options& o, const std::string& v) { o.server.closeAfter = count("--close-after", v); }},
         {"--stall-after", "N", "on its N-th statement stop reading and answering a connection, keep it open",
          [](Options& o, const std::string& v) { o.server.stallAfter = count("--stall-after", v); }},
-        {"--split-writes", nullptr, "write answers in chunks of 1 to 3 bytes, one write each, 1 ms apart",
+        {"--split-writes", nullptr,
+         "write answers in chunks of 1 to 3 bytes, one write each, 1 ms apart; a chunk ends at a \";\"",
          [](Options& o, const std::string&) { o.server.splitWrites = true; }},
     };
     return table;

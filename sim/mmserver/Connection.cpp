@@ -66,6 +66,11 @@ bool Connection::write(bool split, Clock::time_point now)
             if (now < nextChunk_)
                 return true;
             length = std::min<std::size_t>(length, 1 + chunk_ % 3);
+            // A chunk ends with the ";" of a statement, so the line feed after
+            // it always comes in a write of its own, as clients must expect.
+            const std::size_t end = out_.find(';', sent_);
+            if (end != std::string::npos && end < sent_ + length)
+                length = end - sent_ + 1;
         }
         ssize_t n = send(fd_, out_.data() + sent_, length, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)

@@ -32,7 +32,8 @@ public:
     void queueOutput(const std::string& text) { out_ += text; }
     bool hasOutput() const { return sent_ < out_.size(); }
     // Writes what the socket takes; with split, one chunk of 1 to 3 bytes
-    // at most per millisecond, each in its own write. False when the peer is gone.
+    // (cut after a ";") at most per millisecond, each in its own write. False
+    // when the peer is gone.
     bool write(bool split, Clock::time_point now);
     // When a paced chunk may go next.
     Clock::time_point nextChunkAt() const { return nextChunk_; }

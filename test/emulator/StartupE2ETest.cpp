@@ -217,6 +217,9 @@ TEST_F(StartupE2E, TraceIsNotWrittenThroughASymlink)
               "Error 2: cannot open config file " +
                   dir.file("absent.cfg") +
                   ": No such file or directory\n"
+                  "zuld6261: cannot write trace file " +
+                  dir.file("trace.log") +
+                  ": it is a symbolic link\n"
                   "zuld6261: cannot connect to Zuld server 127.0.0.1 port 1; exiting in 0 s (trace file " +
                   dir.file("trace.log") + ")\n");
 }

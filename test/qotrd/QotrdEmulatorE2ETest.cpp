@@ -4,6 +4,8 @@
 // configuration into its device list and sees the library come online.
 #include "QotrdDaemon.h"
 
+#include "EmulatorPeer.h"
+
 #include "ChildProcess.h"
 #include "FileWait.h"
 #include "MmServer.h"
@@ -45,36 +47,18 @@ protected:
         if (!NetnsTopology::haveRoot()) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        topology.emplace("qemu", 2);
-        MmServer::Options serverOptions;
-        serverOptions.netns = topology->name(0);
-        serverOptions.catalogue = catalogue();
-        server = std::make_unique<MmServer>(serverOptions);
-        std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << server->port() << "\nhostfile = " << dir.file("lmclients.txt")
-            << "\nlogfile = " << dir.file("trace.log") << "\n";
-        ChildProcess::Options options;
-        options.netns = topology->name(0);
-        options.env = {"ZULD6261_EXIT_WAIT=0"};
-        options.stdoutPath = dir.file("stdout.txt");
-        options.stderrPath = dir.file("stderr.txt");
-        options.workDir = dir.path();
-        emulator = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, options);
-        ASSERT_TRUE(server->waitForStatements(2, 10s)) << "zuld6261 did not connect";
+        peer.emplace("qemu", catalogue());
+        ASSERT_TRUE(peer->ready()) << "zuld6261 did not connect";
     }
 
-    TempDir dir;
-    std::optional<NetnsTopology> topology;
-    std::unique_ptr<MmServer> server;
-    std::unique_ptr<ChildProcess> emulator;
+    std::optional<EmulatorPeer> peer;
     QotrdDaemon qotrd;
 };
 
 TEST_F(QotrdEmulatorE2E, InitialisesReadsTheDevicesAndGoesOnline)
 {
-    qotrd.define("lib1 " + topology->address(0) + " HOSTA\n");
-    ASSERT_EQ(qotrd.launch({}, {}, topology->name(1)), 0);
+    qotrd.define("lib1 " + peer->libraryAddress() + " HOSTA\n");
+    ASSERT_EQ(qotrd.launch({}, {}, peer->hostNamespace()), 0);
     ASSERT_GT(qotrd.waitForPid(), 0);
     // The emulator opens its listener after its hellos; the init request's
     // sender keeps trying until it is there.
@@ -86,7 +70,7 @@ TEST_F(QotrdEmulatorE2E, InitialisesReadsTheDevicesAndGoesOnline)
     EXPECT_NE(trace.find("\ttype 007252, model S1C"), std::string::npos) << trace;
     EXPECT_TRUE(qotrd.running());
     // The emulator knows the host by its identifier.
-    const auto hosts = readWholeFile(dir.file("lmclients.txt"));
+    const auto hosts = readWholeFile(peer->dir().file("lmclients.txt"));
     EXPECT_NE(hosts.find("HOSTA"), std::string::npos) << hosts;
 }
 

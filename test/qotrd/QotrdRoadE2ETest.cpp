@@ -3,6 +3,8 @@
 // other. Each step is one run of the C application orvclient.
 #include "QotrdDaemon.h"
 
+#include "EmulatorPeer.h"
+
 #include "ChildProcess.h"
 #include "FileWait.h"
 #include "MmServer.h"
@@ -28,25 +30,10 @@ protected:
         if (!NetnsTopology::haveRoot()) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        topology.emplace("qroad", 2);
-        MmServer::Options serverOptions;
-        serverOptions.netns = topology->name(0);
-        serverOptions.catalogue = readWholeFile(DEMO_CATALOGUE);
-        server = std::make_unique<MmServer>(serverOptions);
-        std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << server->port() << "\nhostfile = " << dir.file("lmclients.txt")
-            << "\nlogfile = " << dir.file("trace.log") << "\n";
-        ChildProcess::Options options;
-        options.netns = topology->name(0);
-        options.env = {"ZULD6261_EXIT_WAIT=0"};
-        options.stdoutPath = dir.file("stdout.txt");
-        options.stderrPath = dir.file("stderr.txt");
-        options.workDir = dir.path();
-        emulator = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, options);
-        ASSERT_TRUE(server->waitForStatements(2, 10s)) << "zuld6261 did not connect";
-        qotrd.define("LIB1 " + topology->address(0) + " HOSTA\n");
-        ASSERT_EQ(qotrd.launch({}, {}, topology->name(1)), 0);
+        peer.emplace("qroad", readWholeFile(DEMO_CATALOGUE));
+        ASSERT_TRUE(peer->ready()) << "zuld6261 did not connect";
+        qotrd.define("LIB1 " + peer->libraryAddress() + " HOSTA\n");
+        ASSERT_EQ(qotrd.launch({}, {}, peer->hostNamespace()), 0);
         ASSERT_GT(qotrd.waitForPid(), 0);
         ASSERT_TRUE(qotrd.waitForTrace("Library Manager now ONLINE (0x54)", "LIB1", 100s)) << qotrd.traceText("LIB1");
     }
@@ -58,7 +45,7 @@ protected:
         ChildProcess::Options options;
         options.env = {"ZULD_ROOT=" + qotrd.path("")};
         options.stdoutPath = out;
-        options.netns = topology->name(1);
+        options.netns = peer->hostNamespace();
         std::vector<std::string> argv = {ORVCLIENT_PATH, "lib1"};
         argv.insert(argv.end(), steps.begin(), steps.end());
         ChildProcess client(argv, options);
@@ -79,9 +66,7 @@ protected:
     }
 
     TempDir dir;
-    std::optional<NetnsTopology> topology;
-    std::unique_ptr<MmServer> server;
-    std::unique_ptr<ChildProcess> emulator;
+    std::optional<EmulatorPeer> peer;
     QotrdDaemon qotrd;
 };
 
@@ -105,7 +90,16 @@ TEST_F(QotrdRoadE2E, MountAndDemountThroughTheWholeRoad)
     const std::string trace = qotrd.traceText("LIB1");
     EXPECT_NE(trace.find("MOUNT COMPLETE, (0x20)\tcc - 0"), std::string::npos) << trace;
     EXPECT_NE(trace.find("DEMOUNT COMPLETE, (0x21)\tcc - 0"), std::string::npos) << trace;
-    EXPECT_TRUE(server->waitForStatements(1, 1s));
+    // The server was asked to mount and to unmount the volume.
+    const auto statements = peer->server().waitForStatements(1, 1s);
+    ASSERT_TRUE(statements.has_value());
+    std::string asked;
+    for (const std::string& statement : *statements) {
+        asked += statement + "\n";
+    }
+    EXPECT_NE(asked.find("mount task["), std::string::npos) << asked;
+    EXPECT_NE(asked.find("unmount task["), std::string::npos) << asked;
+    EXPECT_NE(asked.find("volname[\"JA0001\"]"), std::string::npos) << asked;
 }
 
 TEST_F(QotrdRoadE2E, MountWithoutWaitIsAnsweredAtItsInitialResponse)
@@ -155,6 +149,29 @@ TEST_F(QotrdRoadE2E, CloseAnswersAPendingMountWith43)
     EXPECT_NE(readWholeFile(out).find("ioctl_orvatl(mount) = -1 errno 5 cc 43"), std::string::npos)
         << readWholeFile(out);
     (void)status;
+}
+
+TEST_F(QotrdRoadE2E, HundredClientsAreAnsweredWhileAMountIsInFlight)
+{
+    const std::string device = firstDevice();
+    ChildProcess::Options options;
+    options.env = {"ZULD_ROOT=" + qotrd.path("")};
+    options.stdoutPath = dir.file("mount.out");
+    ChildProcess mounting({ORVCLIENT_PATH, "lib1", "mount:" + device + ":JA0002:1", "close"}, options);
+    ASSERT_TRUE(qotrd.waitForTrace("PLF_MOUNT", "LIB1", 10s));
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    options.stdoutPath = "/dev/null";
+    for (int i = 0; i < 100; ++i) {
+        clients.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{ORVCLIENT_PATH, "lib1", "devinfo", "addrlist", "close"}, options));
+    }
+    int answered = 0;
+    for (auto& client : clients) {
+        answered += client->wait(30s) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 100);
+    ASSERT_EQ(mounting.wait(40s), 0) << readWholeFile(dir.file("mount.out"));
+    EXPECT_NE(readWholeFile(dir.file("mount.out")).find("ioctl_orvatl(mount) = 0 errno 0 cc 0"), std::string::npos);
 }
 
 } // namespace

@@ -55,10 +55,7 @@ public:
     void SendOfflineMessage(DaemonState&, Library&) override { steps.push_back("offline message"); }
     void TakeLibraryOffline(DaemonState&, Library&) override { steps.push_back("take offline"); }
     void ReleaseRequests(DaemonState&, Library&) override { steps.push_back("release"); }
-    void InitResponse(DaemonState&, Library&, std::uint8_t*, std::size_t) override
-    {
-        steps.push_back("init response");
-    }
+    void InitResponse(DaemonState&, Library&, std::uint8_t*, std::size_t) override { steps.push_back("init response"); }
     void AttachmentPage(DaemonState&, Library&, UserCommand&, std::uint8_t*, std::size_t) override
     {
         steps.push_back("attachment page");

@@ -78,6 +78,16 @@ TEST_F(ClientRequestsTest, ZmfScsiOpenNeedsItsNumber)
     EXPECT_EQ(FindOpenInstance(state, ld)->zmfNumber, 2u);
 }
 
+TEST_F(ClientRequestsTest, ZmfOpensAreTracedForTheZmfTargetToo)
+{
+    const int ld = readReply(send(header(LM_LIBRARY_ZMF_OPEN, 0, "LIB1")));
+    ASSERT_GT(ld, 0);
+    EXPECT_TRUE(FindOpenInstance(state, ld)->zmfOpen);
+    EXPECT_NE(trace("zmf").find("LM_LIBRARY_ZMF_OPEN function, LD(1), count 1"), std::string::npos) << trace("zmf");
+    EXPECT_EQ(readReply(send(header(LM_LIBRARYCLOSE, ld))), 0);
+    EXPECT_NE(trace("zmf").find("LM_LIBRARYCLOSE function, LD(1)"), std::string::npos) << trace("zmf");
+}
+
 TEST_F(ClientRequestsTest, DescriptorsWrapToOneSkippingThoseInUse)
 {
     ASSERT_EQ(open(), 1);
@@ -200,6 +210,52 @@ INSTANTIATE_TEST_SUITE_P(
                                     CC_DEVICE_NOT_IN_LIBRARY}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct QueuedCase {
+    const char* label;
+    std::uint8_t op;
+    std::size_t length;
+    std::uint32_t frameLength;
+};
+
+class QueuedRequestTest : public ClientRequestsTest, public ::testing::WithParamInterface<QueuedCase> {};
+
+TEST_P(QueuedRequestTest, AcceptedRequestIsBuiltQueuedAndPending)
+{
+    addDevice(0x10, 1, 0);
+    std::vector<std::uint8_t> record(GetParam().length, 0);
+    const std::uint32_t device = 0x10;
+    std::memcpy(record.data() + 8, &device, sizeof device); // deviceNumber of the records that name one
+    const std::uint32_t subcommand = 2;
+    if (GetParam().op == ORV_OP_QUERY) {
+        std::memcpy(record.data() + offsetof(QueryArg, subcommand), &subcommand, sizeof subcommand);
+    }
+    const int fd = send(header(GetParam().op, open()), record.data(), record.size());
+    ASSERT_EQ(readReply(fd), 0);
+    ASSERT_EQ(link.queued.size(), 1u);
+    EXPECT_EQ(link.queued[0].op, GetParam().op);
+    EXPECT_EQ(link.queued[0].frameLength, GetParam().frameLength);
+    EXPECT_TRUE(pending(fd));
+    ASSERT_NE(library->userCommands, nullptr);
+    EXPECT_EQ(library->userCommands->cuid, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, QueuedRequestTest,
+    ::testing::Values(QueuedCase{"Mount", ORV_OP_MOUNT, sizeof(MountArg), 59},
+                      QueuedCase{"Demount", ORV_OP_DEMOUNT, sizeof(DemountArg), 59},
+                      QueuedCase{"SetVolumeCategory", ORV_OP_SET_VOLUME_CAT, sizeof(SetVolumeCatArg), 59},
+                      QueuedCase{"Cancel", ORV_OP_CANCEL, sizeof(CancelArg), 59},
+                      QueuedCase{"Audit", ORV_OP_AUDIT, sizeof(AuditArg), 59},
+                      QueuedCase{"SetDeviceCategory", ORV_OP_SET_DEVICE_CAT, sizeof(SetDeviceCatArg), 59},
+                      QueuedCase{"ReleaseCategory", ORV_OP_RELEASE_CAT, sizeof(CategoryReserveArg), 59},
+                      QueuedCase{"ReserveCategory", ORV_OP_RESERVE_CAT, sizeof(CategoryReserveArg), 59},
+                      QueuedCase{"SetCategoryAttribute", ORV_OP_SET_CAT_ATTR, sizeof(SetCatAttrArg), 59},
+                      QueuedCase{"Query", ORV_OP_QUERY, sizeof(QueryArg), 59},
+                      QueuedCase{"QueryMessage", ORV_OP_QUERY_MESSAGE, sizeof(QueryMessageArg), 31},
+                      QueuedCase{"Lsva", ORV_OP_LSVA, sizeof(LsvaArg), 115},
+                      QueuedCase{"Lavi", ORV_OP_LAVI, sizeof(LaviArg), 61}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(ClientRequestsTest, AcceptedMountWaitsAndItsInitialResponseAnswersIt)
 {
     addDevice(0x10, 1, 0);
@@ -253,6 +309,28 @@ TEST_F(ClientRequestsTest, InitialResponseWithAnEraFillsTheSense)
     EXPECT_EQ(answered.sense[7], 0x23);
 }
 
+TEST_F(ClientRequestsTest, VolumeDataReplyFillsTheQueryWithItsVolserInAscii)
+{
+    addDevice(0x10, 1, 0);
+    static QueryArg query;
+    std::memset(&query, 0, sizeof query);
+    query.subcommand = 1;
+    std::memcpy(query.volser, "VOL001", 6);
+    const int fd = send(header(ORV_OP_QUERY, open()), &query, sizeof query);
+    ASSERT_EQ(readReply(fd), 0);
+    auto reply = frame(0x01, 1100);
+    putId(reply, 40, link.queued.at(0).hid);
+    reply[39] = 1;
+    const std::uint8_t ebcdicVol001[] = {0xE5, 0xD6, 0xD3, 0xF0, 0xF0, 0xF1};
+    std::memcpy(reply.data() + 91 - 44, ebcdicVol001, sizeof ebcdicVol001); // record offset = frame offset + 44
+    ParseLibraryMessage(state, *library, reply.data(), reply.size());
+    ASSERT_TRUE(readAll(fd, &query, sizeof query));
+    EXPECT_EQ(query.cc, 0u);
+    EXPECT_EQ(query.dataType, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&query) + 91, 6), "VOL001");
+    EXPECT_NE(trace().find("Volume data (0x01)"), std::string::npos);
+}
+
 TEST_F(ClientRequestsTest, ReplyNamingARequestOfAnotherKindIsDropped)
 {
     addDevice(0x10, 1, 0);
@@ -275,6 +353,69 @@ TEST_F(ClientRequestsTest, MessageShorterThanItsFixedPartIsRefusedUnread)
     EXPECT_TRUE(pending(fd));
     EXPECT_NE(trace().find("shorter than its 56 fixed bytes"), std::string::npos) << trace();
 }
+
+class EjectTest : public ClientRequestsTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(EjectTest, EjectWithWaitIsAnsweredByItsCompletionOnly)
+{
+    addDevice(0x10, 1, 0);
+    SetVolumeCatArg change{};
+    change.targetCategory = 0xFF10;
+    change.waitFlag = GetParam();
+    std::memcpy(change.volser, "VOL001", 6);
+    const int fd = send(header(ORV_OP_SET_VOLUME_CAT, open()), &change, sizeof change);
+    ASSERT_EQ(readReply(fd), 0);
+    const std::uint32_t hid = link.queued.at(0).hid;
+    auto initial = frame(0x41, 48);
+    putId(initial, 20, hid);
+    ParseLibraryMessage(state, *library, initial.data(), initial.size());
+    if (GetParam() == 0) {
+        ASSERT_TRUE(readAll(fd, &change, sizeof change));
+        EXPECT_EQ(change.cc, 0u);
+        EXPECT_EQ(change.orderMessageId, hid);
+        return;
+    }
+    EXPECT_TRUE(pending(fd));
+    auto eject = frame(0x23, 56);
+    putId(eject, 40, hid);
+    eject[46] = 0x04;
+    ParseLibraryMessage(state, *library, eject.data(), eject.size());
+    ASSERT_TRUE(readAll(fd, &change, sizeof change));
+    EXPECT_EQ(change.cc, static_cast<std::uint32_t>(CC_DEMOUNT_BEFORE_EXECUTION));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitFlags, EjectTest, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param != 0 ? "Waiting" : "NotWaiting"; });
+
+struct EventCase {
+    const char* label;
+    std::uint8_t type;
+    std::uint8_t era;
+    int eventCode;
+};
+
+class EventCodeTest : public ClientRequestsTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(EventCodeTest, MessageBecomesTheEventOfItsCode)
+{
+    auto message = frame(GetParam().type, 56);
+    message[36] = GetParam().era;
+    ParseLibraryMessage(state, *library, message.data(), message.size());
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "AsyncMessageTrace: event %d, type %02X", GetParam().eventCode,
+                  GetParam().type);
+    EXPECT_NE(trace().find(expected), std::string::npos) << trace();
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, EventCodeTest,
+                         ::testing::Values(EventCase{"AttentionUnknownEra", 0x51, 0x90, 41},
+                                           EventCase{"AttentionInterventionRequired", 0x51, 0x73, 19},
+                                           EventCase{"CategoryStateChange", 0x10, 0, 50},
+                                           EventCase{"DeviceCategoryChange", 0x16, 0, 56},
+                                           EventCase{"OperationComplete", 0x17, 0, 3244},
+                                           EventCase{"DemountComplete", 0x21, 0, 61},
+                                           EventCase{"EjectComplete", 0x23, 0, 63}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ClientRequestsTest, StatusReplyAnswersTheMessageIdQuery)
 {

@@ -1,0 +1,8 @@
+#include "SCSITargetCommon.h"
+#include "zuldReelcheck.h"
+
+int main(int argc, char** argv)
+{
+    ScsiTarget target;
+    return zuldReelcheck(argc, argv, target);
+}
