@@ -104,6 +104,8 @@ void AsyncMessageTrace(DaemonState& state, Library& library, const std::uint8_t*
     event.library = &library;
     QTRACE(state.trace, library, "AsyncMessageTrace: command %08X, mtlewarg %08X, length %d", identity(&event),
            identity(record.data()), static_cast<int>(length));
+    QTRACE(state.trace, library, "AsyncMessageTrace: event %d, type %02X, format %d, CU(%d)", eventCode, message[0],
+           format, controlUnit);
     const DigestResult result =
         FillEventDigest(record.data(), message, length, static_cast<std::uint32_t>(eventCode), &event.marker);
     switch (result) {
