@@ -3,10 +3,15 @@
 #include "DaemonEbcdic.h"
 #include "EventDigest.h"
 #include "EventWaits.h"
+#include "LibraryRequests.h"
 #include "SyslogError.h"
+#include "UserCommands.h"
+#include "orvatl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -93,6 +98,85 @@ void convertAndTrace(DaemonState& state, Library& library, std::uint8_t* record,
     }
 }
 
+constexpr std::uint8_t MSG_ZMF_COMMAND = 0xA1;
+constexpr std::uint8_t MSG_ZMF_AF = 0xAF;
+constexpr std::size_t BCMD_STATUS = 299;
+constexpr std::size_t BCMD_AE_COMMAND_SIZE = 1032;
+constexpr std::size_t BCMD_AE_STATUS = 1036;
+constexpr std::uint8_t STATUS_ANSWERED_BY_DAEMON = 2;
+
+bool zmfClientListens(const DaemonState& state, const Library& library)
+{
+    for (const OpenInstanceEntry* instance = state.openInstances; instance != nullptr; instance = instance->next) {
+        if (instance->library == &library && instance->zmfOpen && instance->eventWaitSeen) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Nobody listens for the library's ZMF command: the daemon answers it
+// itself (0xA0 to 0xA1, 0xAE to 0xAF) with status 2.
+void answerZmfCommand(DaemonState& state, Library& library, const std::uint8_t* zmfRecord, bool af)
+{
+    const unsigned op = af ? ORV_OP_BCMD_AE : ORV_OP_BCMD;
+    const LibraryRequest* request = FindLibraryRequest(op);
+    const std::size_t length = RecordLength(op);
+    UserCommand* command = nullptr;
+    if (state.allocator.allocate(&command) != 0) {
+        SyslogError("No memory for user command struct");
+        return;
+    }
+    command->record = new (std::nothrow) std::uint8_t[length]();
+    if (command->record == nullptr) {
+        state.allocator.release(command);
+        SyslogError("No memory for user command struct");
+        return;
+    }
+    command->op = op;
+    command->clientFd = -1;
+    command->hid = 0xFFFFFFFFu;
+    command->library = &library;
+    const std::size_t filled = af ? BCMD_AE_COMMAND_SIZE : std::min(length, EVENT_ZMF_RECORD_SIZE);
+    std::memcpy(command->record, zmfRecord, filled);
+    command->record[af ? BCMD_AE_STATUS : BCMD_STATUS] = STATUS_ANSWERED_BY_DAEMON;
+    LinkUserCommand(library, command);
+    if (HandleLibraryRequest(state, library, *command, *request) != 0) {
+        FreeUserCommand(state, library, command);
+    }
+}
+
+void zmfEvent(DaemonState& state, Library& library, const std::uint8_t* message, std::size_t length, int format,
+              int controlUnit)
+{
+    std::vector<std::uint8_t> record(EVENT_RECORD_SIZE, 0);
+    EventWait event{};
+    event.argument = record.data();
+    event.library = &library;
+    if (FillZmfDigest(record.data(), message, length, toPrintable) != DigestResult::Filled) {
+        QTRACE(state.trace, library, "Library msg of %d bytes is shorter than its event fields: dropped",
+               static_cast<int>(length));
+        return;
+    }
+    const bool af = message[0] == MSG_ZMF_AF;
+    const unsigned hid =
+        (unsigned{message[2]} << 24) | (unsigned{message[3]} << 16) | (unsigned{message[4]} << 8) | message[5];
+    QTRACE(state.trace, state.zmf,
+           af ? "HID(%08X) LM-ZMF AF MESSAGE, FMT(%d), CUID(%d), CMD(%02X)"
+              : "HID(%08X) ZMF command, FMT(%d), CUID(%d), CMD(%02X)",
+           hid, format, controlUnit, message[8]);
+    if (zmfClientListens(state, library)) {
+        LinkAllOpenLew(state, library, event, format, controlUnit);
+        QTRACE(state.trace, library, "AsyncMessageTrace: Complete");
+        return;
+    }
+    const char* text = af ? "ZMF open or event wait not found for AF command, sending AE to %s"
+                          : "ZMF open or event wait not found for A1 command, sending A0 to %s";
+    QTRACE(state.trace, library, text, library.name);
+    QTRACE(state.trace, state.zmf, text, library.name);
+    answerZmfCommand(state, library, record.data() + EVENT_ZMF_RECORD, af);
+}
+
 } // namespace
 
 void AsyncMessageTrace(DaemonState& state, Library& library, const std::uint8_t* message, std::size_t length,
@@ -106,6 +190,10 @@ void AsyncMessageTrace(DaemonState& state, Library& library, const std::uint8_t*
            identity(record.data()), static_cast<int>(length));
     QTRACE(state.trace, library, "AsyncMessageTrace: event %d, type %02X, format %d, CU(%d)", eventCode, message[0],
            format, controlUnit);
+    if (message[0] == MSG_ZMF_COMMAND || message[0] == MSG_ZMF_AF) {
+        zmfEvent(state, library, message, length, format, controlUnit);
+        return;
+    }
     const DigestResult result =
         FillEventDigest(record.data(), message, length, static_cast<std::uint32_t>(eventCode), &event.marker);
     switch (result) {

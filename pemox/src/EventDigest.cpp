@@ -158,3 +158,180 @@ DigestResult FillEventDigest(std::uint8_t* record, const std::uint8_t* message, 
     SetRecordWord(record, EVENT_KIND, EVENT_KIND_UNSOLICITED);
     return DigestResult::Filled;
 }
+
+namespace {
+
+// Copies of message bytes into the ZMF record, bounded by both.
+class ZmfWriter {
+public:
+    ZmfWriter(std::uint8_t* zmf, const std::uint8_t* message, std::size_t length,
+              void (*convert)(std::uint8_t*, std::size_t))
+        : zmf_(zmf), message_(message), length_(length), convert_(convert)
+    {
+    }
+    void copy(std::size_t to, std::size_t from, std::size_t n)
+    {
+        if (from >= length_ || to >= EVENT_ZMF_RECORD_SIZE) {
+            return;
+        }
+        n = std::min({n, length_ - from, EVENT_ZMF_RECORD_SIZE - to});
+        std::memcpy(zmf_ + to, message_ + from, n);
+    }
+    void text(std::size_t to, std::size_t from, std::size_t n)
+    {
+        copy(to, from, n);
+        if (to + n <= EVENT_ZMF_RECORD_SIZE) {
+            convert_(zmf_ + to, n);
+        }
+    }
+    void convertAt(std::size_t at, std::size_t n)
+    {
+        if (at + n <= EVENT_ZMF_RECORD_SIZE) {
+            convert_(zmf_ + at, n);
+        }
+    }
+    // 16-bit big-endian message value stored in native order.
+    void half(std::size_t to, std::size_t from)
+    {
+        if (from + 1 < length_) {
+            const std::uint16_t value = static_cast<std::uint16_t>((message_[from] << 8) | message_[from + 1]);
+            std::memcpy(zmf_ + to, &value, sizeof value);
+        }
+    }
+    std::uint8_t at(std::size_t i) const { return zmf_[i]; }
+
+private:
+    std::uint8_t* zmf_;
+    const std::uint8_t* message_;
+    std::size_t length_;
+    void (*convert_)(std::uint8_t*, std::size_t);
+};
+
+void fillA1(ZmfWriter& w, std::uint8_t command)
+{
+    w.copy(4, 4, 4);
+    w.copy(8, 8, 1);
+    switch (command) {
+    case 0:
+    case 4:
+    case 12:
+    case 13:
+    case 17:
+    case 18:
+        w.text(9, 12, 6);
+        break;
+    case 16:
+        w.text(9, 12, 6);
+        w.text(15, 18, 6);
+        break;
+    case 5:
+        w.copy(22, 12, 8);
+        break;
+    case 6:
+        w.copy(30, 12, 70);
+        break;
+    case 11:
+        w.copy(100, 12, 3);
+        break;
+    case 14:
+        w.copy(167, 12, 1);
+        break;
+    case 15:
+        w.copy(103, 12, 1);
+        w.copy(104, 13, 31);
+        w.copy(135, 44, 32);
+        break;
+    case 28:
+        w.half(168, 12);
+        w.half(170, 14);
+        break;
+    case 34:
+        w.copy(172, 12, 32);
+        w.copy(204, 44, 32);
+        break;
+    case 35:
+        w.half(236, 12);
+        w.half(238, 14);
+        w.half(240, 16);
+        w.copy(242, 18, 1);
+        break;
+    case 36:
+        w.copy(243, 12, 1);
+        w.half(244, 13);
+        break;
+    case 40:
+        w.copy(246, 12, 1);
+        break;
+    case 42:
+        w.copy(247, 12, 1);
+        break;
+    case 43:
+        w.copy(248, 12, 32);
+        break;
+    case 55:
+        w.copy(280, 12, 18);
+        break;
+    case 58:
+        w.copy(298, 12, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void fillAf(ZmfWriter& w, std::uint8_t command)
+{
+    w.copy(0, 4, 4);
+    w.copy(4, 8, 1);
+    switch (command) {
+    case 0x26:
+    case 0x27:
+    case 0x36:
+        w.copy(6, 11, 1015);
+        for (std::size_t i = 0; i < 100 && command != 0x36; ++i) {
+            w.convertAt(command == 0x26 ? 6 + 8 * i : 11 + 6 * i, 6);
+        }
+        break;
+    case 0x38:
+        w.copy(6, 9, 1);
+        w.copy(7, 11, 1014);
+        w.convertAt(12, 1);
+        w.convertAt(13, 8);
+        w.convertAt(21, 10);
+        break;
+    case 0x3E:
+        w.copy(6, 9, 1);
+        w.copy(7, 11, 1014);
+        if (w.at(6) <= 3) {
+            w.convertAt(8, 8);
+            w.convertAt(16, 70);
+        } else if (w.at(6) <= 7) {
+            w.convertAt(8, 8);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+DigestResult FillZmfDigest(std::uint8_t* record, const std::uint8_t* message, std::size_t length,
+                           void (*convert)(std::uint8_t* field, std::size_t n))
+{
+    SetRecordWord(record, EVENT_CC, 0);
+    SetRecordWord(record, EVENT_CODE, EVENT_CODE_ZMF);
+    if (length <= 8) {
+        SetRecordWord(record, EVENT_KIND, EVENT_KIND_TIME_OUT);
+        return DigestResult::ShortMessage;
+    }
+    ZmfWriter writer(record + EVENT_ZMF_RECORD, message, length, convert);
+    if (message[0] == 0xA1) {
+        SetRecordWord(record, EVENT_KIND, EVENT_KIND_ZMF_A1);
+        fillA1(writer, message[8]);
+    } else {
+        SetRecordWord(record, EVENT_KIND, EVENT_KIND_ZMF_AF);
+        fillAf(writer, message[8]);
+    }
+    return DigestResult::Filled;
+}

@@ -43,3 +43,16 @@ DigestResult FillEventDigest(std::uint8_t* record, const std::uint8_t* message, 
 
 std::uint32_t RecordWord(const std::uint8_t* record, std::size_t offset);
 void SetRecordWord(std::uint8_t* record, std::size_t offset, std::uint32_t value);
+
+constexpr std::uint32_t EVENT_KIND_ZMF_A1 = 2988;
+constexpr std::uint32_t EVENT_KIND_ZMF_AF = 2991;
+constexpr std::uint32_t EVENT_CODE_ZMF = 2988;
+// The ZMF command record (BcmdArg for 0xA1, BcmdAeArg for 0xAF) starts here.
+constexpr std::size_t EVENT_ZMF_RECORD = 32;
+constexpr std::size_t EVENT_ZMF_RECORD_SIZE = EVENT_RECORD_SIZE - EVENT_ZMF_RECORD;
+
+// Fills the ZMF command record of a 0xA1 or 0xAF message (from its type
+// byte); text fields are converted by convert (EBCDIC to ASCII in place).
+// ShortMessage when the message ends before its command byte.
+DigestResult FillZmfDigest(std::uint8_t* record, const std::uint8_t* message, std::size_t length,
+                           void (*convert)(std::uint8_t* field, std::size_t n));

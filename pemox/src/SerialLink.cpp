@@ -192,6 +192,8 @@ void onMessage(DaemonState& state, Library& library, std::uint8_t* stored)
         }
         return;
     }
+    // As on the TCP link, a message from the library ends its initialising state.
+    library.initialising = 0;
     ReceiveLibraryMessage(state, library, frame, numBytes + 2u);
 }
 

@@ -52,12 +52,13 @@ protected:
     }
 
     // orvclient with its steps, started now; its output goes to a file.
-    std::unique_ptr<ChildProcess> start(const std::string& name, const std::vector<std::string>& steps)
+    std::unique_ptr<ChildProcess> start(const std::string& name, const std::vector<std::string>& steps,
+                                        const std::string& library = "ser1")
     {
         ChildProcess::Options options;
         options.env = {"ZULD_ROOT=" + daemon.path("")};
         options.stdoutPath = daemon.path("/" + name + ".out");
-        std::vector<std::string> argv = {ORVCLIENT_PATH, "ser1"};
+        std::vector<std::string> argv = {ORVCLIENT_PATH, library};
         argv.insert(argv.end(), steps.begin(), steps.end());
         return std::make_unique<ChildProcess>(argv, options);
     }
@@ -156,6 +157,68 @@ TEST_F(QotrdEventsE2E, InstanceOfAnEndedClientIsRemovedAtTheNextEvent)
     libraryReports(categoryChange(8));
     EXPECT_TRUE(daemon.waitForTrace("has ended, closing it", "ser1")) << trace();
     EXPECT_EQ(trace().find("LinkOpenLew"), std::string::npos) << trace();
+}
+
+// A library manager that answers the init request "host table full": the
+// init request ends and the line is free for other frames.
+Bytes hostTableFull()
+{
+    Bytes frame = SerialLibraryPeer::message(0x81, 0, 55);
+    const std::uint8_t unin[8] = {0x6F, 0x6F, 0xE4, 0xD5, 0xC9, 0xD5, 0x6F, 0x6F}; // "??UNIN??"
+    std::copy(unin, unin + 8, frame.begin() + 20);
+    return frame;
+}
+
+// A ZMF command 0xA1 of command code 0 for volume "VOL001", token 11223344.
+Bytes zmfCommand()
+{
+    Bytes frame = SerialLibraryPeer::message(0xA1, 0x200, 40);
+    const std::uint8_t token[4] = {0x11, 0x22, 0x33, 0x44};
+    std::copy(token, token + 4, frame.begin() + 18);
+    frame[22] = 0;
+    const std::uint8_t volser[6] = {0xE5, 0xD6, 0xD3, 0xF0, 0xF0, 0xF1}; // "VOL001"
+    std::copy(volser, volser + 6, frame.begin() + 26);
+    return frame;
+}
+
+TEST_F(QotrdEventsE2E, ZmfCommandWithoutListenerIsAnsweredByTheDaemonWithStatusTwo)
+{
+    libraryReports(hostTableFull());
+    ASSERT_TRUE(daemon.waitForTrace("Unlocking library ser1", "ser1")) << trace();
+    libraryReports(zmfCommand());
+    const auto answer = peer.next(5s);
+    ASSERT_GT(answer.result, 0) << trace();
+    const Bytes& lm = answer.stored; // STX first: frame offset o is index o + 1
+    ASSERT_GE(lm.size(), 36u);
+    EXPECT_EQ(lm[1 + 14], 0xA0);
+    EXPECT_EQ(Bytes(lm.begin() + 1 + 22, lm.begin() + 1 + 26), (Bytes{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(lm[1 + 26], 0x00);
+    EXPECT_EQ(lm[1 + 28], 0x02);
+    EXPECT_EQ(Bytes(lm.begin() + 1 + 29, lm.begin() + 1 + 35), (Bytes{0xE5, 0xD6, 0xD3, 0xF0, 0xF0, 0xF1}));
+    EXPECT_EQ((lm[1] << 8) | lm[2], 76);
+    EXPECT_TRUE(daemon.waitForTrace("ZMF open or event wait not found for A1 command, sending A0 to ser1", "zmf"))
+        << daemon.traceText("zmf");
+    // Complete at send: the ACK ends the daemon's own request.
+    peer.ack();
+    EXPECT_TRUE(daemon.waitForTrace("Unlocking library ser1, lock", "ser1"));
+}
+
+TEST_F(QotrdEventsE2E, ZmfOpenWithNumberThreeWaitsAndNumberZeroIsRefused)
+{
+    auto three = start("zmf3", {"lew:0"}, "ser1/zmf3");
+    ASSERT_TRUE(daemon.waitForTrace("LibEventWait6261 time 0", "ser1")) << trace();
+    libraryReports(categoryChange(9));
+    ASSERT_EQ(three->wait(10s), std::optional<int>(0)) << output("zmf3");
+    EXPECT_NE(output("zmf3").find("event code 50 kind 2"), std::string::npos) << output("zmf3");
+    EXPECT_NE(daemon.traceText().find("LM_LIBRARY_ZMF_SCSI_OPEN function, ZMF(3)"), std::string::npos)
+        << daemon.traceText();
+
+    ChildProcess::Options options;
+    options.env = {"ZULD_ROOT=" + daemon.path("")};
+    options.stdoutPath = daemon.path("/zmf0.out");
+    ChildProcess zero({ORVCLIENT_PATH, "ser1/zmf0", "lew:1"}, options);
+    EXPECT_EQ(zero.wait(10s), std::optional<int>(1));
+    EXPECT_NE(output("zmf0").find("open_orvatl(ser1/zmf0) = -1 errno 19"), std::string::npos) << output("zmf0");
 }
 
 } // namespace
