@@ -19,15 +19,13 @@ constexpr std::uint16_t BINTR_NUM_BYTES = 56;
 constexpr std::uint16_t BLOG_NUM_BYTES = 104;
 constexpr std::uint16_t BDONE_NUM_BYTES = 28;
 constexpr std::uint16_t BCMD_AE_NUM_BYTES = 76;
-constexpr std::size_t BODY_START = 14;
 
-// The header and a zeroed body from byte 14 to the end of the frame buffer.
+// The header; BuildHeader has cleared the rest of the frame buffer.
 std::uint8_t* zmfFrame(Library& library, UserCommand& command, std::uint8_t type, std::uint8_t drive,
                        std::uint16_t numBytes)
 {
     BuildHeader(library, command, 0, 0, numBytes);
     std::uint8_t* lm = LmBytes(command);
-    std::memset(lm + BODY_START, 0, sizeof command.frame - FRAME_OFFSET - BODY_START);
     lm[LmFrame::TYPE] = type;
     lm[LmFrame::DRIVE] = drive;
     return lm;

@@ -121,3 +121,54 @@ TEST(EventDigest, DataNeverPassesItsField)
 }
 
 } // namespace
+
+namespace {
+
+void lowerCase(std::uint8_t* field, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        field[i] = static_cast<std::uint8_t>(field[i] | 0x20);
+    }
+}
+
+TEST(ZmfDigest, CommandOfTwoVolumesIsCopiedAndConverted)
+{
+    Bytes m(40, 0);
+    m[0] = 0xA1;
+    m[4] = 0x11;
+    m[5] = 0x22;
+    m[6] = 0x33;
+    m[7] = 0x44;
+    m[8] = 16;
+    const char* volumes = "VOL001VOL002";
+    std::memcpy(m.data() + 12, volumes, 12);
+    Bytes record(EVENT_RECORD_SIZE, 0);
+    ASSERT_EQ(FillZmfDigest(record.data(), m.data(), m.size(), lowerCase), DigestResult::Filled);
+    EXPECT_EQ(RecordWord(record.data(), EVENT_KIND), EVENT_KIND_ZMF_A1);
+    EXPECT_EQ(RecordWord(record.data(), EVENT_CODE), EVENT_CODE_ZMF);
+    const auto zmf = record.begin() + EVENT_ZMF_RECORD;
+    EXPECT_EQ(Bytes(zmf + 4, zmf + 9), (Bytes{0x11, 0x22, 0x33, 0x44, 16}));
+    EXPECT_EQ(std::string(zmf + 9, zmf + 21), "vol001vol002");
+}
+
+TEST(ZmfDigest, AfListStopsAtTheMessageEnd)
+{
+    Bytes m(30, 0x41);
+    m[0] = 0xAF;
+    m[8] = 0x36;
+    Bytes record(EVENT_RECORD_SIZE, 0);
+    ASSERT_EQ(FillZmfDigest(record.data(), m.data(), m.size(), lowerCase), DigestResult::Filled);
+    EXPECT_EQ(RecordWord(record.data(), EVENT_KIND), EVENT_KIND_ZMF_AF);
+    const auto zmf = record.begin() + EVENT_ZMF_RECORD;
+    EXPECT_EQ(zmf[6 + 18], 0x41) << "message byte 29, the last";
+    EXPECT_EQ(zmf[6 + 19], 0x00) << "nothing past the message";
+}
+
+TEST(ZmfDigest, MessageWithoutItsCommandByteIsRefused)
+{
+    const Bytes m{0xA1, 0, 0, 0, 1, 2, 3, 4};
+    Bytes record(EVENT_RECORD_SIZE, 0);
+    EXPECT_EQ(FillZmfDigest(record.data(), m.data(), m.size(), lowerCase), DigestResult::ShortMessage);
+}
+
+} // namespace
