@@ -199,18 +199,6 @@ TEST_F(QotrdSerialE2E, PauseOverThreeSecondsInAFrameIsAnsweredWithNak)
     EXPECT_TRUE(daemon.waitForTrace("TTY Read failed or TTY Read timed out, sending NAK", "ser1")) << trace();
 }
 
-TEST_F(QotrdSerialE2E, NakIsAnsweredByTheSameFrameFourTimesThenTheCommandEnds)
-{
-    for (int resend = 1; resend <= 4; ++resend) {
-        peer.nak();
-        const auto again = peer.next(5s);
-        EXPECT_EQ(again.wire, init.wire) << "resend " << resend;
-    }
-    peer.nak();
-    EXPECT_TRUE(daemon.waitForTrace("NACK count exceeded for library", "ser1")) << trace();
-    EXPECT_TRUE(peer.silentFor(1s));
-}
-
 TEST_F(QotrdSerialE2E, SnakDelaysTheResendAndAnAckAfterItLetsTheCommandGoOn)
 {
     peer.snak();
@@ -230,17 +218,35 @@ TEST_F(QotrdSerialE2E, SnakDelaysTheResendAndAnAckAfterItLetsTheCommandGoOn)
     EXPECT_EQ(trace().find("ERROR SNAK count"), std::string::npos) << trace();
 }
 
-TEST_F(QotrdSerialE2E, EleventhSnakInARowEndsTheCommand)
+struct RefusalCase {
+    const char* name;
+    Bytes refusal;              // what the library answers every frame with
+    int resends;                // frames sent again before the command ends
+    std::chrono::seconds bound; // the wait for each resend
+    const char* endTrace;
+};
+
+class QotrdSerialRefusalE2E : public QotrdSerialE2E, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(QotrdSerialRefusalE2E, RefusalsInARowEndTheCommand)
 {
-    for (int snak = 1; snak <= 10; ++snak) {
-        peer.snak();
-        const auto again = peer.next(15s);
-        ASSERT_EQ(again.wire, init.wire) << "after SNAK " << snak;
+    const RefusalCase& row = GetParam();
+    for (int resend = 1; resend <= row.resends; ++resend) {
+        peer.write(row.refusal);
+        const auto again = peer.next(row.bound);
+        ASSERT_EQ(again.wire, init.wire) << "resend " << resend;
     }
-    peer.snak();
-    EXPECT_TRUE(daemon.waitForTrace("SNAK count exceeded for library", "ser1")) << trace();
-    EXPECT_TRUE(peer.silentFor(11s));
+    peer.write(row.refusal);
+    EXPECT_TRUE(daemon.waitForTrace(row.endTrace, "ser1")) << trace();
+    EXPECT_TRUE(peer.silentFor(row.bound));
 }
+
+// A NAK is answered at once, four times; a SNAK after 10 s, ten times.
+INSTANTIATE_TEST_SUITE_P(
+    Acknowledgements, QotrdSerialRefusalE2E,
+    ::testing::Values(RefusalCase{"FifthNak", {0x15, 0x03}, 4, 5s, "NACK count exceeded for library"},
+                      RefusalCase{"EleventhSnak", {0x1A, 0x03}, 10, 15s, "SNAK count exceeded for library"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QotrdSerialE2E, MissingAckResendsThreeTimesThenReinitialisesTheLibrary)
 {
