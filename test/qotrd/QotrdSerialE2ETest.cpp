@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/ioctl.h>
 #include <thread>
@@ -168,8 +169,8 @@ Bytes withLengthOff()
     // The checksum is right for the length field, which claims 21 bytes.
     Bytes frame = SerialLibraryPeer::message(MSG_LOOP_BACK, 9, 20);
     frame[1] = 21;
-    Bytes internal{0x02};
-    internal.insert(internal.end(), frame.begin(), frame.end());
+    Bytes internal(frame.size() + 1, 0x02);
+    std::copy(frame.begin(), frame.end(), internal.begin() + 1);
     unsigned sum = 0;
     for (std::size_t i = 1; i < internal.size(); ++i) {
         sum += internal[i];

@@ -3,6 +3,7 @@
 #include "SerialFrame.h"
 #include "TtyLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <pty.h>
@@ -91,8 +92,8 @@ void SerialLibraryPeer::writeSplit(const Bytes& bytes, std::size_t chunk, std::c
 
 SerialLibraryPeer::Bytes SerialLibraryPeer::envelope(const Bytes& frame)
 {
-    Bytes internal{SERIAL_STX};
-    internal.insert(internal.end(), frame.begin(), frame.end());
+    Bytes internal(frame.size() + 1, SERIAL_STX);
+    std::copy(frame.begin(), frame.end(), internal.begin() + 1);
     Bytes out(SERIAL_ENCODED_MAX);
     out.resize(SerialEncode(internal.data(), out.data()));
     return out;
