@@ -5,6 +5,7 @@
 #include "LinkEvents.h"
 #include "MessageHeader.h"
 #include "MessageIds.h"
+#include "SerialLink.h"
 #include "StateDump.h"
 #include "SyslogError.h"
 #include "UserCommands.h"
@@ -61,15 +62,13 @@ int sendFirst(DaemonState& state, Library& library, LibraryCommand& command, boo
     library.snakCount = library.nakCount = library.noAckCount = library.noResponseCount = 0;
     library.current = &command;
     state.trace.TraceMessage(library, command.frame + FRAME_OFFSET, numBytesOf(command) + 2u, true, "(OUTLIB)");
-    if (library.tty) {
-        // The serial link frames, acknowledges and times its own sends.
-        QTRACE(state.trace, library, "HID(%08X) no serial link to send the command",
-               static_cast<unsigned>(command.hid));
-        return EOPNOTSUPP;
-    }
     if (command.initRequest && fromQueue) {
         library.online = 0;
         library.initialising = 1;
+    }
+    if (library.tty) {
+        // The serial link frames, acknowledges and times its own sends.
+        return SendSerialCommand(state, library, command);
     }
     // An init request waits for its answer with a time limit too: a library
     // manager that never answers must not keep the library locked for good.

@@ -102,7 +102,8 @@ int WriteFD(int fd, const void* buffer, std::size_t n)
         if (put < 0 && errno == EINTR) {
             continue;
         }
-        if (put < 0 && errno == EBUSY && busyTries < BUSY_TRIES) {
+        // A full non-blocking serial line is as busy as a busy device.
+        if (put < 0 && (errno == EBUSY || errno == EAGAIN) && busyTries < BUSY_TRIES) {
             ++busyTries;
             sleep(BUSY_PAUSE_S);
             continue;
