@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -215,6 +216,12 @@ TEST(POSIXSocketSend, ShortSendsAreContinued)
     const std::size_t total = 16 << 20;
     std::size_t received = 0;
     std::thread reader([&] {
+        // The alarms are meant for the sender: a reader cut short would end
+        // the connection early.
+        sigset_t alarms;
+        sigemptyset(&alarms);
+        sigaddset(&alarms, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarms, nullptr);
         int peer = ::accept(listener, nullptr, nullptr);
         char buffer[4096];
         for (ssize_t n; (n = ::recv(peer, buffer, sizeof buffer, 0)) > 0;) {
