@@ -37,16 +37,6 @@ protected:
 
     ~PassthruSenderTest() override { close(client); }
 
-    // The sender ends; what the SIGCHLD handler makes of it.
-    void passthruSenderEnds()
-    {
-        const pid_t pid = command->childPid;
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ChildEnded(state, pid, status);
-    }
-
     std::uint32_t answeredCc()
     {
         std::vector<std::uint8_t> record(sizeof(PassthruArg));
@@ -74,7 +64,7 @@ TEST_F(PassthruSenderTest, FrameIsDeliveredAsBuiltAndThePassthruWaitsForItsAnswe
     ASSERT_EQ(SendPassthru(state, *library, *command, frame.data(), frame.size()), 0);
     EXPECT_EQ(library->lock, 0); // a passthru goes outside the queue
     EXPECT_EQ(frameReceived(), frame);
-    passthruSenderEnds();
+    childEnds(command->childPid);
     EXPECT_EQ(command->childPid, 0);
     EXPECT_EQ(library->userCommands, command);
     EXPECT_NE(trace().find("HID(00800005) SendPassthru: connecting to library at 127.0.0.1 port"), std::string::npos)
@@ -88,7 +78,7 @@ TEST_F(PassthruSenderTest, SenderThatFindsNoLibraryEndsThePassthruWith38)
     close(listener);
     listener = -1;
     ASSERT_EQ(SendPassthru(state, *library, *command, frame.data(), frame.size()), 0);
-    passthruSenderEnds();
+    childEnds(command->childPid);
     EXPECT_EQ(answeredCc(), 38u);
     EXPECT_EQ(library->userCommands, nullptr);
     const std::string text = trace();
