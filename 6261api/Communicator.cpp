@@ -274,12 +274,17 @@ int Communicator::createServerSocket(const char*)
 
 int Communicator::receiveRequest(byte* buffer, std::size_t& length, char* host, int& port, int timeout)
 {
+    return receiveRequest(buffer, length, host, port, timeout > 0 ? timeout * 1000 : -1, -1);
+}
+
+int Communicator::receiveRequest(byte* buffer, std::size_t& length, char* host, int& port, int timeoutMs, int watched)
+{
     if (serverSocket < 0) {
         Trace::getInstance()->write("receiveRequest:accept failed on socket:%s", std::strerror(EBADF));
         return -EBADF;
     }
     const std::size_t capacity = length;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (!received.empty()) {
             Received& frame = received.front();
@@ -291,12 +296,12 @@ int Communicator::receiveRequest(byte* buffer, std::size_t& length, char* host, 
             received.pop_front();
             return 1;
         }
-        if (timeout > 0 && msLeft(deadline) == 0) {
+        if (timeoutMs >= 0 && msLeft(deadline) == 0) {
             return 0;
         }
 
         std::vector<struct pollfd> ready;
-        int wait = timeout > 0 ? msLeft(deadline) : -1;
+        int wait = timeoutMs >= 0 ? msLeft(deadline) : -1;
         for (const Incoming& c : reading) {
             ready.push_back({c.fd, POLLIN, 0});
             const int left = msLeft(c.deadline);
@@ -308,6 +313,9 @@ int Communicator::receiveRequest(byte* buffer, std::size_t& length, char* host, 
         if (listening) {
             ready.push_back({serverSocket, POLLIN, 0});
         }
+        if (watched >= 0) {
+            ready.push_back({watched, POLLIN, 0});
+        }
         const int n = poll(ready.data(), ready.size(), wait);
         if (n < 0) {
             const int err = errno;
@@ -317,6 +325,10 @@ int Communicator::receiveRequest(byte* buffer, std::size_t& length, char* host, 
             Trace::getInstance()->write("receiveRequest:accept failed on socket:%s", std::strerror(err));
             return -err;
         }
+        const bool watchedReady = watched >= 0 && ready.back().revents != 0;
+        if (watched >= 0) {
+            ready.pop_back();
+        }
         if (listening && (ready.back().revents & POLLNVAL) != 0) {
             Trace::getInstance()->write("receiveRequest:accept failed on socket:%s", std::strerror(EBADF));
             return -EBADF;
@@ -324,6 +336,9 @@ int Communicator::receiveRequest(byte* buffer, std::size_t& length, char* host, 
         readReady(ready, capacity);
         if (listening && ready.back().revents != 0 && !acceptWaiting(serverSocket)) {
             return -errno;
+        }
+        if (watchedReady && received.empty()) {
+            return 0;
         }
     }
 }

@@ -46,6 +46,11 @@ public:
     // traced and dropped and the wait goes on: only an error of the
     // listening socket itself is negative.
     int receiveRequest(byte* buffer, std::size_t& length, char* host, int& port, int timeout);
+    // The same, waiting at most timeoutMs (negative: without limit, 0: only
+    // for what is ready now) and also for the descriptor watched (-1: none):
+    // 0 as soon as that is readable, so that answers from elsewhere are
+    // taken up between frames.
+    int receiveRequest(byte* buffer, std::size_t& length, char* host, int& port, int timeoutMs, int watched);
     // Sends length bytes in one send to host (dotted IPv4) at the LM port;
     // the port argument is not used. The bytes sent (also stored in length),
     // or -1 (traced); no retry.

@@ -14,9 +14,9 @@ class HostLink {
 public:
     virtual ~HostLink() = default;
 
-    // The host table as it stands now; changes are written back by the
-    // table itself.
-    virtual HostManager hostTable() = 0;
+    // The host table as it stands now, the one the link keeps; changes
+    // are written back by the table itself.
+    virtual HostManager& hostTable() = 0;
 
     // The next message id of the host with this origin byte, persisted in
     // the host table before it is returned.

@@ -2,8 +2,10 @@
 
 #include "zuldService.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +168,11 @@ void HostManager::setFileName(const char* path)
     processFileName() = path == nullptr ? DEFAULT_FILE : path;
 }
 
+const std::string& HostManager::processFile()
+{
+    return processFileName();
+}
+
 HostManager::HostManager() : HostManager(processFileName())
 {
 }
@@ -186,6 +193,7 @@ void HostManager::setFree(int index)
     e.msgId = 0;
     std::snprintf(e.name, sizeof e.name, "%s", FREE_NAME);
     e.inUse = false;
+    stored[index] = 0;
 }
 
 void HostManager::load()
@@ -232,6 +240,7 @@ void HostManager::load()
             Trace::getInstance()->write("HostManager:ignoring bad line %d of host file %s", i + 1, path.c_str());
             setFree(i);
         }
+        stored[i] = hostEntries[i].lastMsgId;
         pos = end + 1;
     }
 }
@@ -304,7 +313,9 @@ bool HostManager::parseLine(const std::string& line, hostEntry& entry)
 int HostManager::sync()
 {
     std::string content;
-    for (const hostEntry& e : hostEntries) {
+    for (int i = 0; i < NUM_ENTRIES; ++i) {
+        hostEntry e = hostEntries[i];
+        e.lastMsgId = stored[i];
         content += formatLine(e);
     }
 
@@ -372,6 +383,7 @@ int HostManager::addHost(const char* name)
             std::snprintf(e.name, sizeof e.name, "%s", hostName(name).c_str());
             e.inUse = true;
             e.lastMsgId = static_cast<std::uint32_t>(i) << 24;
+            stored[i] = e.lastMsgId;
             if (sync() != 0) {
                 // Unstored, the id would go to the next new host as well.
                 setFree(i);
@@ -383,22 +395,37 @@ int HostManager::addHost(const char* name)
     return 0;
 }
 
+bool HostManager::storeAtLeast(int index, std::uint32_t value)
+{
+    if (value <= stored[index]) {
+        return true;
+    }
+    const std::uint32_t before = stored[index];
+    // A block ahead, short of the counter's end.
+    stored[index] = value + std::min<std::uint32_t>(ID_RESERVE - 1, UINT32_MAX - value);
+    if (sync() != 0) {
+        stored[index] = before;
+        return false;
+    }
+    return true;
+}
+
 std::uint32_t HostManager::getLastMessageId(int id) const
 {
     return id >= 1 && id < NUM_ENTRIES ? hostEntries[id].lastMsgId : 0;
 }
 
+std::uint32_t HostManager::getStoredMessageId(int id) const
+{
+    return id >= 0 && id < NUM_ENTRIES ? stored[id] : 0;
+}
+
 std::uint32_t HostManager::setLastMessageId(int id, std::uint32_t value)
 {
-    if (id < 0 || id >= NUM_ENTRIES) {
+    if (id < 0 || id >= NUM_ENTRIES || !storeAtLeast(id, value)) {
         return 0;
     }
-    const std::uint32_t before = hostEntries[id].lastMsgId;
     hostEntries[id].lastMsgId = value;
-    if (sync() != 0) {
-        hostEntries[id].lastMsgId = before;
-        return 0;
-    }
     return value;
 }
 
@@ -407,13 +434,12 @@ std::uint32_t HostManager::getNextMessageId(int id)
     if (id < 0 || id >= NUM_ENTRIES) {
         return 0;
     }
-    std::uint32_t next = ++hostEntries[id].lastMsgId;
-    if (sync() != 0) {
-        // An id not stored would be handed out again by the next reader of
-        // the table, in this process or after a restart.
-        --hostEntries[id].lastMsgId;
+    // An id not stored would be handed out again after a restart.
+    const std::uint32_t next = hostEntries[id].lastMsgId + 1;
+    if (!storeAtLeast(id, next)) {
         return 0;
     }
+    hostEntries[id].lastMsgId = next;
     return next;
 }
 

@@ -22,7 +22,7 @@ int InitRequest80::execute()
         return 0;
     }
     InitResponse81 response(getLibrarySequenceNumber());
-    HostManager hosts = getHostLink()->hostTable();
+    HostManager& hosts = getHostLink()->hostTable();
     response.setHeader(LmFrame::HEADER_BYTE);
     response.setOrigin(getOrigin());
     response.setFormat(InitResponse81::INIT_FORMAT);

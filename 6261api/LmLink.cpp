@@ -6,11 +6,13 @@ LmLink::LmLink(Communicator& communicator) : communicator(communicator)
 {
 }
 
-HostManager LmLink::hostTable()
+HostManager& LmLink::hostTable()
 {
-    // The table is read anew for every request: another process may share
-    // the file, and a restart must go on from the last id handed out.
-    return HostManager();
+    // Read once; again only when the process was given another file.
+    if (table == nullptr || table->fileName() != HostManager::processFile()) {
+        table = std::make_unique<HostManager>();
+    }
+    return *table;
 }
 
 std::uint32_t LmLink::nextMessageId(byte origin)

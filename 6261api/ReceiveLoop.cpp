@@ -5,31 +5,57 @@
 #include "LM6261MessageFactory.h"
 #include "LmLink.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <memory>
 
-int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory,
-                   const std::function<void(HostLink&)>& onIdle, int idleSeconds)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msUntil(Clock::time_point due)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+} // namespace
+
+int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory, const WaitListWalk& waitList,
+                   int idleSeconds)
 {
     LmLink link(communicator);
+    Clock::time_point lastWalk = Clock::now();
     for (;;) {
         byte buffer[RECEIVE_BUFFER_SIZE] = {};
         std::size_t length = sizeof buffer;
         char host[INET_ADDRSTRLEN] = "";
         int port = 0;
-        const int result = communicator.receiveRequest(buffer, length, host, port, idleSeconds);
+        const Clock::time_point due = lastWalk + std::chrono::seconds(idleSeconds);
+        const int watched = waitList.answerDescriptor ? waitList.answerDescriptor() : -1;
+        const bool walkDue = waitList.walkDue && waitList.walkDue();
+        const int result = communicator.receiveRequest(buffer, length, host, port, walkDue ? 0 : msUntil(due), watched);
         if (result < 0) {
             return result;
         }
-        if (result == 0) {
-            onIdle(link);
-            continue;
+        if (result > 0) {
+            std::unique_ptr<LM6261Message> request(
+                factory.createMessage(buffer, static_cast<unsigned int>(length), host, port));
+            if (request != nullptr) {
+                request->setHostLink(&link);
+                request->execute();
+            }
         }
-        std::unique_ptr<LM6261Message> request(
-            factory.createMessage(buffer, static_cast<unsigned int>(length), host, port));
-        if (request != nullptr) {
-            request->setHostLink(&link);
-            request->execute();
+        if (result == 0 || Clock::now() >= due) {
+            waitList.walk(link);
+            lastWalk = Clock::now();
         }
     }
+}
+
+int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& factory,
+                   const std::function<void(HostLink&)>& onIdle, int idleSeconds)
+{
+    return runReceiveLoop(communicator, factory, WaitListWalk{onIdle, {}, {}}, idleSeconds);
 }

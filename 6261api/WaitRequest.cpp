@@ -5,10 +5,13 @@
 #include "ZULDInterface.h"
 #include "zuldService.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 
 std::list<WaitRequest> ZULDInterface::waitList;
+unsigned long ZULDInterface::walkedAtUpdate = 0;
 
 WaitRequest::WaitRequest(const std::string& taskId, const zuldDrive* drive, const zuldVolume* volume, const byte* frame,
                          std::size_t length, const char* host, int port)
@@ -64,13 +67,54 @@ int ZULDInterface::addWaitRequest(LM6261Message* m, const std::string& taskId, z
     return 0;
 }
 
-int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory, HostLink& link)
+bool ZULDInterface::anyTaskRunning()
 {
+    for (const WaitRequest& entry : waitList) {
+        const int status = zuldGetFiledTaskStatus(handle, entry.getTaskId().c_str(), nullptr, nullptr);
+        if (status != responsetype::TYPE_SUCCESS && status != responsetype::TYPE_ERROR &&
+            status != responsetype::TYPE_CANCELLED && status != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZULDInterface::readWaitingAnswers(int waitMs)
+{
+    if (waitMs > 0 && !zuldAnswerBuffered(handle)) {
+        const int fd = zuldAnswerDescriptor(handle);
+        if (fd < 0) {
+            return;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        while (poll(&ready, 1, waitMs) < 0 && errno == EINTR) {
+        }
+    }
+    // Answers for tasks of other callers are filed too, so the reads are
+    // bounded by more than the list's length, but bounded: a server that
+    // keeps talking must not hold the frames.
+    const std::size_t most = waitList.size() + MAX_FOREIGN_ANSWERS;
+    for (std::size_t read = 0; read < most; ++read) {
+        if (zuldReadWaitingAnswer(handle) != ZULD_OK) {
+            return;
+        }
+    }
+}
+
+int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory, HostLink& link, int waitMs)
+{
+    if (waitList.empty()) {
+        return 0;
+    }
+    // Answers already filed need no wait; one wait at most for the rest.
+    if (waitMs == 0 || anyTaskRunning()) {
+        readWaitingAnswers(waitMs);
+    }
+    walkedAtUpdate = TaskIdKeeper::updates();
     for (auto entry = waitList.begin(); entry != waitList.end();) {
         int errorCode = 0;
         int operation = 0;
-        const int status = zuldGetTaskIdStatus(handle, entry->getTaskId().c_str(), &errorCode, &operation, nullptr,
-                                               nullptr, nullptr, nullptr);
+        const int status = zuldGetFiledTaskStatus(handle, entry->getTaskId().c_str(), &errorCode, &operation);
         if (status == responsetype::TYPE_SUCCESS || status == responsetype::TYPE_ERROR ||
             status == responsetype::TYPE_CANCELLED) {
             std::unique_ptr<LM6261Message> request(
@@ -89,6 +133,16 @@ int ZULDInterface::checkWaitRequests(const LM6261MessageFactory& factory, HostLi
         }
     }
     return 0;
+}
+
+int ZULDInterface::answerDescriptor() const
+{
+    return waitList.empty() ? -1 : zuldAnswerDescriptor(handle);
+}
+
+bool ZULDInterface::walkDue() const
+{
+    return !waitList.empty() && (zuldAnswerBuffered(handle) || TaskIdKeeper::updates() != walkedAtUpdate);
 }
 
 int ZULDInterface::checkWaitRequests(HostLink& link)

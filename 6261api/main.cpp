@@ -115,7 +115,9 @@ int main(int argc, char** argv)
         return waitAndExit(EXIT_START_FAILED);
     }
 
-    runReceiveLoop(communicator, factory, [&zuld, &factory](HostLink& link) { zuld.checkWaitRequests(factory, link); });
+    const WaitListWalk waitList{[&zuld, &factory](HostLink& link) { zuld.checkWaitRequests(factory, link, 0); },
+                                [&zuld] { return zuld.answerDescriptor(); }, [&zuld] { return zuld.walkDue(); }};
+    runReceiveLoop(communicator, factory, waitList);
 
     Trace::getInstance()->write("Exiting..");
     return waitAndExit(EXIT_LOOP_ENDED);

@@ -17,9 +17,9 @@
 // --topology=loopback, the emulator listens on 127.0.0.1 and the host on
 // 127.0.0.2. --topology=both runs every case both ways.
 //
-// The emulator rewrites and syncs its host table file for every frame; the
-// file lies in a temporary folder under TMPDIR, so TMPDIR=/dev/shm takes the
-// disk out of the figures.
+// The emulator rewrites and syncs its host table file once per block of
+// message ids; the file lies in a temporary folder under TMPDIR, so
+// TMPDIR=/dev/shm takes the disk out of the figures.
 //
 //   EmulatorBench [--topology=netns|loopback|both] [Google Benchmark options]
 #include "EbcdicTables.h"
@@ -82,11 +82,9 @@ constexpr int LARGE_LIBRARY_CYCLES = 2;
 constexpr int COMPLETED_MOUNTS = 4;
 constexpr int WARM_UP_FRAMES = 50;
 constexpr int WIDE_WINDOW = 4;
-static_assert(WIDE_WINDOW < 5, "the emulator listens with a backlog of 5");
 
 constexpr auto ANSWER_BOUND = 5s;
 constexpr auto CASE_BOUND = 120s;
-// The idle check that sends completions runs after ten seconds without frames.
 constexpr auto COMPLETION_BOUND = 40s;
 
 // Set by SIGINT, SIGTERM and SIGHUP, so that a stopped run still ends its
@@ -247,6 +245,45 @@ private:
     std::uint32_t messageId_ = 0x01000001u;
 };
 
+// lmfloor on 127.0.0.1 and the host on 127.0.0.2, at one free LM port, with
+// what timeOrders reads off a road.
+class FloorRoad {
+public:
+    FloorRoad() : port_(LmTestHost::freePort("127.0.0.1")), host_("127.0.0.2", port_)
+    {
+        floor_ =
+            std::make_unique<ChildProcess>(std::vector<std::string>{LMFLOOR_PATH, "127.0.0.1", std::to_string(port_)});
+        // Like the emulator, the floor says nothing when it listens.
+        const Clock::time_point end = Clock::now() + ANSWER_BOUND;
+        while (!sendFromHere(unsupportedFrame(nextMessageId())) || !collect(100ms)) {
+            if (Clock::now() > end) {
+                throw std::runtime_error("lmfloor takes no frame: " + failureText());
+            }
+        }
+    }
+
+    void enterHost(std::optional<NetnsTopology::Enter>&) const {}
+    bool sendFromHere(const Frame& frame) { return host_.send("127.0.0.1", frame); }
+    std::optional<Frame> collect(std::chrono::milliseconds bound)
+    {
+        std::vector<Frame> got = host_.collect(1, bound);
+        if (got.empty()) {
+            return std::nullopt;
+        }
+        return std::move(got.front());
+    }
+    std::uint32_t nextMessageId() { return messageId_++; }
+    std::string failureText() { return std::string("lmfloor ") + (floor_->running() ? "running" : "not running"); }
+
+    static Frame unsupportedFrame(std::uint32_t id) { return orderFrame(UNSUPPORTED, 0, "", 1, id); }
+
+private:
+    int port_;
+    LmTestHost host_;
+    std::unique_ptr<ChildProcess> floor_;
+    std::uint32_t messageId_ = 0x01000001u;
+};
+
 // Orders on their way, by message id, and the latencies of those answered.
 class Latencies {
 public:
@@ -296,7 +333,8 @@ private:
 
 // Waits for answers until fewer than `keep` orders are open; the reason
 // when the answers stop, are wrong or the run is stopped.
-std::optional<std::string> drain(Road& road, Latencies& latencies, const Expected& e, std::size_t keep,
+template <class AnyRoad>
+std::optional<std::string> drain(AnyRoad& road, Latencies& latencies, const Expected& e, std::size_t keep,
                                  std::chrono::milliseconds bound, Clock::time_point deadline)
 {
     while (latencies.open() > 0 && latencies.open() >= keep) {
@@ -363,7 +401,8 @@ Frame demountFrame(int k, std::uint32_t id)
 // orders, for drives 1 to `round`; a round takes all its answers before the
 // next begins, so that a demount finds its volume mounted, and each kind is
 // timed over its own rounds.
-void timeOrders(benchmark::State& state, Road& road, const std::vector<OrderKind>& kinds, std::size_t round,
+template <class AnyRoad>
+void timeOrders(benchmark::State& state, AnyRoad& road, const std::vector<OrderKind>& kinds, std::size_t round,
                 std::size_t window)
 {
     const auto count = static_cast<std::size_t>(state.max_iterations);
@@ -412,6 +451,19 @@ void unsupportedOrders(benchmark::State& state, Topology topology, std::size_t w
                static_cast<std::size_t>(state.max_iterations), window);
 }
 
+void floorOrders(benchmark::State& state, std::size_t window)
+{
+    std::unique_ptr<FloorRoad> road;
+    try {
+        road = std::make_unique<FloorRoad>();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    timeOrders(state, *road, {{unsupportedFrame, UNSUPPORTED_ANSWER, ""}},
+               static_cast<std::size_t>(state.max_iterations), window);
+}
+
 // The stand-in ends mounts and unmounts at once, so that a volume is back in
 // its slot before the next round mounts it again.
 void mountsAndDemounts(benchmark::State& state, Topology topology, int drives, std::size_t window)
@@ -425,7 +477,7 @@ void mountsAndDemounts(benchmark::State& state, Topology topology, int drives, s
 }
 
 // The whole iteration is a few mounts, each answered at once, and then
-// their completions, which wait for the emulator to be idle.
+// their completions, which come when the server has finished them.
 void mountCompletions(benchmark::State& state, Topology topology)
 {
     std::unique_ptr<Road> road = startRoad(state, topology, catalogue(COMPLETED_MOUNTS, 100));
@@ -541,6 +593,13 @@ int main(int argc, char** argv)
     }
     for (Topology t : topologies) {
         registerCases(t);
+    }
+    for (std::size_t window : {std::size_t{1}, std::size_t{WIDE_WINDOW}}) {
+        benchmark::RegisterBenchmark(("UnsupportedOrderFloor/loopback/window:" + std::to_string(window)).c_str(),
+                                     floorOrders, window)
+            ->Iterations(UNSUPPORTED_FRAMES)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

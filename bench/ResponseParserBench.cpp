@@ -2,6 +2,7 @@
 // with the listing's length and nothing faster.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,31 @@ void BM_ParseCartridgeListing(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParseCartridgeListing)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
+
+// The reference for the listing: a plain hop from one character that a
+// clause reader must look at (quote, bracket, backslash) to the next over
+// the same bytes, with nothing done at each. The parser is meant to reach
+// at least half of its bytes per second.
+void BM_HopSpecialCharacters(benchmark::State& state)
+{
+    const long count = state.range(0);
+    const std::string text = cartridgeListing(count);
+    for (auto _ : state) {
+        long hops = 0;
+        for (const char* p = text.c_str();; ++p) {
+            p += std::strcspn(p, "\"'[]\\");
+            if (*p == '\0')
+                break;
+            ++hops;
+        }
+        benchmark::DoNotOptimize(hops);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
+    state.SetComplexityN(count);
+}
+
+BENCHMARK(BM_HopSpecialCharacters)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 
 // A listing whose clauses are never closed nests every clause in the one
 // before: each clause end is unknown until the end of the text.

@@ -53,6 +53,23 @@ const char* ClauseWalker::endOf(const char* bracket)
     return end;
 }
 
+const char* ClauseEnd::after(const char* stop) const
+{
+    if (walker == nullptr)
+        return end;
+    if (*stop == ']')
+        return stop + 1;
+    return walker->endOf(bracket);
+}
+
+const char* ClauseWalker::next(const char* p, ClauseEnd* end)
+{
+    const char* bracket = nullptr;
+    const char* quote = responsetext::findClause(p, word, &bracket);
+    *end = quote == nullptr ? ClauseEnd(nullptr) : ClauseEnd(*this, bracket);
+    return quote;
+}
+
 const char* ClauseWalker::next(const char* p, const char** end)
 {
     const char* bracket = nullptr;

@@ -12,6 +12,7 @@
 #include "TaskIdKeeper.h"
 #include "Utils.h"
 #include "zuldMount.h"
+#include "zuldService.h"
 
 namespace {
 
@@ -247,14 +248,11 @@ extern "C" int zuldMountCartridgeDirectAcc(ZULDHandle h, const char* pcl, const 
                        accessMode);
 }
 
-extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation, char* volbuf,
-                                   size_t* vbuflen, char* drivebuf, size_t* dbuflen)
+namespace {
+
+int filedTaskStatus(const char* taskId, int* errorCode, int* operation, char* volbuf, size_t* vbuflen, char* drivebuf,
+                    size_t* dbuflen)
 {
-    if (h == nullptr)
-        return ZULD_INVALID_HANDLE;
-    if (taskId == nullptr)
-        return ZULD_INVALID_PARAMETER;
-    checkAsyncResponse(h);
     std::string response, volume, drive;
     const int status = TaskIdKeeper().getTaskIdStatus(taskId, operation, response, volume, drive);
     copyTaskText(volume, volbuf, vbuflen);
@@ -263,6 +261,28 @@ extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorC
         *errorCode = translateErrorCode(response.c_str());
     }
     return status;
+}
+
+} // namespace
+
+extern "C" int zuldGetTaskIdStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation, char* volbuf,
+                                   size_t* vbuflen, char* drivebuf, size_t* dbuflen)
+{
+    if (h == nullptr)
+        return ZULD_INVALID_HANDLE;
+    if (taskId == nullptr)
+        return ZULD_INVALID_PARAMETER;
+    checkAsyncResponse(h);
+    return filedTaskStatus(taskId, errorCode, operation, volbuf, vbuflen, drivebuf, dbuflen);
+}
+
+int zuldGetFiledTaskStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation)
+{
+    if (h == nullptr)
+        return ZULD_INVALID_HANDLE;
+    if (taskId == nullptr)
+        return ZULD_INVALID_PARAMETER;
+    return filedTaskStatus(taskId, errorCode, operation, nullptr, nullptr, nullptr, nullptr);
 }
 
 extern "C" int zuldGetTasks(ZULDHandle h, long start, long* nTasks, zuldTask* tasks, const char* match,

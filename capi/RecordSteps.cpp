@@ -5,6 +5,7 @@
 #include "LibraryBlocks.h"
 #include "ResponseText.h"
 #include "ResponseValues.h"
+#include "Utils.h"
 
 using namespace responsevalues;
 
@@ -19,22 +20,39 @@ constexpr std::size_t DRIVE_BLOCK_CHARS = 1024;
 // the record counts: more than needAtEnd values when the reading reached the
 // clause end, more than needAtToken when it stopped at something that is no
 // quoted value (the closing bracket). An unclosed clause gives one value.
-template <class Take>
-bool readValues(const char* start, const char* end, std::size_t needAtEnd, std::size_t needAtToken, Take take)
+//
+// When the end is left to the step, the values are read first: quoted values
+// and blanks never close a clause, so the reading stops inside it, and the
+// end is found from where it stopped. Only then is an unclosed clause known,
+// and its record is filled anew from the first value alone (restart).
+template <class Take, class Restart>
+bool readValues(const char* start, ClauseEnd end, std::size_t needAtEnd, std::size_t needAtToken, Take take,
+                Restart restart)
 {
     std::size_t count = 0;
+    Value first{nullptr, nullptr};
     const char* p = start;
     for (;;) {
         const char* close = nullptr;
         const char* v = responsetext::getData(p, &close);
         if (v == nullptr)
-            return count > needAtToken;
-        take(count, Value{v, close});
+            break;
+        const Value value{v, close};
+        if (count == 0)
+            first = value;
+        take(count, value);
         ++count;
         p = close + 1;
-        if (end == nullptr || p >= end)
+        if (end.isGiven() && (end.given() == nullptr || p >= end.given()))
             return count > needAtEnd;
     }
+    if (end.isGiven() || end.after(Utils::skipBlanks(p)) != nullptr)
+        return count > needAtToken;
+    if (count == 0)
+        return false;
+    restart();
+    take(0, first);
+    return 1 > needAtEnd;
 }
 
 // Where the values of indexes first to last go: put receives the record, the
@@ -64,12 +82,13 @@ void putValue(const Put<Record> (&puts)[N], Record* r, std::size_t i, Value v)
 }
 
 template <class Record, std::size_t N>
-bool fill(const char* start, const char* end, std::size_t needAtEnd, std::size_t needAtToken,
+bool fill(const char* start, ClauseEnd end, std::size_t needAtEnd, std::size_t needAtToken,
           const Put<Record> (&puts)[N], Record* r)
 {
-    std::memset(static_cast<void*>(r), 0, sizeof *r);
-    return readValues(start, end, needAtEnd, needAtToken,
-                      [&puts, r](std::size_t i, Value v) { putValue(puts, r, i, v); });
+    const auto zero = [r] { std::memset(static_cast<void*>(r), 0, sizeof *r); };
+    zero();
+    return readValues(
+        start, end, needAtEnd, needAtToken, [&puts, r](std::size_t i, Value v) { putValue(puts, r, i, v); }, zero);
 }
 
 template <class Member>
@@ -503,117 +522,117 @@ const Put<zuldStatsEjectK48> EJECT_STATS[] = {
 
 } // namespace
 
-bool parseCartridgeData(const char* start, const char* end, zuldCartridge* c)
+bool parseCartridgeData(const char* start, ClauseEnd end, zuldCartridge* c)
 {
     return fill(start, end, 15, 8, CARTRIDGE, c);
 }
 
-bool parseCartridgeGroupData(const char* start, const char* end, zuldCartridgeGroup* g)
+bool parseCartridgeGroupData(const char* start, ClauseEnd end, zuldCartridgeGroup* g)
 {
     return fill(start, end, 1, 1, CARTRIDGE_GROUP, g);
 }
 
-bool parseSlotGroupData(const char* start, const char* end, zuldSlotGroup* g)
+bool parseSlotGroupData(const char* start, ClauseEnd end, zuldSlotGroup* g)
 {
     return fill(start, end, 1, 1, SLOT_GROUP, g);
 }
 
-bool parseSlotData(const char* start, const char* end, zuldSlot* s)
+bool parseSlotData(const char* start, ClauseEnd end, zuldSlot* s)
 {
     return fill(start, end, 10, 10, SLOT, s);
 }
 
-bool parseDriveData(const char* start, const char* end, zuldDrive* d)
+bool parseDriveData(const char* start, ClauseEnd end, zuldDrive* d)
 {
     return fill(start, end, 18, 9, DRIVE, d);
 }
 
-bool parseDMDriveData(const char* start, const char* end, zuldDMDrive* d)
+bool parseDMDriveData(const char* start, ClauseEnd end, zuldDMDrive* d)
 {
     return fill(start, end, 16, 9, DM_DRIVE, d);
 }
 
-bool parseDMData(const char* start, const char* end, zuldDriveManager* m)
+bool parseDMData(const char* start, ClauseEnd end, zuldDriveManager* m)
 {
     return fill(start, end, 4, 4, DRIVE_MANAGER, m);
 }
 
-bool parseLibraryData(const char* start, const char* end, zuldLibrary* l)
+bool parseLibraryData(const char* start, ClauseEnd end, zuldLibrary* l)
 {
     return fill(start, end, 15, 9, LIBRARY, l);
 }
 
-bool parseVolumeData(const char* start, const char* end, zuldVolume* vol)
+bool parseVolumeData(const char* start, ClauseEnd end, zuldVolume* vol)
 {
     return fill(start, end, 10, 5, VOLUME, vol);
 }
 
-bool parseAttributeData(const char* start, const char* end, zuldAttributeFromCartridges* a)
+bool parseAttributeData(const char* start, ClauseEnd end, zuldAttributeFromCartridges* a)
 {
     return fill(start, end, 1, 1, CARTRIDGE_ATTRIBUTE, a);
 }
 
-bool parseAttributeDataDrive(const char* start, const char* end, zuldAttributeFromDrives* a)
+bool parseAttributeDataDrive(const char* start, ClauseEnd end, zuldAttributeFromDrives* a)
 {
     return fill(start, end, 1, 1, DRIVE_ATTRIBUTE, a);
 }
 
-bool parseTaskData(const char* start, const char* end, zuldTask* t)
+bool parseTaskData(const char* start, ClauseEnd end, zuldTask* t)
 {
     return fill(start, end, 10, 7, TASK, t);
 }
 
-bool parseMountData(const char* start, const char* end, zuldMount* m)
+bool parseMountData(const char* start, ClauseEnd end, zuldMount* m)
 {
     return fill(start, end, 2, 3, MOUNT, m);
 }
 
-bool parseApplicationData(const char* start, const char* end, zuldApplication* a)
+bool parseApplicationData(const char* start, ClauseEnd end, zuldApplication* a)
 {
     return fill(start, end, 0, 0, APPLICATION, a);
 }
 
-bool parseAiData(const char* start, const char* end, zuldAi* a)
+bool parseAiData(const char* start, ClauseEnd end, zuldAi* a)
 {
     return fill(start, end, 3, 3, AI, a);
 }
 
-bool parseCGAData(const char* start, const char* end, zuldCGA* g)
+bool parseCGAData(const char* start, ClauseEnd end, zuldCGA* g)
 {
     return fill(start, end, 2, 2, GROUP_ACCESS<zuldCGA, &zuldCGA::cgName>, g);
 }
 
-bool parseDGAData(const char* start, const char* end, zuldDGA* g)
+bool parseDGAData(const char* start, ClauseEnd end, zuldDGA* g)
 {
     return fill(start, end, 2, 2, GROUP_ACCESS<zuldDGA, &zuldDGA::dgName>, g);
 }
 
-bool parsePRSD5Data(const char* start, const char* end, zuldPRSD5* p)
+bool parsePRSD5Data(const char* start, ClauseEnd end, zuldPRSD5* p)
 {
     return fill(start, end, 4, 3, PRSD5, p);
 }
 
-bool parseDCAData(const char* start, const char* end, zuldDCA* d)
+bool parseDCAData(const char* start, ClauseEnd end, zuldDCA* d)
 {
     return fill(start, end, 21, 21, DCA, d);
 }
 
-bool parseMountStatsData(const char* start, const char* end, zuldStatsMount* s)
+bool parseMountStatsData(const char* start, ClauseEnd end, zuldStatsMount* s)
 {
     return fill(start, end, 9, 9, MOUNT_STATS, s);
 }
 
-bool parseUnmountStatsData(const char* start, const char* end, zuldStatsUnmount* s)
+bool parseUnmountStatsData(const char* start, ClauseEnd end, zuldStatsUnmount* s)
 {
     return fill(start, end, 9, 9, UNMOUNT_STATS, s);
 }
 
-bool parseAuditStatsData(const char* start, const char* end, zuldStatsAudit* s)
+bool parseAuditStatsData(const char* start, ClauseEnd end, zuldStatsAudit* s)
 {
     return fill(start, end, 3, 3, AUDIT_STATS, s);
 }
 
-bool parseEjectStatsData(const char* start, const char* end, zuldStatsEjectK48* s)
+bool parseEjectStatsData(const char* start, ClauseEnd end, zuldStatsEjectK48* s)
 {
     return fill(start, end, 0, 0, EJECT_STATS, s);
 }

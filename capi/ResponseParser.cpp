@@ -17,11 +17,11 @@ using responsevalues::Value;
 namespace {
 
 template <class Record>
-using RecordStep = bool (*)(const char*, const char*, Record*);
+using RecordStep = bool (*)(const char*, ClauseEnd, Record*);
 
-// The next clause is searched from the start of the one just parsed, so a
-// listing is walked once; a clause that does not count leaves its record to
-// the next clause.
+// The next clause is searched from the start of the one just parsed; each
+// step finds its clause's end while it reads the values. A clause that does
+// not count leaves its record to the next clause.
 template <class Record>
 long parseList(const char* data, Record* records, long max, RecordStep<Record> step, const char* clauseWord = "text")
 {
@@ -31,7 +31,7 @@ long parseList(const char* data, Record* records, long max, RecordStep<Record> s
     long filled = 0;
     const char* from = data;
     while (filled < max) {
-        const char* end = nullptr;
+        ClauseEnd end(nullptr);
         const char* start = clauses.next(from, &end);
         if (start == nullptr)
             break;

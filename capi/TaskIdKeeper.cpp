@@ -5,6 +5,7 @@
 tidInfo TaskIdKeeper::taskIds[TaskIdKeeper::kEntries];
 unsigned TaskIdKeeper::nextId = 0;
 bool TaskIdKeeper::initialized = false;
+unsigned long TaskIdKeeper::updateCount = 0;
 
 TaskIdKeeper::TaskIdKeeper()
 {
@@ -49,6 +50,7 @@ void TaskIdKeeper::setTaskIdStatus(const std::string& id, int status, const std:
     }
     taskIds[index].status = status;
     taskIds[index].response = response;
+    ++updateCount;
     Trace::getInstance()->write("[C-API] updating tid:%s status: %d index: %d", id.c_str(), status, index);
 }
 

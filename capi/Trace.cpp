@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -15,21 +16,22 @@ Trace* Trace::getInstance()
     return instance;
 }
 
-Trace::Trace() : logFile(nullptr), fileName(), maxFileSize(DEFAULT_MAX_FILE_SIZE)
+Trace::Trace() : logFile(-1), device(0), inode(0), fileName(), maxFileSize(DEFAULT_MAX_FILE_SIZE)
 {
 }
 
 bool Trace::start(const char* name)
 {
+    stop();
     fileName = name != nullptr ? name : "";
     return true;
 }
 
 void Trace::stop()
 {
-    if (logFile != nullptr) {
-        std::fclose(logFile);
-        logFile = nullptr;
+    if (logFile >= 0) {
+        ::close(logFile);
+        logFile = -1;
     }
 }
 
@@ -83,26 +85,29 @@ std::string Trace::probe() const
     return why;
 }
 
-bool Trace::open()
+bool Trace::ready()
 {
-    std::string why;
-    int fd = openFile(why);
-    if (fd < 0) {
-        return false;
-    }
     struct stat st;
-    if (maxFileSize >= 1 && fstat(fd, &st) == 0 && st.st_size > maxFileSize) {
-        // Emptying the descriptor already open keeps the truncation on the
-        // file that was checked, even if the path changes meanwhile.
-        if (ftruncate(fd, 0) != 0) {
-            ::close(fd);
+    const bool same = logFile >= 0 && lstat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device &&
+                      st.st_ino == inode;
+    if (!same) {
+        stop();
+        std::string why;
+        logFile = openFile(why);
+        if (logFile < 0 || fstat(logFile, &st) != 0) {
+            stop();
             return false;
         }
+        device = st.st_dev;
+        inode = st.st_ino;
     }
-    logFile = fdopen(fd, "a");
-    if (logFile == nullptr) {
-        ::close(fd);
-        return false;
+    if (maxFileSize >= 1 && st.st_size > maxFileSize) {
+        // Emptying the descriptor already open keeps the truncation on the
+        // file that was checked, even if the path changes meanwhile.
+        if (ftruncate(logFile, 0) != 0) {
+            stop();
+            return false;
+        }
     }
     return true;
 }
@@ -111,19 +116,44 @@ void Trace::write(const char* fmt, ...)
 {
     // Callers trace a failure before reporting its errno.
     int savedErrno = errno;
-    if (open()) {
+    if (ready()) {
         time_t now = time(nullptr);
         struct tm local;
         localtime_r(&now, &local);
-        std::fprintf(logFile, "%06d|%04d-%02d-%02d %02d:%02d:%02d|", static_cast<int>(getpid()), local.tm_year + 1900,
-                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        char prefix[64];
+        const int n = std::snprintf(prefix, sizeof prefix, "%06d|%04d-%02d-%02d %02d:%02d:%02d|",
+                                    static_cast<int>(getpid()), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                    local.tm_hour, local.tm_min, local.tm_sec);
+        line.assign(prefix, n > 0 ? static_cast<std::size_t>(n) : 0);
         va_list args;
         va_start(args, fmt);
-        std::vfprintf(logFile, fmt, args);
+        va_list again;
+        va_copy(again, args);
+        char text[512];
+        const int length = std::vsnprintf(text, sizeof text, fmt, args);
+        if (length >= static_cast<int>(sizeof text)) {
+            const std::size_t at = line.size();
+            line.resize(at + static_cast<std::size_t>(length) + 1);
+            std::vsnprintf(&line[at], static_cast<std::size_t>(length) + 1, fmt, again);
+            line.resize(at + static_cast<std::size_t>(length));
+        } else if (length > 0) {
+            line.append(text, static_cast<std::size_t>(length));
+        }
+        va_end(again);
         va_end(args);
-        std::fputc('\n', logFile);
-        std::fflush(logFile);
-        stop();
+        line += '\n';
+        // One write per line, so lines of processes sharing the file
+        // interleave whole.
+        for (std::size_t done = 0; done < line.size();) {
+            const ssize_t w = ::write(logFile, line.data() + done, line.size() - done);
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(w);
+        }
     }
     errno = savedErrno;
 }

@@ -24,7 +24,7 @@ int zuldReconnect(ZULDHandle h);
 std::size_t getResponse(ZULDHandle h, int timeLimit = 0);
 int getAcceptedResponse(ZULDHandle h, const char* tid);
 int getFinalResponse(ZULDHandle h, const char* tid);
-int checkAsyncResponse(ZULDHandle h);
+int checkAsyncResponse(ZULDHandle h, int waitMs = 1000, int timeLimit = 0);
 
 ResponseParser* handleParser(ZULDHandle h);
 CharBuffer* handleResponseBuffer(ZULDHandle h);

@@ -28,7 +28,6 @@ constexpr int kDefaultRetries = 12;
 constexpr int kDefaultRetrySleep = 20;
 constexpr std::size_t kFieldChars = 255;
 constexpr std::size_t kErrorChars = 1023;
-constexpr int kAsyncWaitMs = 1000;
 constexpr int kDefaultAnswerTimeout = 60;
 
 void copyField(char* field, const char* value)
@@ -374,12 +373,12 @@ int getFinalResponse(ZULDHandle h, const char* tid)
     }
 }
 
-int checkAsyncResponse(ZULDHandle h)
+int checkAsyncResponse(ZULDHandle h, int waitMs, int timeLimit)
 {
     Socket* socket = handleSocket(h);
     BufferedInputStream* in = socket->getBufferedInputStream();
     if (!in->hasMore()) {
-        if (!waitReadable(socket->getHandle(), kAsyncWaitMs))
+        if (!waitReadable(socket->getHandle(), waitMs))
             return 0;
         // What is left of the fill are separators between statements (the
         // line feed after a ";" often comes in a segment of its own); taking
@@ -396,7 +395,7 @@ int checkAsyncResponse(ZULDHandle h)
             return 0;
     }
     Trace::getInstance()->write("[C-API] async data waiting to get read");
-    if (getResponse(h) == 0)
+    if (getResponse(h, timeLimit) == 0)
         return ZULD_COMMUNICATION_FAILURE;
     ResponseParser* parser = handleParser(h);
     if (parser->hasTaskClause()) {
@@ -405,6 +404,32 @@ int checkAsyncResponse(ZULDHandle h)
         Trace::getInstance()->write("[C-API] answer without task read while polling: %s", parser->getResponseData());
     }
     return ZULD_OK;
+}
+
+int zuldAnswerDescriptor(ZULDHandle h)
+{
+    return h == nullptr ? -1 : handleSocket(h)->getHandle();
+}
+
+bool zuldAnswerBuffered(ZULDHandle h)
+{
+    return h != nullptr && handleSocket(h)->getBufferedInputStream()->hasMore();
+}
+
+int zuldReadWaitingAnswer(ZULDHandle h)
+{
+    if (h == nullptr)
+        return ZULD_INVALID_HANDLE;
+    // Without a connection nothing can be waiting; the poll would take the
+    // missing descriptor for a readable one.
+    if (handleSocket(h)->getHandle() < 0 && !zuldAnswerBuffered(h))
+        return 0;
+    // The rest of a statement that has begun is waited for within the
+    // answer time limit, not without end.
+    const int result = checkAsyncResponse(h, 0, h->answerTimeout);
+    if (result == ZULD_COMMUNICATION_FAILURE)
+        zuldDisconnect(h);
+    return result;
 }
 
 extern "C" int zuldGetLastError(ZULDHandle h)

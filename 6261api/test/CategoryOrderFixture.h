@@ -22,7 +22,7 @@ protected:
     static Frame ja0001() { return {0xD1, 0xC1, 0xF0, 0xF0, 0xF0, 0xF1}; }
 
     // The message id the next answer to the test's host carries.
-    static std::uint32_t nextMessageId() { return HostManager().getLastMessageId(ORIGIN) + 1; }
+    std::uint32_t nextMessageId() { return link.hostTable().getLastMessageId(ORIGIN) + 1; }
 
     Frame request(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target = 0,
                   std::uint16_t source = 0, std::uint16_t third = 0) const

@@ -167,7 +167,7 @@ TEST(Completion, FillForTakesTheHeaderFromTheRequest)
     Communicator sender;
     LmLink link(sender);
     request.setHostLink(&link);
-    std::uint32_t next = HostManager().getLastMessageId(3) + 1;
+    std::uint32_t next = link.hostTable().getLastMessageId(3) + 1;
 
     MountCompleteResponse20 m;
     request.fillCompletion(m);

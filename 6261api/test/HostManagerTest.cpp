@@ -106,10 +106,13 @@ TEST_F(HostManagerTest, MessageIdsAreUnsigned32Bit)
         EXPECT_EQ(hosts.getNextMessageId(200), 0u);
         EXPECT_EQ(hosts.getNextMessageId(200), 1u);
     }
+    // The file holds a block ahead of the ids handed out; a counter near its
+    // end stores no more than its end.
     HostManager reread(path());
-    EXPECT_EQ(reread.getLastMessageId(130), 0x82000001u);
+    EXPECT_EQ(reread.getLastMessageId(130), 0x82000400u);
     EXPECT_EQ(reread.getLastMessageId(128), 0x80000000u);
-    EXPECT_EQ(lines(path())[130], "0x82,0x82000001,0x0,H130");
+    EXPECT_EQ(reread.getEntry(200).lastMsgId, 0xFFFFFFFFu);
+    EXPECT_EQ(lines(path())[130], "0x82,0x82000400,0x0,H130");
 }
 
 TEST_F(HostManagerTest, CountersAndTheirBounds)
@@ -126,7 +129,8 @@ TEST_F(HostManagerTest, CountersAndTheirBounds)
         EXPECT_EQ(hosts.getNextMessageId(id), 0u) << id;
     }
     EXPECT_EQ(hosts.setLastMessageId(7, 0x07000010u), 0x07000010u);
-    EXPECT_EQ(HostManager(path()).getLastMessageId(7), 0x07000010u);
+    EXPECT_EQ(hosts.getLastMessageId(7), 0x07000010u);
+    EXPECT_EQ(HostManager(path()).getLastMessageId(7), 0x07000010u + HostManager::ID_RESERVE - 1);
 }
 
 // Names that would break the line format read back as the same host after
@@ -303,8 +307,31 @@ TEST_F(HostManagerTest, FailedRewriteHandsOutNoIdUntilARewriteSucceeds)
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
     EXPECT_EQ(hosts.getNextMessageId(1), counter + 1) << "the id that could not be stored comes now, once";
     EXPECT_FALSE(HostManager::lastWriteFailed());
-    EXPECT_EQ(HostManager(file).getLastMessageId(1), counter + 1);
+    EXPECT_EQ(HostManager(file).getLastMessageId(1), counter + HostManager::ID_RESERVE)
+        << "the stored block covers the id";
     EXPECT_EQ(hosts.addHost("HOSTB"), 2);
+}
+
+TEST_F(HostManagerTest, IdsGoOutOfAStoredBlockAndARestartNeverReusesOne)
+{
+    HostManager hosts(path());
+    ASSERT_EQ(hosts.addHost("HOSTA"), 1);
+    std::uint32_t last = hosts.getNextMessageId(1);
+    EXPECT_EQ(last, 0x01000001u);
+    const std::vector<std::string> written = lines(path());
+    EXPECT_EQ(written[1], "0x1,0x1000400,0x0,HOSTA") << "a block of ids from the first one";
+    for (std::uint32_t i = 1; i < HostManager::ID_RESERVE; ++i) {
+        last = hosts.getNextMessageId(1);
+    }
+    EXPECT_EQ(last, 0x01000400u);
+    EXPECT_EQ(lines(path()), written) << "no rewrite for the ids inside the block";
+    // Past the block: the next block is stored before the id goes out.
+    EXPECT_EQ(hosts.getNextMessageId(1), 0x01000401u);
+    EXPECT_EQ(lines(path())[1], "0x1,0x1000800,0x0,HOSTA");
+    // A crash loses the memory, not the stored block: a new table goes on
+    // above every id handed out.
+    HostManager restarted(path());
+    EXPECT_EQ(restarted.getNextMessageId(1), 0x01000801u);
 }
 
 TEST_F(HostManagerTest, StartUpCheckNamesWhatMakesATableUnusable)

@@ -187,10 +187,10 @@ protected:
 TEST_F(InitRequest80Host, NewHostThenTheSameHostAgain)
 {
     EXPECT_EQ(init(initRequest("HOSTA")), initResponse(1, 0x01000001, "********", 1, 0).bytes);
-    EXPECT_EQ(HostManager().getLastMessageId(1), 0x01000001u);
+    EXPECT_EQ(link.hostTable().getLastMessageId(1), 0x01000001u);
     EXPECT_EQ(init(initRequest("HOSTA", 1)), initResponse(1, 0x01000011, "HOSTA   ", 1, 0x01000011).bytes)
         << "a returning host continues 16 above its last id";
-    EXPECT_EQ(HostManager().getLastMessageId(1), 0x01000011u);
+    EXPECT_EQ(link.hostTable().getLastMessageId(1), 0x01000011u);
     EXPECT_EQ(init(initRequest("HOSTB")), initResponse(2, 0x02000001, "********", 2, 0).bytes);
 }
 
@@ -214,10 +214,12 @@ TEST_F(InitRequest80Host, KnownHostsKeepTheirIdsAndCountersAcrossTheFile)
     };
     // Ids of hosts from 128 up fill bit 31 of the message id; a counter at
     // its end wraps around as an unsigned number.
+    // The file holds each counter a block ahead (short of the counter's
+    // end), so a restart resumes 16 above that.
     const Case cases[] = {
-        {"HOST2", 2, 0x02000123u, 0x02000133u},
-        {"HOST200", 200, 0xC8000005u, 0xC8000015u},
-        {"HOST255", 255, 0xFFFFFFF8u, 0x00000008u},
+        {"HOST2", 2, 0x02000123u, 0x02000532u},
+        {"HOST200", 200, 0xC8000005u, 0xC8000414u},
+        {"HOST255", 255, 0xFFFFFFF8u, 0x0000000Fu},
     };
     {
         // Stored as hosts send them: blank-padded to 8 characters.
@@ -238,7 +240,7 @@ TEST_F(InitRequest80Host, KnownHostsKeepTheirIdsAndCountersAcrossTheFile)
                                                           static_cast<std::uint8_t>(c.id), c.resumed)
                                                  .bytes)
             << c.name;
-        EXPECT_EQ(HostManager().getLastMessageId(c.id), c.resumed) << c.name;
+        EXPECT_EQ(link.hostTable().getLastMessageId(c.id), c.resumed) << c.name;
     }
 }
 

@@ -233,9 +233,12 @@ TEST_F(LM6261MessageIds, ConsecutiveIdsPerOriginThatSurviveANewObject)
     EXPECT_EQ(fromA.genMessageId(), 0x01000002u);
     EXPECT_EQ(noId.genMessageId(), 1u);
     EXPECT_EQ(noId.genMessageId(), 2u);
+    EXPECT_EQ(link.hostTable().getLastMessageId(1), 0x01000002u);
+    // The file holds a block ahead of each host's first id, so a new object
+    // (a restart) goes on above every id handed out.
     HostManager reread;
-    EXPECT_EQ(reread.getLastMessageId(1), 0x01000002u);
-    EXPECT_EQ(reread.getLastMessageId(2), 0x02000001u);
+    EXPECT_EQ(reread.getLastMessageId(1), 0x01000001u + HostManager::ID_RESERVE - 1);
+    EXPECT_EQ(reread.getLastMessageId(2), 0x02000001u + HostManager::ID_RESERVE - 1);
 }
 
 TEST_F(LM6261MessageIds, ResponseHeaderTakesOriginDestinationAndANewId)

@@ -124,7 +124,7 @@ protected:
     // should carry.
     Frame ask(std::uint32_t asked, std::uint32_t& id)
     {
-        id = HostManager().getLastMessageId(ORIGIN) + 1;
+        id = link.hostTable().getLastMessageId(ORIGIN) + 1;
         Frame body(8, 0);
         for (int i = 0; i < 4; ++i) {
             body[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(asked >> (24 - 8 * i));

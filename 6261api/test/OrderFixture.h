@@ -83,7 +83,7 @@ protected:
     }
 
     // The next message id the emulator hands the host of that origin.
-    static std::uint32_t nextId(std::uint8_t origin) { return HostManager().getLastMessageId(origin) + 1; }
+    std::uint32_t nextId(std::uint8_t origin) { return link.hostTable().getLastMessageId(origin) + 1; }
 
     // Polls the wait list as the idle daemon does, until it is empty or
     // five walks have passed (each waits at most a second per entry).

@@ -64,7 +64,7 @@ TEST_F(PLFRequest31Answer, UnknownOrderGetsERA0x29)
         {"order 0x04", order(0x04)}, {"order 0x07", order(0x07)}, {"order 0x19", order(0x19)},
         {"order 0xFF", order(0xFF)}, {"order 0x00", order(0x00)}, {"frame without order block", headerOnly},
     };
-    std::uint32_t expectedId = HostManager().getLastMessageId(7);
+    std::uint32_t expectedId = link.hostTable().getLastMessageId(7);
     for (const Case& c : cases) {
         PLFRequest31 request(c.frame.data(), static_cast<unsigned>(c.frame.size()), HOST, 40000);
         request.setHostLink(&link);

@@ -246,7 +246,7 @@ protected:
     // of them should carry.
     std::vector<Frame> readPage(std::uint8_t page, std::uint32_t& firstId)
     {
-        firstId = HostManager().getLastMessageId(ORIGIN) + 1;
+        firstId = link.hostTable().getLastMessageId(ORIGIN) + 1;
         const Frame request = LmTestHost::frame(0x82, {}, ORIGIN, DESTINATION, REQUEST_ID, 0, page);
         ReadConfigRequest82 r(request.data(), static_cast<unsigned>(request.size()), HOST, 40000);
         r.setHostLink(&link);

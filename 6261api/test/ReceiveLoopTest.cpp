@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -147,6 +150,70 @@ TEST_F(ReceiveLoopTest, IdlePeriodRunsTheIdleCheck)
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0], links[1]);
     EXPECT_TRUE(executed.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReceiveLoopTest, ReadableAnswerDescriptorIsWalkedAtOnce)
+{
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    ASSERT_EQ(write(answers[1], "x", 1), 1);
+    int walks = 0;
+    char got = 0;
+    const WaitListWalk waitList{[&](HostLink&) {
+                                    ++walks;
+                                    EXPECT_EQ(read(answers[0], &got, 1), 1);
+                                    Communicator::closeServerSocket();
+                                },
+                                [&] { return answers[0]; },
+                                {}};
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_LT(runReceiveLoop(communicator, factory, waitList, 60), 0);
+    // Not the idle period: the descriptor brought the walk.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(walks, 1);
+    EXPECT_EQ(got, 'x');
+    close(answers[0]);
+    close(answers[1]);
+}
+
+TEST_F(ReceiveLoopTest, DueWalkRunsBeforeTheNextWait)
+{
+    bool due = true;
+    int walks = 0;
+    const WaitListWalk waitList{[&](HostLink&) {
+                                    ++walks;
+                                    due = false;
+                                    Communicator::closeServerSocket();
+                                },
+                                [] { return -1; }, [&] { return due; }};
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_LT(runReceiveLoop(communicator, factory, waitList, 60), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(walks, 1);
+}
+
+TEST_F(ReceiveLoopTest, FramesComingMoreOftenThanThePeriodStillGetWalksBetweenThem)
+{
+    std::atomic<int> walks{0};
+    std::thread host([&walks] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (walks < 2 && std::chrono::steady_clock::now() < end) {
+            sendToLoop(frame(0x01, 0x21));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        sendToLoop(frame(0x02, 0x22));
+    });
+    EXPECT_LT(runReceiveLoop(
+                  communicator, factory, [&walks](HostLink&) { ++walks; }, 1),
+              0);
+    host.join();
+    EXPECT_GE(walks, 2);
+    // Frames every 200 ms: the loop was never idle for its period.
+    EXPECT_GE(executed.size(), 8u);
 }
 
 } // namespace

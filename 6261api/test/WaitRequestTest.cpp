@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -120,6 +123,22 @@ protected:
         completionLinks.clear();
     }
 
+    // Orders first to last on the wait list, their tasks filed as running,
+    // or as finished already when finished is set.
+    void waitFor(std::uint32_t first, std::uint32_t last, bool finished)
+    {
+        for (std::uint32_t id = first; id <= last; ++id) {
+            char taskId[16];
+            std::snprintf(taskId, sizeof taskId, "0x%x", id);
+            fileRunningTask(taskId);
+            if (finished) {
+                TaskIdKeeper().setTaskIdStatus(taskId, responsetype::TYPE_SUCCESS, "response success;");
+            }
+            LM6261Message r = request(id);
+            zuld->addWaitRequest(&r, taskId, nullptr, nullptr);
+        }
+    }
+
     EmulatorConfig settings;
     std::unique_ptr<MmServer> server;
     std::unique_ptr<ZULDInterface> zuld;
@@ -195,6 +214,50 @@ TEST_F(WaitRequestTest, FrameWithoutRequestClassStaysOnTheList)
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].messageId, 0x3001u);
     EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u);
+}
+
+TEST_F(WaitRequestTest, OneWalkWaitsAtMostOnceForTasksStillRunning)
+{
+    start("");
+    waitFor(0x4001, 0x4008, false);
+    const auto before = std::chrono::steady_clock::now();
+    zuld->checkWaitRequests(orders, link);
+    // One wait of a second for all eight, not one per entry.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    EXPECT_TRUE(completions.empty());
+    EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 8u);
+}
+
+TEST_F(WaitRequestTest, AnswersAlreadyFiledAreCompletedWithoutAWait)
+{
+    start("");
+    waitFor(0x5001, 0x5020, true);
+    const auto before = std::chrono::steady_clock::now();
+    zuld->checkWaitRequests(orders, link);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    ASSERT_EQ(completions.size(), 32u);
+    EXPECT_EQ(completions.front().messageId, 0x5001u) << "list order";
+    EXPECT_EQ(completions.back().messageId, 0x5020u);
+    EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u);
+}
+
+TEST_F(WaitRequestTest, LoopSeesTheConnectionOnlyWhileATaskWaitsAndAWalkDueAfterAFiling)
+{
+    start("");
+    EXPECT_EQ(zuld->answerDescriptor(), -1);
+    EXPECT_FALSE(zuld->walkDue());
+    fileRunningTask("0x6001");
+    LM6261Message r = request(0x6001);
+    zuld->addWaitRequest(&r, "0x6001", nullptr, nullptr);
+    EXPECT_GE(zuld->answerDescriptor(), 0);
+    zuld->checkWaitRequests(orders, link, 0);
+    EXPECT_FALSE(zuld->walkDue());
+    // A request that read the task's answer while waiting for its own.
+    TaskIdKeeper().setTaskIdStatus("0x6001", responsetype::TYPE_SUCCESS, "response success;");
+    EXPECT_TRUE(zuld->walkDue());
+    zuld->checkWaitRequests(orders, link, 0);
+    EXPECT_EQ(completions.size(), 1u);
+    EXPECT_EQ(zuld->answerDescriptor(), -1);
 }
 
 TEST(WaitRequestCopyTest, KeepsAtMostTheFrameBufferAndHostLimits)

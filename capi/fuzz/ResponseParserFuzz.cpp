@@ -10,6 +10,7 @@
 
 #include "Base64.h"
 #include "ClauseWalker.h"
+#include "RecordSteps.h"
 #include "ResponseParser.h"
 #include "ResponseText.h"
 
@@ -85,6 +86,41 @@ void checkClauseWalk(const char* text, const char* word)
     }
 }
 
+// The lists find each clause end while they read its values; they must
+// fill the very records that the steps fill when given the searched ends.
+template <class Record>
+void checkList(const ResponseParser& p, long (ResponseParser::*list)(Record*, long) const,
+               bool (*step)(const char*, ClauseEnd, Record*), bool attr = false)
+{
+    const std::size_t bytes = sizeof(Record) * RECORDS;
+    auto listed = records<Record>();
+    auto expected = records<Record>();
+    std::memset(static_cast<void*>(listed.get()), 0, bytes);
+    std::memset(static_cast<void*>(expected.get()), 0, bytes);
+    const long n = (p.*list)(listed.get(), RECORDS);
+    long filled = 0;
+    for (const char* from = p.getResponseData(); filled < RECORDS;) {
+        const char* end = nullptr;
+        const char* start = attr ? responsetext::findAttrList(from, &end) : responsetext::findText(from, &end);
+        if (start == nullptr)
+            break;
+        if (step(start, end, &expected[filled]))
+            ++filled;
+        from = start;
+    }
+    if (n != filled || std::memcmp(listed.get(), expected.get(), bytes) != 0)
+        __builtin_trap();
+}
+
+void checkLists(const ResponseParser& p)
+{
+    checkList(p, &ResponseParser::parseCartridgeResponse, recordsteps::parseCartridgeData);
+    checkList(p, &ResponseParser::parseSlotResponse, recordsteps::parseSlotData, true);
+    checkList(p, &ResponseParser::parseDriveResponse, recordsteps::parseDriveData);
+    checkList(p, &ResponseParser::parseLibraryResponse, recordsteps::parseLibraryData);
+    checkList(p, &ResponseParser::parseMountResponse, recordsteps::parseMountData);
+}
+
 void runFreeFunctions(const char* text, std::size_t size)
 {
     unsigned char bytes[24];
@@ -106,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parseEveryList(parser);
     parseEverySingle(parser);
     runFreeFunctions(text.get(), size);
+    checkLists(parser);
     checkClauseWalk(text.get(), "text");
     checkClauseWalk(text.get(), "attrlist");
     return 0;

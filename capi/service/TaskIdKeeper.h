@@ -35,8 +35,14 @@ public:
     int getTaskIdStatus(const std::string& id, int* operation, std::string& response, std::string& volume,
                         std::string& drive);
 
+    // How many answers have been recorded in the process so far: a caller
+    // that polls the table sees from it whether anything changed.
+    static unsigned long updates() { return updateCount; }
+
 private:
     static int find(const std::string& id);
+
+    static unsigned long updateCount;
 
     static tidInfo taskIds[kEntries];
     static unsigned nextId;

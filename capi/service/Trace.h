@@ -1,9 +1,11 @@
-// Process-wide trace log: one line per event, each line opening and closing
-// the file so that the file may be moved or removed between lines.
+// Process-wide trace log: one line per event. The file stays open between
+// lines; before each line its path is looked at once, so that a file moved,
+// removed or replaced between lines makes the next line start a new one, as
+// if every line opened the file anew.
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 class Trace {
 public:
@@ -36,11 +38,16 @@ private:
     Trace();
     virtual ~Trace() = default;
 
-    bool open();
+    // The open file is still the one at the path (else it is opened anew)
+    // and within the size limit (else emptied first).
+    bool ready();
     // The open descriptor of a regular trace file, or -1 with the reason.
     int openFile(std::string& why) const;
 
-    FILE* logFile;
+    int logFile;
+    dev_t device;
+    ino_t inode;
     std::string fileName;
     long maxFileSize;
+    std::string line;
 };

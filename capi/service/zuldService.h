@@ -7,6 +7,7 @@
 
 #include "TaskIdKeeper.h"
 #include "Trace.h"
+#include "zuldcapi.h"
 
 namespace responsetype {
 
@@ -30,3 +31,17 @@ enum Type {
 void apiSleep(unsigned seconds);
 using ApiSleepHook = void (*)(unsigned seconds);
 void setApiSleepHook(ApiSleepHook hook);
+
+// For a program that waits for the server's answers to tasks nobody waits
+// for among descriptors of its own, instead of the API's one-second poll:
+// the descriptor of h's connection (-1 when it has none), whether a statement
+// of such an answer has already been read into h's buffer, reading and
+// filing one waiting answer without waiting for it (1 when one was filed,
+// 0 when none was waiting, else a failure status; a failed connection is
+// closed, since its end would stay readable, and the next request
+// reconnects), and a task's status as the task-id keeper holds it, without
+// reading (errorCode receives the API status of a failed task).
+int zuldAnswerDescriptor(ZULDHandle h);
+bool zuldAnswerBuffered(ZULDHandle h);
+int zuldReadWaitingAnswer(ZULDHandle h);
+int zuldGetFiledTaskStatus(ZULDHandle h, const char* taskId, int* errorCode, int* operation);

@@ -1,12 +1,6 @@
 #include "Utils.h"
 
-#include <cctype>
 #include <cstring>
-
-bool Utils::isBlank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 const char* Utils::skipBlanks(const char* line)
 {

@@ -19,8 +19,10 @@ public:
     // Removes every occurrence of needle, including those a removal forms.
     static char* strdel(char* haystack, const char* needle);
 
-    // White space as the server's texts and every file line know it.
-    static bool isBlank(char c);
+    // White space as the server's texts and every file line know it: the
+    // six characters of the "C" locale (no program sets another), tested in
+    // line because every value of a response is preceded by it.
+    static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     // A text put between double quotes in a media-manager request must not
     // be able to end the value or the statement early: false for NULL or a
     // text holding a double quote, a backslash or ';'.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ClauseWalker.h"
 #include "RecordSteps.h"
 #include "ResponseTestText.h"
 #include "ResponseText.h"
@@ -16,16 +17,29 @@ using responsetest::base64;
 
 namespace {
 
-// Runs a step over the first clause of text, the way the record lists do.
+// Runs a step over the first clause of text with its end given, and again
+// the way the record lists do, with the end left to the step: both must
+// fill the same record and agree whether it counts.
 template <class Record>
-bool runStep(bool (*step)(const char*, const char*, Record*), const std::string& text, Record* r)
+bool runStep(bool (*step)(const char*, ClauseEnd, Record*), const std::string& text, Record* r)
 {
+    const bool attr = text.find("attrlist") == 0;
     const char* end = nullptr;
-    const char* start = text.find("attrlist") == 0 ? responsetext::findAttrList(text.c_str(), &end)
-                                                   : responsetext::findText(text.c_str(), &end);
-    if (start == nullptr)
+    const char* start =
+        attr ? responsetext::findAttrList(text.c_str(), &end) : responsetext::findText(text.c_str(), &end);
+    if (start == nullptr) {
         ADD_FAILURE() << "no clause in " << text;
-    return step(start, end, r);
+        return false;
+    }
+    ClauseWalker walker(attr ? "attrlist" : "text");
+    ClauseEnd leftToStep(nullptr);
+    EXPECT_EQ(walker.next(text.c_str(), &leftToStep), start) << text;
+    Record walked;
+    std::memcpy(static_cast<void*>(&walked), static_cast<const void*>(r), sizeof walked);
+    const bool counted = step(start, end, r);
+    EXPECT_EQ(step(start, leftToStep, &walked), counted) << text;
+    EXPECT_EQ(std::memcmp(static_cast<const void*>(&walked), static_cast<const void*>(r), sizeof walked), 0) << text;
+    return counted;
 }
 
 std::vector<std::string> numbered(int n)
@@ -45,7 +59,7 @@ struct ThresholdCase {
 };
 
 template <class Record>
-std::function<bool(const std::string&)> stepOn(bool (*step)(const char*, const char*, Record*))
+std::function<bool(const std::string&)> stepOn(bool (*step)(const char*, ClauseEnd, Record*))
 {
     return [step](const std::string& text) {
         Record r;

@@ -193,4 +193,22 @@ TEST_F(TraceTest, NewFileIsCreatedWithMode0644)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// The file is not opened and closed for every line: it stays open, and
+// only a look at its path tells whether it is still the one to write.
+TEST_F(TraceTest, FileStaysOpenBetweenLines)
+{
+    trace->write("%s", "first");
+    trace->write("%s", "second");
+    int open = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec) == path) {
+            ++open;
+        }
+    }
+    EXPECT_EQ(open, 1);
+    trace->stop();
+    EXPECT_NE(readFile(path).find("|second\n"), std::string::npos);
+}
+
 } // namespace

@@ -2,12 +2,14 @@
 // the daemon with one header, its reply and, for a request, its record.
 #include "ClientRequestTable.h"
 #include "OrvSocket.h"
+#include "SmcOperations.h"
 #include "orvatl.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 int lib_debug = 0;
@@ -16,6 +18,16 @@ int smc_open = 0;
 namespace {
 
 constexpr const char* CHANGER_MARK = "ORVchanger";
+// A changer's descriptor is its special file's descriptor moved above every
+// descriptor the daemon hands out (below 2^28), so each call finds its own
+// path by the descriptor it carries, whatever was opened since.
+constexpr int CHANGER_DESCRIPTOR_BASE = 0x40000000;
+constexpr const char* DEVICE_DIRECTORY = "/dev/";
+
+bool isChanger(int descriptor)
+{
+    return descriptor >= CHANGER_DESCRIPTOR_BASE;
+}
 
 void debugLine(const char* format, const char* text, int value)
 {
@@ -29,13 +41,23 @@ void debugLine(const char* format, const char* text, int value)
     }
 }
 
-// The SCSI medium-changer path is not part of this build: a changer name
-// fails plainly instead of reaching the daemon under a name it cannot know.
 int openChanger(const char* name)
 {
-    debugLine("liborv: %s is a SCSI medium changer, which this build cannot open\n", name, 0);
-    errno = ENOSYS;
-    return -1;
+    std::string path = name;
+    if (path.compare(0, std::strlen(DEVICE_DIRECTORY), DEVICE_DIRECTORY) != 0) {
+        path = DEVICE_DIRECTORY + path;
+    }
+    const int fd = liborv::open_smc(systemDeviceIo(), path.c_str());
+    if (fd < 0) {
+        return -1;
+    }
+    if (fd >= CHANGER_DESCRIPTOR_BASE) {
+        liborv::close_smc(systemDeviceIo(), fd);
+        errno = EMFILE;
+        return -1;
+    }
+    smc_open = 1;
+    return CHANGER_DESCRIPTOR_BASE + fd;
 }
 
 ClientRequestHeader header(std::uint8_t op, int descriptor)
@@ -125,6 +147,10 @@ extern "C" int open_orvatl(const char* name)
 extern "C" int close_orvatl(int descriptor)
 {
     debugLine("close_orvatl: Library descriptor %d\n", nullptr, descriptor);
+    smc_open = 0;
+    if (isChanger(descriptor)) {
+        return liborv::close_smc(systemDeviceIo(), descriptor - CHANGER_DESCRIPTOR_BASE);
+    }
     HeaderReply reply = 0;
     if (exchangeHeader(header(LM_LIBRARYCLOSE, descriptor), &reply) != 0) {
         errno = EIO;
@@ -140,6 +166,9 @@ extern "C" int close_orvatl(int descriptor)
 extern "C" int ioctl_orvatl(int descriptor, unsigned request, void* record)
 {
     debugLine("ioctl_orvatl: Library descriptor %d\n", nullptr, descriptor);
+    if (isChanger(descriptor)) {
+        return liborv::ioctl_smc(systemDeviceIo(), descriptor - CHANGER_DESCRIPTOR_BASE, request, record);
+    }
     const ClientRequest* entry = FindRequestByCode(request);
     if (entry == nullptr || record == nullptr) {
         errno = EFAULT;

@@ -1,5 +1,6 @@
 #include "OrvDriverFront.h"
 
+#include "ModelBytes.h"
 #include "OrvDriverRecords.h"
 #include "ScsiDevice.h"
 #include "ServedDevices.h"
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 namespace {
+
+using ModelBytes::cdb;
 
 constexpr std::size_t LOG_DATA = 1024;
 constexpr std::size_t PAGE_DATA = 255;
@@ -46,14 +49,6 @@ orv_request_sense recordOf(std::vector<unsigned char> s)
     r.field[0] = s[16];
     r.field[1] = s[17];
     std::memcpy(r.vendor, s.data() + 18, sizeof r.vendor);
-    return r;
-}
-
-ScsiRequest cdb(std::vector<unsigned char> bytes, std::size_t allocation = 0)
-{
-    ScsiRequest r;
-    r.cdb = std::move(bytes);
-    r.allocation = allocation;
     return r;
 }
 

@@ -50,7 +50,7 @@ public:
     virtual std::string save() const = 0;
 };
 
-// A model of `kind` ("tape") from its saved text; an empty text gives the
+// A model of `kind` ("tape", "changer") from its saved text; an empty text gives the
 // kind's default device. Throws std::runtime_error naming the line that
 // cannot be read, or the unknown kind.
 std::unique_ptr<ScsiDevice> loadScsiDevice(const std::string& kind, const std::string& text);

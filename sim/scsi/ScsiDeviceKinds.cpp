@@ -1,3 +1,4 @@
+#include "MediumChanger.h"
 #include "ScsiDevice.h"
 #include "TapeDrive.h"
 
@@ -8,6 +9,9 @@ std::unique_ptr<ScsiDevice> loadScsiDevice(const std::string& kind, const std::s
 {
     if (kind == "tape") {
         return std::make_unique<TapeDrive>(text);
+    }
+    if (kind == "changer") {
+        return std::make_unique<MediumChanger>(text);
     }
     throw std::runtime_error("unknown device kind \"" + kind + "\"");
 }

@@ -1,5 +1,6 @@
 #include "ServedDevices.h"
 
+#include "ChangerDriverFront.h"
 #include "OrvDriverFront.h"
 #include "ScsiDevice.h"
 #include "StateFile.h"
@@ -61,6 +62,9 @@ std::vector<ServedDevice> ServedDevices::parseTable(const std::string& table)
         if (device.kind == "orvtape") {
             device.kind = "tape";
             device.front = DeviceFront::OrvTapeDriver;
+        } else if (device.kind == "orvchanger") {
+            device.kind = "changer";
+            device.front = DeviceFront::OrvChangerDriver;
         }
         devices.push_back(device);
         start = comma + 1;
@@ -95,6 +99,9 @@ int ServedDevices::ioctl(const ServedDevice& device, unsigned long request, void
 {
     if (device.front == DeviceFront::OrvTapeDriver) {
         return orvDriverIoctl(*this, device, request, argument);
+    }
+    if (device.front == DeviceFront::OrvChangerDriver) {
+        return changerDriverIoctl(*this, device, request, argument);
     }
     if (argument == nullptr && request != SG_SCSI_RESET) {
         errno = EFAULT;

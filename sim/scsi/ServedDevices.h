@@ -2,7 +2,8 @@
 // Served by the LD_PRELOAD interposer to whole programs, and by unit tests
 // in process. The table comes from the environment:
 //   ZULD_SCSI_DEVICES    path=kind:statefile[,path=kind:statefile...]
-//                        (kind "tape" as SCSI generic, "orvtape" behind the maker's tape driver)
+//                        (kind "tape" as SCSI generic, "orvtape" behind the maker's tape driver,
+//                        "orvchanger" the changer model behind the maker's changer driver)
 //   ZULD_SCSI_INITIATOR  the initiator this process speaks as (default 1)
 //   ZULD_SCSI_SG_VERSION the SCSI generic driver version reported (default 30536)
 #pragma once
@@ -15,8 +16,9 @@
 #include <vector>
 
 // How programs reach a device: the SCSI generic driver, or the maker's
-// tape driver (table kind "orvtape": the tape model behind that driver).
-enum class DeviceFront { ScsiGeneric, OrvTapeDriver };
+// tape driver (table kind "orvtape": the tape model behind that driver), or
+// the maker's changer driver (kind "orvchanger": the changer model).
+enum class DeviceFront { ScsiGeneric, OrvTapeDriver, OrvChangerDriver };
 
 struct ServedDevice {
     std::string path;

@@ -1,5 +1,6 @@
 #include "TapeDrive.h"
 
+#include "ModelBytes.h"
 #include "SenseData.h"
 #include "StateText.h"
 
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+using ModelBytes::padded;
+using ModelBytes::putBe;
 using StateText::number;
 
 namespace {
@@ -43,13 +46,6 @@ std::uint64_t be(const std::vector<unsigned char>& bytes, std::size_t at, std::s
     return value;
 }
 
-void putBe(std::vector<unsigned char>& bytes, std::uint64_t value, std::size_t width)
-{
-    for (std::size_t i = 0; i < width; ++i) {
-        bytes.push_back(static_cast<unsigned char>(value >> (8 * (width - 1 - i))));
-    }
-}
-
 void fail(ScsiReply& reply, unsigned char key, unsigned char asc, unsigned char ascq, SenseFlags flags = {},
           std::int32_t information = 0)
 {
@@ -69,13 +65,6 @@ void answer(ScsiReply& reply, std::vector<unsigned char> data, const ScsiRequest
         data.resize(request.allocation);
     }
     reply.data = std::move(data);
-}
-
-void padded(std::vector<unsigned char>& out, const std::string& text, std::size_t width)
-{
-    for (std::size_t i = 0; i < width; ++i) {
-        out.push_back(static_cast<unsigned char>(i < text.size() ? text[i] : ' '));
-    }
 }
 
 const char DEFAULT_LABEL[] = "e5d6d3f1c1f0f0f0f0f1404040404040404040404040404040404040404040404040404040404040404040404"

@@ -1,11 +1,9 @@
 // The real zuld6261 binary against hostile peers and broken files: a server
 // that goes quiet, hosts that stall or crowd the LM port, and host table or
 // trace paths that are no usable file.
-#include "ChildProcess.h"
 #include "EbcdicTables.h"
-#include "FileWait.h"
+#include "EmulatorRoad.h"
 #include "LmTestHost.h"
-#include "MmServer.h"
 #include "TempDir.h"
 #include "UnusableFiles.h"
 
@@ -13,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,76 +35,41 @@ Frame initFrame(const std::string& name)
     return LmTestHost::frame(0x80, body);
 }
 
-// The emulator on 127.0.0.1 and its host on 127.0.0.2 at one free LM port,
-// with a server stand-in started from `serverOptions`.
+// The emulator and its host on loopback, on the shared road, with the
+// server stand-in given its fault options.
 class Hostile : public ::testing::Test {
 protected:
-    void startServer(const MmServer::Options& serverOptions = {})
+    static EmulatorRoad::Options with(const std::vector<std::string>& serverArgs = {}, const std::string& settings = "")
     {
-        server = std::make_unique<MmServer>(serverOptions);
+        EmulatorRoad::Options options;
+        options.emulatorPath = ZULD6261_PATH;
+        options.server.extraArgs = serverArgs;
+        options.settings = settings;
+        return options;
     }
-    void startHost()
-    {
-        for (int attempt = 0; attempt < 20 && host == nullptr; ++attempt) {
-            try {
-                host = std::make_unique<LmTestHost>("127.0.0.2", LmTestHost::freePort("127.0.0.2"));
-            } catch (const std::system_error&) {
-            }
-        }
-        ASSERT_NE(host, nullptr) << "no free LM port on loopback";
-    }
-    // Starts the daemon with the common settings and `settings` on top.
-    void startDaemon(const std::string& settings = "")
-    {
-        std::ofstream(dir.file("zuld6261.cfg"))
-            << "host = 127.0.0.1\nport = " << (server ? server->port() : 1)
-            << "\nlistenaddress = 127.0.0.1\nport6261 = " << (host ? host->port() : LmTestHost::freePort("127.0.0.1"))
-            << "\nhostfile = " << tablePath << "\nlogfile = " << dir.file("trace.log") << "\n"
-            << settings;
-        ChildProcess::Options options;
-        options.env = {"ZULD6261_EXIT_WAIT=0"};
-        options.stdoutPath = dir.file("stdout.txt");
-        options.stderrPath = dir.file("stderr.txt");
-        options.workDir = dir.path();
-        daemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ZULD6261_PATH, "-cf", dir.file("zuld6261.cfg")}, options);
-    }
-    // The daemon listens right after its two hellos; until then a send is
-    // refused and tried again, for a bounded time.
-    bool send(const Frame& frame)
-    {
-        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
-            if (host->send("127.0.0.1", frame)) {
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
+    void startRoad(const EmulatorRoad::Options& options) { road = std::make_unique<EmulatorRoad>(options); }
+    bool send(const Frame& frame) { return road->send(frame); }
     // A daemon that answers an init request is past its start-up.
     void answersInit()
     {
         ASSERT_TRUE(send(initFrame("WARMUP  "))) << trace();
-        ASSERT_EQ(host->collect(1, 10s).size(), 1u) << trace();
+        ASSERT_EQ(road->host().collect(1, 10s).size(), 1u) << trace();
     }
-    std::string trace() const { return readWholeFile(dir.file("trace.log")); }
-    std::string errors() const { return readWholeFile(dir.file("stderr.txt")); }
+    std::string trace() const { return road->trace(); }
+    std::string errors() const { return road->errorOutput(); }
 
+    // Room for the files a test puts in the daemon's way before its start.
     TempDir dir;
-    std::string tablePath = dir.file("lmclients.txt");
-    std::unique_ptr<MmServer> server;
-    std::unique_ptr<LmTestHost> host;
-    std::unique_ptr<ChildProcess> daemon;
+    std::unique_ptr<EmulatorRoad> road;
 };
 
 TEST_F(Hostile, ServerSilentAfterTheConnectIsAFailedStartWithItsReason)
 {
-    MmServer::Options options;
-    options.extraArgs = {"--stall-after", "1"};
-    startServer(options);
+    EmulatorRoad::Options options = with({"--stall-after", "1"}, "answertimeout = 1\n");
+    options.awaitHellos = false;
     const Clock::time_point start = Clock::now();
-    startDaemon("answertimeout = 1\n");
-    const std::optional<int> status = daemon->wait(15s);
+    startRoad(options);
+    const std::optional<int> status = road->daemon().wait(15s);
     ASSERT_TRUE(status.has_value()) << "a server that never answers the hello must not stop the start";
     EXPECT_EQ(*status, 2);
     EXPECT_LT(Clock::now() - start, 10s);
@@ -117,12 +79,8 @@ TEST_F(Hostile, ServerSilentAfterTheConnectIsAFailedStartWithItsReason)
 
 TEST_F(Hostile, ServerSilentOnARequestHoldsTheDaemonOnlyForTheLimit)
 {
-    MmServer::Options options;
     // Each handle's hello is answered, its first request is not.
-    options.extraArgs = {"--stall-after", "2"};
-    startServer(options);
-    startHost();
-    startDaemon("answertimeout = 1\n");
+    startRoad(with({"--stall-after", "2"}, "answertimeout = 1\n"));
     // Read subsystem data, volume count of category 0x100.
     Frame body(44, 0);
     body[18] = 0x18;
@@ -130,12 +88,12 @@ TEST_F(Hostile, ServerSilentOnARequestHoldsTheDaemonOnlyForTheLimit)
     body[28] = 0x01;
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(send(LmTestHost::frame(0x31, body, 1, 0, 0x01000005)));
-    const std::vector<Frame> answers = host->collect(1, 10s);
+    const std::vector<Frame> answers = road->host().collect(1, 10s);
     ASSERT_EQ(answers.size(), 1u) << trace();
     EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_EQ(answers[0][39], 8) << "the volume count answer, with the count the server did not give as 0";
     EXPECT_NE(trace().find("no answer from the server within 1 seconds"), std::string::npos) << trace();
-    EXPECT_TRUE(daemon->running());
+    EXPECT_TRUE(road->daemon().running());
 }
 
 // The server writes its answers in pieces of 1 to 3 bytes, so the line
@@ -143,54 +101,47 @@ TEST_F(Hostile, ServerSilentOnARequestHoldsTheDaemonOnlyForTheLimit)
 // not take it for the start of an answer and wait for one.
 TEST_F(Hostile, StrayLineFeedFromTheServerStopsNoAnswer)
 {
-    MmServer::Options options;
-    options.extraArgs = {"--split-writes"};
-    startServer(options);
-    startHost();
-    startDaemon();
+    startRoad(with({"--split-writes"}));
     answersInit();
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(send(LmTestHost::frame(0x82, {}, 1, 0, 0x01000020u)));
-        ASSERT_EQ(host->collect(2, 10s).size(), 2u) << trace();
+        ASSERT_EQ(road->host().collect(2, 10s).size(), 2u) << trace();
         Frame body(8, 0);
         body[4] = 0x81;
         body[7] = static_cast<std::uint8_t>(round + 1);
         ASSERT_TRUE(send(LmTestHost::frame(0x38, body, 1, 1, 0x01000070u, 3)));
-        ASSERT_EQ(host->collect(1, 10s).size(), 1u) << trace();
+        ASSERT_EQ(road->host().collect(1, 10s).size(), 1u) << trace();
     }
 }
 
 TEST_F(Hostile, SilentConnectionsDelayNoOtherHostsFrame)
 {
-    startServer();
-    startHost();
-    startDaemon();
+    startRoad(with());
     answersInit();
     std::vector<LmTestHost::Connection> silent;
     for (int i = 0; i < 200; ++i) {
-        silent.push_back(host->open("127.0.0.1"));
+        silent.push_back(road->host().open(road->emulatorAddress()));
     }
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(send(initFrame("HOSTA   ")));
-    EXPECT_EQ(host->collect(1, 5s).size(), 1u) << trace();
+    EXPECT_EQ(road->host().collect(1, 5s).size(), 1u) << trace();
     EXPECT_LT(Clock::now() - start, 1s);
-    EXPECT_TRUE(daemon->running());
+    EXPECT_TRUE(road->daemon().running());
 }
 
 TEST_F(Hostile, BurstOfHostsLosesNoFrame)
 {
-    startServer();
-    startHost();
-    startDaemon();
+    startRoad(with());
     answersInit();
     constexpr int HOSTS = 200;
     std::vector<std::thread> hosts;
     std::atomic<int> sent{0};
     for (int i = 0; i < HOSTS; ++i) {
-        hosts.emplace_back([this, &sent] { sent += host->send("127.0.0.1", initFrame("HOSTB   ")) ? 1 : 0; });
+        hosts.emplace_back(
+            [this, &sent] { sent += road->host().send(road->emulatorAddress(), initFrame("HOSTB   ")) ? 1 : 0; });
     }
-    const std::vector<Frame> answers = host->collect(HOSTS, 60s);
+    const std::vector<Frame> answers = road->host().collect(HOSTS, 60s);
     for (std::thread& t : hosts) {
         t.join();
     }
@@ -203,10 +154,13 @@ TEST_F(Hostile, UnusableHostTableFailsTheStartAtOnceNamingPathAndReason)
     int n = 0;
     for (const UnusableFile& c : unusableFiles()) {
         SCOPED_TRACE(c.kind);
-        tablePath = dir.file("table" + std::to_string(n++));
+        const std::string tablePath = dir.file("table" + std::to_string(n++));
         c.make(tablePath);
-        startDaemon();
-        const std::optional<int> status = daemon->wait(10s);
+        EmulatorRoad::Options options = with();
+        options.hostTable = tablePath;
+        options.awaitHellos = false;
+        startRoad(options);
+        const std::optional<int> status = road->daemon().wait(10s);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, 2);
         EXPECT_NE(errors().find("zuld6261: cannot use host file " + tablePath + ": " + c.reason), std::string::npos)
@@ -217,10 +171,10 @@ TEST_F(Hostile, UnusableHostTableFailsTheStartAtOnceNamingPathAndReason)
 
 TEST_F(Hostile, FifoAtTheTracePathIsNamedAndStopsNothing)
 {
-    startServer();
-    startHost();
     ASSERT_EQ(mkfifo(dir.file("trace.log").c_str(), 0600), 0);
-    startDaemon();
+    EmulatorRoad::Options options = with();
+    options.tracePath = dir.file("trace.log");
+    startRoad(options);
     answersInit();
     EXPECT_NE(
         errors().find("zuld6261: cannot write trace file " + dir.file("trace.log") + ": it is not a regular file"),
@@ -264,16 +218,16 @@ TEST_F(Hostile, HostTableThatCannotBeWrittenHandsOutNoIdTwice)
     if (!table.mounted()) {
         GTEST_SKIP() << "mounting a tmpfs needs root";
     }
-    tablePath = dir.file("table/lmclients.txt");
-    startServer();
-    startHost();
-    startDaemon();
+    EmulatorRoad::Options options = with();
+    options.hostTable = dir.file("table/lmclients.txt");
+    startRoad(options);
     answersInit();
+    const std::string& tablePath = options.hostTable;
 
     ASSERT_TRUE(table.setReadOnly(true));
     ASSERT_TRUE(send(initFrame("HOSTB   ")));
     ASSERT_TRUE(send(initFrame("HOSTC   ")));
-    std::vector<Frame> refused = host->collect(2, 10s);
+    std::vector<Frame> refused = road->host().collect(2, 10s);
     ASSERT_EQ(refused.size(), 2u) << trace();
     for (const Frame& answer : refused) {
         EXPECT_EQ(hostIdOf(answer), 0) << "refused, not given an id it could not store: " << LmTestHost::hex(answer);
@@ -281,7 +235,7 @@ TEST_F(Hostile, HostTableThatCannotBeWrittenHandsOutNoIdTwice)
     }
     // An order is not carried out while its answer can carry no stored id.
     ASSERT_TRUE(send(LmTestHost::frame(0x31, Frame(44, 0), 1, 0, 0x01000009)));
-    std::vector<Frame> orderAnswer = host->collect(1, 10s);
+    std::vector<Frame> orderAnswer = road->host().collect(1, 10s);
     ASSERT_EQ(orderAnswer.size(), 1u) << trace();
     EXPECT_EQ(orderAnswer[0][14], 0x41);
     EXPECT_EQ(orderAnswer[0][36], 0x40) << LmTestHost::hex(orderAnswer[0]);
@@ -290,11 +244,11 @@ TEST_F(Hostile, HostTableThatCannotBeWrittenHandsOutNoIdTwice)
     ASSERT_TRUE(table.setReadOnly(false));
     ASSERT_TRUE(send(initFrame("HOSTB   ")));
     ASSERT_TRUE(send(initFrame("HOSTC   ")));
-    std::vector<Frame> added = host->collect(2, 10s);
+    std::vector<Frame> added = road->host().collect(2, 10s);
     ASSERT_EQ(added.size(), 2u) << trace();
     EXPECT_EQ(hostIdOf(added[0]), 2);
     EXPECT_EQ(hostIdOf(added[1]), 3);
-    EXPECT_TRUE(daemon->running());
+    EXPECT_TRUE(road->daemon().running());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Mounts and demounts through the real zuld6261 binary against the real
 // media-manager server stand-in: the frame goes in, the server gets its
 // requests, the host gets the initial response at once and the completion
-// message once the daemon has been idle for ten seconds.
+// message as soon as the server has finished the task.
 #include "EbcdicTables.h"
 #include "EmulatorRoad.h"
 #include "LmFrame.h"
@@ -112,7 +112,7 @@ const std::string MOUNT_DONE = "on ^mount\n  accept\n  delay 200\n  success text
 
 // The mount road: lookups and the mount with the request's task id (its
 // message id in hexadecimal, bit 31 set) and the host's address, the
-// initial response, then after ten idle seconds the mount-complete message.
+// initial response, then the mount-complete message once the server has finished.
 void mountRoad(EmulatorRoad& road)
 {
     const Frame frame = orderFrame(0x01, 0x80, "V00001", 0, 0x81000005u);

@@ -24,8 +24,6 @@ namespace {
 
 namespace Block = LmFrame::OrderBlock;
 constexpr std::uint8_t kFirstDrive = 1; // destination byte: subsystem 1
-// zuld6261 sends completions after this long without a frame.
-constexpr int kEmulatorIdleSeconds = 10;
 
 int usage(const char* why)
 {
@@ -97,10 +95,9 @@ bool runOrder(LmTestHost& host, const std::string& emulator, const char* what, c
     show("<-", answer);
     if (!accepted(answer, what))
         return false;
-    std::printf("the library accepted the %s; its completion message follows once the media-manager server has "
-                "finished it and zuld6261 has looked at its wait list, which it does after %d s without frames "
-                "(waiting up to %lld s)\n",
-                what, kEmulatorIdleSeconds, static_cast<long long>(bound.count()));
+    std::printf("the library accepted the %s; its completion message follows as soon as the media-manager server "
+                "has finished it (waiting up to %lld s)\n",
+                what, static_cast<long long>(bound.count()));
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     auto completion = host.collect(1, bound);

@@ -38,6 +38,8 @@ EmulatorRoad::EmulatorRoad(const Options& options)
     } else {
         emulator_ = EMULATOR_LOOPBACK;
     }
+    tracePath_ = options.tracePath.empty() ? dir_.file("trace.log") : options.tracePath;
+    const std::string hostTable = options.hostTable.empty() ? dir_.file("lmclients.txt") : options.hostTable;
     makeHosts(options);
     if (!options.namespaces) {
         loopbackSettings =
@@ -45,9 +47,8 @@ EmulatorRoad::EmulatorRoad(const Options& options)
     }
     server_ = std::make_unique<MmServer>(serverOptions);
     std::ofstream(dir_.file("zuld6261.cfg"))
-        << "host = " << server_->host() << "\nport = " << server_->port()
-        << "\nhostfile = " << dir_.file("lmclients.txt") << "\nlogfile = " << dir_.file("trace.log")
-        << "\nsecurityfile = " << dir_.file("zuldsecurity.conf") << "\n"
+        << "host = " << server_->host() << "\nport = " << server_->port() << "\nhostfile = " << hostTable
+        << "\nlogfile = " << tracePath_ << "\nsecurityfile = " << dir_.file("zuldsecurity.conf") << "\n"
         << loopbackSettings << options.settings;
     daemonOptions.env = {"ZULD6261_EXIT_WAIT=0"};
     daemonOptions.stdoutPath = dir_.file("stdout.txt");
@@ -55,7 +56,7 @@ EmulatorRoad::EmulatorRoad(const Options& options)
     daemonOptions.workDir = dir_.path();
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{options.emulatorPath, "-cf", dir_.file("zuld6261.cfg")}, daemonOptions);
-    if (!server_->waitForStatements(2, START_BOUND)) {
+    if (options.awaitHellos && !server_->waitForStatements(2, START_BOUND)) {
         throw std::runtime_error("zuld6261 did not connect to the server: " + trace() + errorOutput());
     }
 }
@@ -134,7 +135,7 @@ std::vector<LmTestHost::Frame> EmulatorRoad::exchange(const LmTestHost::Frame& f
 
 std::string EmulatorRoad::trace() const
 {
-    return readWholeFile(dir_.file("trace.log"));
+    return readWholeFile(tracePath_);
 }
 
 std::string EmulatorRoad::output() const

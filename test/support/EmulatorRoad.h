@@ -19,7 +19,9 @@
 // in namespaces the server and the emulator share the first namespace and
 // each host has one of its own, at the real LM port. The constructor
 // returns once the emulator has said hello to the server; it throws
-// std::runtime_error, with the emulator's trace, when it does not.
+// std::runtime_error, with the emulator's trace, when it does not. A start
+// that is meant to fail returns at once instead (see awaitHellos), and its
+// exit status and error output are read off daemon() and errorOutput().
 class EmulatorRoad {
 public:
     struct Options {
@@ -29,6 +31,11 @@ public:
         bool namespaces = false;
         std::string namespaceTag = "road"; // names the namespaces
         int hosts = 1;
+        // Paths that a test prepares before the start (a FIFO, a read-only
+        // mount); empty for files of those names in the road's folder.
+        std::string hostTable;
+        std::string tracePath;
+        bool awaitHellos = true; // false for a start that is meant to fail
     };
 
     // How long the emulator gets to connect to the server and to take a
@@ -77,4 +84,5 @@ private:
     std::unique_ptr<MmServer> server_;
     std::unique_ptr<ChildProcess> daemon_;
     std::string emulator_;
+    std::string tracePath_;
 };

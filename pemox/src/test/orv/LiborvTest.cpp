@@ -106,11 +106,11 @@ TEST_F(LiborvTest, NameLongerThanTheHeaderFieldIsRefusedUnsent)
     EXPECT_EQ(daemon.connections(), 1);
 }
 
-TEST_F(LiborvTest, ChangerNameFailsPlainlyAndLeavesTheFlagClear)
+TEST_F(LiborvTest, AChangerThatCannotBeOpenedFailsAndLeavesTheFlagClear)
 {
     errno = 0;
     EXPECT_EQ(open_orvatl("ORVchanger0"), -1);
-    EXPECT_EQ(errno, ENOSYS);
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(smc_open, 0);
     EXPECT_EQ(daemon.connections(), 0);
 }
