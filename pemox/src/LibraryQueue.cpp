@@ -10,9 +10,12 @@
 #include "SyslogError.h"
 #include "UserCommands.h"
 
+#include "LmFrame.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -244,6 +247,29 @@ int WriteSocket(DaemonState& state, Library& library, const std::uint8_t* data, 
     }
     library.lock = child;
     library.senderPid = child;
+    return 0;
+}
+
+int SendPassthru(DaemonState& state, Library& library, UserCommand& command, const std::uint8_t* frame, std::size_t n)
+{
+    // The frame carries its own count; the sender writes a count of its own.
+    if (n < LmFrame::NUM_BYTES_SIZE || n - LmFrame::NUM_BYTES_SIZE > UINT16_MAX) {
+        QTRACE(state.trace, library, "SendPassthru: frame of %d bytes refused", static_cast<int>(n));
+        return EINVAL;
+    }
+    const pid_t daemon = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        const int error = errno;
+        QTRACE(state.trace, library, "SendPassthru: error forking child: %s", ErrnoText(error).c_str());
+        return error;
+    }
+    if (child == 0) {
+        BecomeSender(daemon);
+        _exit(SendPassthruCMD(state, library, frame + LmFrame::NUM_BYTES_SIZE,
+                              static_cast<std::uint16_t>(n - LmFrame::NUM_BYTES_SIZE), command.hid));
+    }
+    command.childPid = child;
     return 0;
 }
 

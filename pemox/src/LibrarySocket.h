@@ -24,3 +24,7 @@ int WriteFD(int fd, const void* buffer, std::size_t n);
 // frame in the traces.
 int SendSocketCMD(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n, bool initRequest,
                   std::uint32_t hid);
+// A passthru's one pass over the library's addresses, every try traced:
+// 0, or the errno that ended it (that of the first failed connect when no
+// address took the connection).
+int SendPassthruCMD(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n, std::uint32_t hid);
