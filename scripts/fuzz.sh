@@ -16,6 +16,8 @@ lm6261_order_fuzz:6261api/lm6261_order_fuzz:6261api/fuzz/order-corpus:16384
 kob_parser_fuzz:qel/source/kob_parser_fuzz:qel/source/fuzz/corpus:8192
 drive_data_fuzz:qtv/Generic/zuldReelcheck/drive_data_fuzz:qtv/Generic/zuldReelcheck/fuzz/corpus:8192
 qotrd_dispatch_fuzz:pemox/src/qotrd_dispatch_fuzz:pemox/src/fuzz/corpus:8192
+qotrd_serial_frame_fuzz:pemox/src/qotrd_serial_frame_fuzz:pemox/src/fuzz/serial-corpus:8192
+qotrd_event_digest_fuzz:pemox/src/qotrd_event_digest_fuzz:pemox/src/fuzz/digest-corpus:8192
 smc_driver_fuzz:pemox/src/smc_driver_fuzz:pemox/src/fuzz/smc-corpus:65536"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZULD_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null

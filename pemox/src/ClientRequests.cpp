@@ -4,6 +4,7 @@
 #include "ClientRequestTable.h"
 #include "CodeTables.h"
 #include "DeviceRequests.h"
+#include "EventWaits.h"
 #include "LibraryDefinitions.h"
 #include "LibraryRequests.h"
 #include "OpenInstances.h"
@@ -245,11 +246,7 @@ void ServeClientRequest(DaemonState& state, int fd)
         replyAndClose(state, client, 0);
         return;
     case RequestKind::EventWait:
-        // Event delivery is a part of its own; until it serves the wait, the
-        // client sees its connection end.
-        QTRACE(state.trace, state.qotrd, "[%04X] Event wait for LD(%d) closed: no event delivery to serve it",
-               client.pid, client.header.descriptor);
-        close(fd);
+        ServeEventWait(state, fd, client.pid, *instance);
         return;
     default:
         serveRequest(state, client, *instance, *entry);

@@ -43,14 +43,10 @@ std::uint32_t DaemonRequestLink::NextMessageId(Library& library)
     return ::NextMessageId(library);
 }
 
-// The passthru sender belongs to the library link; until it has one, a
-// passthru fails as a send would.
-int DaemonRequestLink::SendPassthru(DaemonState& state, Library& library, UserCommand& command, const std::uint8_t*,
-                                    std::size_t n)
+int DaemonRequestLink::SendPassthru(DaemonState& state, Library& library, UserCommand& command,
+                                    const std::uint8_t* frame, std::size_t n)
 {
-    QTRACE(state.trace, library, "HID(%08X) passthru of %d bytes: no passthru sender in the library link", command.hid,
-           static_cast<int>(n));
-    return ENOSYS;
+    return ::SendPassthru(state, library, command, frame, n);
 }
 
 void DaemonRequestLink::SendOfflineMessage(DaemonState& state, Library& library)

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -277,6 +278,13 @@ int DefinitionReader::configureTty(Library& library, const DefinitionLine& line)
         SyslogErrorf("Error opening %s for library: %s: %s", path, library.name, reason.c_str());
         QTRACE(state_.trace, state_.qotrd, "ERROR opening tty %s,library %s", path, library.name);
         return refuse(error);
+    }
+    // No second program may open the line and interleave its bytes.
+    if (ioctl(library.fd, TIOCEXCL) != 0) {
+        const std::string reason = ErrnoText(errno);
+        SyslogErrorf("Error making tty exclusive for library %s: %s", library.name, reason.c_str());
+        QTRACE(state_.trace, state_.qotrd, "ERROR making tty exclusive, library %s: %s", library.name,
+               reason.c_str());
     }
     // A line whose attributes cannot be read or set stays defined as it is.
     termios attributes;

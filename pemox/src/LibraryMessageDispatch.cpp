@@ -585,6 +585,9 @@ void ParseLibraryMessage(DaemonState& state, Library& library, const std::uint8_
         }
     } else if (type == 0x83) {
         attachmentReply(state, library, message);
+    } else if (type == 0xA1 || type == 0xAF) {
+        QTRACE(state.trace, library, "ZMF command from LM (0x%02X)", type);
+        AsyncMessageTrace(state, library, message.body(), message.bodyLength(), 2988, 0, message.bytes[4]);
     } else if (type == 0x8F) {
         QTRACE(state.trace, library, "Attachment Change notification (0x8F)");
         if (RequestLink* link = linkOf(state, library, message)) {

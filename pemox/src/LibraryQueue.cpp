@@ -5,13 +5,17 @@
 #include "LinkEvents.h"
 #include "MessageHeader.h"
 #include "MessageIds.h"
+#include "SerialLink.h"
 #include "StateDump.h"
 #include "SyslogError.h"
 #include "UserCommands.h"
 
+#include "LmFrame.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -61,15 +65,13 @@ int sendFirst(DaemonState& state, Library& library, LibraryCommand& command, boo
     library.snakCount = library.nakCount = library.noAckCount = library.noResponseCount = 0;
     library.current = &command;
     state.trace.TraceMessage(library, command.frame + FRAME_OFFSET, numBytesOf(command) + 2u, true, "(OUTLIB)");
-    if (library.tty) {
-        // The serial link frames, acknowledges and times its own sends.
-        QTRACE(state.trace, library, "HID(%08X) no serial link to send the command",
-               static_cast<unsigned>(command.hid));
-        return EOPNOTSUPP;
-    }
     if (command.initRequest && fromQueue) {
         library.online = 0;
         library.initialising = 1;
+    }
+    if (library.tty) {
+        // The serial link frames, acknowledges and times its own sends.
+        return SendSerialCommand(state, library, command);
     }
     // An init request waits for its answer with a time limit too: a library
     // manager that never answers must not keep the library locked for good.
@@ -245,6 +247,29 @@ int WriteSocket(DaemonState& state, Library& library, const std::uint8_t* data, 
     }
     library.lock = child;
     library.senderPid = child;
+    return 0;
+}
+
+int SendPassthru(DaemonState& state, Library& library, UserCommand& command, const std::uint8_t* frame, std::size_t n)
+{
+    // The frame carries its own count; the sender writes a count of its own.
+    if (n < LmFrame::NUM_BYTES_SIZE || n - LmFrame::NUM_BYTES_SIZE > UINT16_MAX) {
+        QTRACE(state.trace, library, "SendPassthru: frame of %d bytes refused", static_cast<int>(n));
+        return EINVAL;
+    }
+    const pid_t daemon = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        const int error = errno;
+        QTRACE(state.trace, library, "SendPassthru: error forking child: %s", ErrnoText(error).c_str());
+        return error;
+    }
+    if (child == 0) {
+        BecomeSender(daemon);
+        _exit(SendPassthruCMD(state, library, frame + LmFrame::NUM_BYTES_SIZE,
+                              static_cast<std::uint16_t>(n - LmFrame::NUM_BYTES_SIZE), command.hid));
+    }
+    command.childPid = child;
     return 0;
 }
 

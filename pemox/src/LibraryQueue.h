@@ -23,6 +23,9 @@ void FreeLibraryCommand(DaemonState& state, Library& library, LibraryCommand* co
 int WriteSocket(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n);
 // In a freshly forked sender: dies with the daemon, keeps no descriptor.
 void BecomeSender(pid_t daemon);
+// Forks the sender of a passthru frame (from its count on, n bytes, count
+// included); the child's pid goes into the command. 0 or the errno of fork.
+int SendPassthru(DaemonState& state, Library& library, UserCommand& command, const std::uint8_t* frame, std::size_t n);
 // The current send ended with status (0 or the sender's errno).
 void WriteSocketExit(DaemonState& state, Library& library, int status);
 // A library stopped answering: everything pending is answered with 46.

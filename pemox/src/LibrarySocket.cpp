@@ -14,8 +14,10 @@ static constexpr const char* TRACE_MODULE = "io";
 
 // 1: connected and written; 0: no address took the connection (*error is
 // the errno of the first failed connect); -1: *error ended the send.
-int onePass(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n, bool firstPass,
-            std::uint32_t hid, int* error)
+// who names the sender in the traces; traceTries: trace every connect try
+// and its failure.
+int onePass(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n, const char* who,
+            bool traceTries, std::uint32_t hid, int* error)
 {
     const unsigned id = static_cast<unsigned>(hid);
     int firstConnectError = 0;
@@ -23,14 +25,14 @@ int onePass(DaemonState& state, Library& library, const std::uint8_t* data, std:
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             *error = errno;
-            QTRACE(state.trace, library, "HID(%08X) SendSocketCMD: error on socket call to 6261 socket: %s", id,
+            QTRACE(state.trace, library, "HID(%08X) %s: error on socket call to 6261 socket: %s", id, who,
                    ErrnoText(*error).c_str());
             return -1;
         }
         const sockaddr_in& address = library.addresses[library.currentAddress];
-        if (firstPass) {
+        if (traceTries) {
             const std::uint32_t ip = ntohl(address.sin_addr.s_addr);
-            QTRACE(state.trace, library, "HID(%08X) SendSocketCMD: connecting to library at %d.%d.%d.%d port %d", id,
+            QTRACE(state.trace, library, "HID(%08X) %s: connecting to library at %d.%d.%d.%d port %d", id, who,
                    static_cast<int>(ip >> 24), static_cast<int>((ip >> 16) & 0xFF), static_cast<int>((ip >> 8) & 0xFF),
                    static_cast<int>(ip & 0xFF), ntohs(address.sin_port));
         }
@@ -41,7 +43,7 @@ int onePass(DaemonState& state, Library& library, const std::uint8_t* data, std:
                 result = WriteFD(fd, data, n);
             }
             if (result != 0) {
-                QTRACE(state.trace, library, "HID(%08X) SendSocketCMD: error writing to 6261 socket: %s", id,
+                QTRACE(state.trace, library, "HID(%08X) %s: error writing to 6261 socket: %s", id, who,
                        ErrnoText(result).c_str());
             }
             close(fd);
@@ -52,14 +54,14 @@ int onePass(DaemonState& state, Library& library, const std::uint8_t* data, std:
         if (firstConnectError == 0) {
             firstConnectError = connectError;
         }
-        if (firstPass) {
-            QTRACE(state.trace, library, "HID(%08X) SendSocketCMD: error on connect call: %s", id,
+        if (traceTries) {
+            QTRACE(state.trace, library, "HID(%08X) %s: error on connect call: %s", id, who,
                    ErrnoText(connectError).c_str());
         }
         close(fd);
         library.currentAddress = static_cast<std::uint8_t>((library.currentAddress + 1) % library.addressCount);
         if (library.addressCount > 1) {
-            QTRACE(state.trace, library, "HID(%08X) SendSocketCMD: retrying connect on alternate address", id);
+            QTRACE(state.trace, library, "HID(%08X) %s: retrying connect on alternate address", id, who);
         }
     }
     *error = firstConnectError;
@@ -102,7 +104,8 @@ int WriteFD(int fd, const void* buffer, std::size_t n)
         if (put < 0 && errno == EINTR) {
             continue;
         }
-        if (put < 0 && errno == EBUSY && busyTries < BUSY_TRIES) {
+        // A full non-blocking serial line is as busy as a busy device.
+        if (put < 0 && (errno == EBUSY || errno == EAGAIN) && busyTries < BUSY_TRIES) {
             ++busyTries;
             sleep(BUSY_PAUSE_S);
             continue;
@@ -127,7 +130,7 @@ int SendSocketCMD(DaemonState& state, Library& library, const std::uint8_t* data
     }
     int error = 0;
     for (int pass = 1;; ++pass) {
-        const int result = onePass(state, library, data, n, pass == 1, hid, &error);
+        const int result = onePass(state, library, data, n, "SendSocketCMD", pass == 1, hid, &error);
         if (result != 0) {
             return result > 0 ? 0 : error;
         }
@@ -144,4 +147,14 @@ int SendSocketCMD(DaemonState& state, Library& library, const std::uint8_t* data
             return error;
         }
     }
+}
+
+int SendPassthruCMD(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n, std::uint32_t hid)
+{
+    if (library.addressCount == 0) {
+        return EDESTADDRREQ;
+    }
+    int error = 0;
+    const int result = onePass(state, library, data, n, "SendPassthru", true, hid, &error);
+    return result > 0 ? 0 : error;
 }

@@ -16,7 +16,7 @@ constexpr int BUSY_TRIES = 3;
 // Exactly n bytes: 0, an errno value, or EIO at end of file (traced in target).
 int ReadFD(DaemonState& state, Library& target, int fd, void* buffer, std::size_t n);
 // Exactly n bytes: 0, an errno value, or EIO when a write takes nothing; a
-// busy descriptor is tried again after 1 s, up to 3 times.
+// busy descriptor (EBUSY, EAGAIN) is tried again after 1 s, up to 3 times.
 int WriteFD(int fd, const void* buffer, std::size_t n);
 // Connects to the library (rotating over its addresses, three passes; an
 // init request passes again every 75 s without end) and writes the 2-byte
@@ -24,3 +24,7 @@ int WriteFD(int fd, const void* buffer, std::size_t n);
 // frame in the traces.
 int SendSocketCMD(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n, bool initRequest,
                   std::uint32_t hid);
+// A passthru's one pass over the library's addresses, every try traced:
+// 0, or the errno that ended it (that of the first failed connect when no
+// address took the connection).
+int SendPassthruCMD(DaemonState& state, Library& library, const std::uint8_t* data, std::uint16_t n, std::uint32_t hid);

@@ -1,9 +1,10 @@
 #include "LinkEvents.h"
 
 #include "CodeTables.h"
+#include "EventWaits.h"
 #include "LibraryInit.h"
 #include "LibraryQueue.h"
-#include "PollLoop.h"
+#include "SerialLink.h"
 #include "StateDump.h"
 #include "SyslogError.h"
 #include "UserCommands.h"
@@ -16,30 +17,11 @@ namespace {
 
 static constexpr const char* TRACE_MODULE = "io";
 
-constexpr std::size_t TTY_READ_CHUNK = 512;
-
 } // namespace
 
-// The serial protocol is not spoken yet: what the line delivers is read
-// and dropped, so the loop is not woken again by the same bytes.
 void ServeTtyLibrary(DaemonState& state, Library& library)
 {
-    unsigned char bytes[TTY_READ_CHUNK];
-    const ssize_t got = read(library.fd, bytes, sizeof bytes);
-    if (got < 0 && errno == EAGAIN) {
-        return;
-    }
-    if (got <= 0) {
-        // A line that hung up stays readable for ever: it is no longer
-        // watched, so the loop does not spin on it.
-        QTRACE(state.trace, library, "ERROR reading tty of library %s: %s, line no longer watched", library.name,
-               got == 0 ? "end of file" : ErrnoText(errno).c_str());
-        StopWatching(state, library.fd);
-        return;
-    }
-    QTRACE(state.trace, library, "TTY library %s: %d bytes dropped, no serial link to read them", library.name,
-           static_cast<int>(got));
-    state.trace.TraceMessage(library, bytes, static_cast<std::size_t>(got), true, "(INLIB) ");
+    ServeSerialLine(state, library);
 }
 
 void HandleExpiredTimer(DaemonState& state)
@@ -50,8 +32,18 @@ void HandleExpiredTimer(DaemonState& state)
     }
     const std::uint32_t id = timer->id;
     switch (timer->reason) {
-    case TIMER_RESPONSE:
-        ResponseTimeout(state, *static_cast<Library*>(timer->owner.record));
+    case TIMER_RESPONSE: {
+        Library& library = *static_cast<Library*>(timer->owner.record);
+        if (library.tty) {
+            SerialTimeout(state, library, TIMER_RESPONSE);
+        } else {
+            ResponseTimeout(state, library);
+        }
+        return;
+    }
+    case TIMER_ACK:
+    case TIMER_SNAK:
+        SerialTimeout(state, *static_cast<Library*>(timer->owner.record), timer->reason);
         return;
     case TIMER_PASSTHRU: {
         auto* passthru = static_cast<UserCommand*>(timer->owner.record);
@@ -65,14 +57,9 @@ void HandleExpiredTimer(DaemonState& state)
         DumpTraces(state);
         return;
     }
-    case TIMER_ACK:
-    case TIMER_SNAK:
     case TIMER_EVENT_WAIT:
-        // Each link ends its own waits; a timer no link owns yet is stopped
-        // so that it cannot expire again at once.
-        QTRACE(state.trace, state.qotrd, "Timer %d, reason %d expired: nothing waits on it", static_cast<int>(id),
-               timer->reason);
-        break;
+        EventWaitTimeout(state, *static_cast<EventWait*>(timer->owner.record));
+        return;
     default:
         SyslogErrorf("Unknown timer reason code %d.", timer->reason);
         QTRACE(state.trace, state.qotrd, "Unknown timer reason code %d.", timer->reason);

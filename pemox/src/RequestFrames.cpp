@@ -2,6 +2,7 @@
 
 #include "ControlMessageBuilders.h"
 #include "PlfOrderBuilders.h"
+#include "ZmfBuilders.h"
 #include "orvatl.h"
 
 #include <cerrno>
@@ -28,6 +29,11 @@ constexpr FrameBuilder BUILDERS[] = {
     {ORV_OP_QUERY_MESSAGE, BuildQueryMid},
     {ORV_OP_LSVA, BuildLsva},
     {ORV_OP_LAVI, BuildLavi},
+    {ORV_OP_BCMD, BuildBcmd},
+    {ORV_OP_BINTR, BuildBintr},
+    {ORV_OP_BLOG, BuildBlog},
+    {ORV_OP_BDONE, BuildBdone},
+    {ORV_OP_BCMD_AE, BuildBcmdAe},
 };
 
 } // namespace
@@ -43,6 +49,6 @@ int BuildRequestFrame(DaemonState& state, Library& library, UserCommand& command
             return 0;
         }
     }
-    // The virtual-tape-server messages come with their own builders.
+    // Bresponse and the messages answered by 0xAB and 0xAD are not built.
     return ENOSYS;
 }

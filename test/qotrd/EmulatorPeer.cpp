@@ -14,6 +14,18 @@ EmulatorPeer::EmulatorPeer(const std::string& tag, const std::string& catalogue)
     std::ofstream(dir_.file("zuld6261.cfg"))
         << "host = 127.0.0.1\nport = " << server_->port() << "\nhostfile = " << dir_.file("lmclients.txt")
         << "\nlogfile = " << dir_.file("trace.log") << "\n";
+    ready_ = startEmulator();
+}
+
+bool EmulatorPeer::restart()
+{
+    emulator_.reset();
+    return startEmulator();
+}
+
+bool EmulatorPeer::startEmulator()
+{
+    const std::size_t before = server_->statements().size();
     ChildProcess::Options options;
     options.netns = topology_->name(0);
     options.env = {"ZULD6261_EXIT_WAIT=0"};
@@ -22,5 +34,5 @@ EmulatorPeer::EmulatorPeer(const std::string& tag, const std::string& catalogue)
     options.workDir = dir_.path();
     emulator_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{ZULD6261_PATH, "-cf", dir_.file("zuld6261.cfg")}, options);
-    ready_ = server_->waitForStatements(2, 10s).has_value();
+    return server_->waitForStatements(before + 2, 10s).has_value();
 }

@@ -24,9 +24,14 @@ public:
     std::string libraryAddress() const { return topology_->address(0); }
     const std::string& hostNamespace() const { return topology_->name(1); }
     MmServer& server() { return *server_; }
+    // Stops zuld6261 and starts it again on the same files; true once the
+    // new one has said hello to the server.
+    bool restart();
     const TempDir& dir() const { return dir_; }
 
 private:
+    bool startEmulator();
+
     TempDir dir_;
     std::optional<NetnsTopology> topology_;
     std::unique_ptr<MmServer> server_;

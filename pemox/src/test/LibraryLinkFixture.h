@@ -82,9 +82,11 @@ protected:
     }
 
     // What the SIGCHLD handler does for the library's sender.
-    void senderEnds()
+    void senderEnds() { childEnds(library->senderPid); }
+
+    // What the SIGCHLD handler does for any child of the link.
+    void childEnds(pid_t pid)
     {
-        const pid_t pid = library->senderPid;
         ASSERT_GT(pid, 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -6,6 +6,7 @@
 #include "LibraryLinkFixture.h"
 
 #include "ControlMessageBuilders.h"
+#include "LibraryInit.h"
 #include "LinkEvents.h"
 #include "MessageHeader.h"
 #include "PlfOrderBuilders.h"
@@ -213,6 +214,35 @@ TEST_F(LibraryQueueTest, ResponseTimerExpiryReachesTheTimeout)
     frameReceived();
     senderEnds();
     EXPECT_EQ(library->noResponseCount, 1);
+}
+
+TEST_F(LibraryQueueTest, UnansweredInitRequestIsSentAgainWithinItsTimeLimit)
+{
+    ASSERT_EQ(InitLibrary(state, *library), 0);
+    const auto first = frameReceived();
+    ASSERT_GT(first.size(), 14u);
+    EXPECT_EQ(first[2 + 12], 0x80);
+    // The init request waits for its answer under the response timer.
+    EXPECT_NE(library->timerId, 0u);
+    senderEnds();
+    EXPECT_NE(trace().find("Initialization request sent to lib1"), std::string::npos);
+
+    ResponseTimeout(state, *library);
+    EXPECT_EQ(frameReceived(), first);
+    senderEnds();
+    EXPECT_NE(trace().find("HID(00000000) No CMD response received, resending command retry 1"), std::string::npos);
+
+    // The second expiry gives the library up and initialises it afresh:
+    // the lock is not held for good.
+    ResponseTimeout(state, *library);
+    const auto again = frameReceived();
+    ASSERT_GT(again.size(), 14u);
+    EXPECT_EQ(again[2 + 12], 0x80);
+    ASSERT_NE(library->current, nullptr);
+    EXPECT_EQ(library->current->initRequest, 1);
+    EXPECT_NE(library->timerId, 0u);
+    EXPECT_NE(trace().find("HID(00000000) No CMD response received\n"), std::string::npos) << trace();
+    EXPECT_NE(trace().find("Taking Library lib1 offline to host and reinitializing"), std::string::npos);
 }
 
 } // namespace

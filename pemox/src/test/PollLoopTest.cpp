@@ -99,7 +99,8 @@ TEST_F(PollLoopTest, ExpiredTimerIsHandledAndStopped)
     EXPECT_TRUE(LoopOnce(state));
     EXPECT_EQ(state.timers.first(), nullptr);
     EXPECT_EQ(wait.timer, 0u);
-    EXPECT_NE(trace().find("Timer 1, reason 34 expired"), std::string::npos) << trace();
+    // A wait that belongs to no library is only stopped.
+    EXPECT_NE(trace().find("Invalid library pointer for LEW command."), std::string::npos) << trace();
 }
 
 TEST_F(PollLoopTest, UnknownTimerReasonIsTracedAndStopped)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,18 @@ void FakeDaemon::script(const Script& next)
     script_ = next;
 }
 
+void FakeDaemon::respond(Responder responder)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    responder_ = std::move(responder);
+}
+
+void FakeDaemon::fillRecords(Filler filler)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    filler_ = std::move(filler);
+}
+
 std::vector<ClientRequestHeader> FakeDaemon::headers()
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -91,6 +104,7 @@ void FakeDaemon::serve()
         }
         ++connections_;
         Script now;
+        Filler fill;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             now = script_;
@@ -100,11 +114,18 @@ void FakeDaemon::serve()
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 headers_.push_back(header);
+                if (responder_) {
+                    now = responder_(header);
+                }
+                fill = filler_;
             }
             if (now.answer != Answer::CloseAfterHead) {
                 writeAll(fd, &now.reply, sizeof now.reply);
                 std::vector<char> record(now.recordLength);
                 if (now.reply == 0 && !record.empty() && readAll(fd, record.data(), record.size())) {
+                    if (fill) {
+                        fill(header, record);
+                    }
                     if (now.ccOffset >= 0) {
                         std::memcpy(record.data() + now.ccOffset, &now.cc, sizeof now.cc);
                     }

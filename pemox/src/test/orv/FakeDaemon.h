@@ -7,6 +7,7 @@
 #include "orvatl.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,12 @@ public:
         int ccOffset = -1;            // where the returned record gets cc
         std::uint32_t cc = 0;
     };
+    // When set, picks each connection's answer from its header, in place
+    // of the one script (a client that opens, waits and queries in turn).
+    using Responder = std::function<Script(const ClientRequestHeader&)>;
+    // When set, fills each record read before it goes back (as the daemon
+    // answers an event wait or a query); cc is set after it.
+    using Filler = std::function<void(const ClientRequestHeader&, std::vector<char>& record)>;
 
     FakeDaemon();
     ~FakeDaemon();
@@ -34,6 +41,8 @@ public:
     FakeDaemon& operator=(const FakeDaemon&) = delete;
 
     void script(const Script& next);
+    void respond(Responder responder);
+    void fillRecords(Filler filler);
     int connections() const { return connections_.load(); }
     std::vector<ClientRequestHeader> headers();
     const std::string& root() const { return root_.path(); }
@@ -46,6 +55,8 @@ private:
     int stop_[2] = {-1, -1};
     std::mutex mutex_;
     Script script_;
+    Responder responder_;
+    Filler filler_;
     std::vector<ClientRequestHeader> headers_;
     std::atomic<int> connections_{0};
     std::thread thread_;

@@ -6,13 +6,16 @@
  * demount:DEV:VOLSER:WAIT, setcat:VOLSER:TARGET:SOURCE,
  * audit:VOLSER:WAIT, query:SUBCOMMAND[:VOLSER], qmid:MESSAGEID (0: the
  * last order's id), close, closeld:DESCRIPTOR (another descriptor of the
- * daemon's). The exit status is 0 when every call succeeded. */
+ * daemon's), lew:TIMEOUT (an event wait; its event printed),
+ * waitfile:PATH (until PATH exists, at most 30 s). The exit status is 0 when every call succeeded. */
 #include "orvatl.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static unsigned lastOrder;
 
@@ -164,6 +167,39 @@ static int qmid(int ld, const char* step)
     return report("ioctl_orvatl(qmid)", rc, request.cc);
 }
 
+static int eventWait(int ld, const char* step)
+{
+    static mtlewarg request;
+    unsigned short length;
+    unsigned id;
+    int rc;
+    int i;
+    memset(&request, 0, sizeof request);
+    request.timeout = atoi(step + 4);
+    rc = ioctl_orvatl(ld, MTIOCLEW, &request);
+    memcpy(&length, request.eventData, sizeof length);
+    memcpy(&id, request.eventData + 4, sizeof id);
+    printf("event code %u kind %u length %u id %08X data", request.eventCode, request.eventKind, length, id);
+    for (i = 0; i < 8; ++i) {
+        printf(" %02X", request.eventData[12 + i]);
+    }
+    printf("\n");
+    return report("ioctl_orvatl(lew)", rc, request.cc);
+}
+
+static int waitFile(const char* path)
+{
+    int tries;
+    for (tries = 0; tries < 300; ++tries) {
+        if (access(path, F_OK) == 0) {
+            return 0;
+        }
+        poll(NULL, 0, 100);
+    }
+    fprintf(stderr, "no file %s\n", path);
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
     int first = 1;
@@ -206,6 +242,10 @@ int main(int argc, char** argv)
             failures += qmid(ld, step);
         } else if (strncmp(step, "closeld:", 8) == 0) {
             failures += report("close_orvatl(other)", close_orvatl(atoi(step + 8)), 0);
+        } else if (strncmp(step, "lew:", 4) == 0) {
+            failures += eventWait(ld, step);
+        } else if (strncmp(step, "waitfile:", 9) == 0) {
+            failures += waitFile(step + 9);
         } else if (strcmp(step, "close") == 0) {
             failures += report("close_orvatl", close_orvatl(ld), 0);
         } else {
