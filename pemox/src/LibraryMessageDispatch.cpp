@@ -39,12 +39,17 @@ constexpr std::size_t REQUEST_ID = 40;
 constexpr std::size_t DATA = 45;
 constexpr std::size_t COMPLETION = 46;
 constexpr std::size_t OPERATION_VOLSER = 50;
+constexpr std::size_t ZMF_REPLY_ID = 22; // 0xAB, 0xAD
+constexpr std::size_t ZMF_SUBCOMMAND = 26;
+constexpr std::size_t ZMF_STATUS = 28;
+constexpr std::size_t ZMF_DATA = 29;
 
 // The fixed part each message must carry before any field is read.
 constexpr std::size_t PRSD_FIXED = DATA;
 constexpr std::size_t COMPLETION_FIXED = OPERATION_VOLSER + 6;
 constexpr std::size_t INITIAL_FIXED = INITIAL_STATUS_END;
 constexpr std::size_t STATUS_FIXED = STATUS_INFO + STATUS_INFO_SIZE;
+constexpr std::size_t ZMF_REPLY_FIXED = ZMF_DATA;
 
 constexpr std::uint16_t EJECT_CATEGORY = 0xFF10;
 constexpr std::uint16_t EJECT_CATEGORY_BULK = 0xFF11;
@@ -431,6 +436,114 @@ void statusReply(DaemonState& state, Library& library, const Message& message)
     answer(state, library, command, "MID status");
 }
 
+// The library echoes the id of a ZMF message in the host's order, unlike
+// every other id it carries.
+std::uint32_t zmfReplyId(const Message& message)
+{
+    const std::uint8_t* at = message.bytes + ZMF_REPLY_ID;
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+// A reply's data beyond the message's end reads as the zeros of the buffer.
+static_assert(ZMF_DATA + ORV_BCMD_AC_REPLY_SIZE <= LIBRARY_MESSAGE_MAX, "ZMF reply data inside the message buffer");
+
+struct ZmfConversion {
+    std::size_t at;
+    std::size_t count;
+};
+
+// Converts each entry of a table in the reply data to ASCII.
+void convertEntries(UserCommand& command, std::size_t first, std::size_t entries, std::size_t size,
+                    std::initializer_list<ZmfConversion> fields)
+{
+    for (std::size_t i = 0; i < entries; ++i) {
+        for (const ZmfConversion& field : fields) {
+            convert(command, first + size * i + field.at, field.count);
+        }
+    }
+}
+
+// Status, completion and the reply data of either ZMF reply record.
+template <typename Arg>
+void fillZmfReply(UserCommand& command, const Message& message)
+{
+    Arg* arg = reinterpret_cast<Arg*>(command.record);
+    arg->status = message.bytes[ZMF_STATUS];
+    arg->cc = CC_COMPLETE;
+    std::memcpy(arg->reply, message.bytes + ZMF_DATA, sizeof arg->reply);
+}
+
+void zmfAaReply(UserCommand& command, const Message& message)
+{
+    fillZmfReply<BcmdAaArg>(command, message);
+    const std::size_t reply = offsetof(BcmdAaArg, reply);
+    const std::uint8_t subcommand = message.bytes[ZMF_SUBCOMMAND];
+    if (subcommand == 0) {
+        for (const ZmfConversion& field : {ZmfConversion{0, 6}, {7, 8}, {18, 8}, {30, 8}, {39, 8}}) {
+            convert(command, reply + field.at, field.count);
+        }
+    } else if (subcommand == 3) {
+        convert(command, reply, 6);
+    }
+}
+
+void zmfAcReply(UserCommand& command, const Message& message)
+{
+    fillZmfReply<BcmdAcArg>(command, message);
+    const std::size_t reply = offsetof(BcmdAcArg, reply);
+    switch (message.bytes[ZMF_SUBCOMMAND]) {
+    case 0:
+        convertEntries(command, reply + 1, 40, 52, {{0, 6}, {7, 8}, {17, 8}, {29, 8}, {38, 8}});
+        break;
+    case 2:
+        convertEntries(command, reply + 1, 20, 52, {{0, 6}, {7, 8}, {17, 8}, {29, 8}, {38, 8}});
+        break;
+    case 1:
+        convertEntries(command, reply + 1, 40, 52, {{0, 6}});
+        break;
+    case 3:
+        // each entry's first converted byte stands just before it
+        convertEntries(command, reply + 4, 64, 32, {{0, 1}, {1, 8}, {9, 10}});
+        break;
+    case 4:
+    case 6:
+    case 7:
+        convertEntries(command, reply, 25, 80, {{0, 8}, {8, 70}});
+        break;
+    case 5:
+        convertEntries(command, reply, 22, 88, {{0, 8}, {8, 70}});
+        break;
+    default:
+        break;
+    }
+}
+
+void zmfReply(DaemonState& state, Library& library, const Message& message)
+{
+    const bool aa = message.type() == 0xAB;
+    const std::uint32_t hid = zmfReplyId(message);
+    QTRACE(state.trace, library, "HID(%08X), LM to ZMF %s Messaage (0x%02X)", hid, aa ? "AB" : "AD", message.type());
+    UserCommand* command = FindUserCommandByHid(library, hid);
+    if (command == nullptr) {
+        QTRACE(state.trace, library, "HID(%08X) User Command not found.", hid);
+        return;
+    }
+    if (command->passthru) {
+        answerPassthru(state, library, command, message);
+        return;
+    }
+    if (!fits(state, library, *command, message, {aa ? unsigned{ORV_OP_BCMD_AA} : unsigned{ORV_OP_BCMD_AC}})) {
+        return;
+    }
+    if (aa) {
+        zmfAaReply(*command, message);
+    } else {
+        zmfAcReply(*command, message);
+    }
+    answer(state, library, command, aa ? "ZMF AB reply" : "ZMF AD reply");
+}
+
 void attention(DaemonState& state, Library& library, const Message& message)
 {
     const std::uint8_t era = message.bytes[ERA];
@@ -533,6 +646,9 @@ std::size_t fixedPart(std::uint8_t type)
     if (type == 0x83) {
         return ORDER_ID + 4;
     }
+    if (type == 0xAB || type == 0xAD) {
+        return ZMF_REPLY_FIXED;
+    }
     return LmFrame::BODY;
 }
 
@@ -588,6 +704,8 @@ void ParseLibraryMessage(DaemonState& state, Library& library, const std::uint8_
     } else if (type == 0xA1 || type == 0xAF) {
         QTRACE(state.trace, library, "ZMF command from LM (0x%02X)", type);
         AsyncMessageTrace(state, library, message.body(), message.bodyLength(), 2988, 0, message.bytes[4]);
+    } else if (type == 0xAB || type == 0xAD) {
+        zmfReply(state, library, message);
     } else if (type == 0x8F) {
         QTRACE(state.trace, library, "Attachment Change notification (0x8F)");
         if (RequestLink* link = linkOf(state, library, message)) {

@@ -33,6 +33,9 @@ constexpr FrameBuilder BUILDERS[] = {
     {ORV_OP_BINTR, BuildBintr},
     {ORV_OP_BLOG, BuildBlog},
     {ORV_OP_BDONE, BuildBdone},
+    {ORV_OP_BRESPONSE, BuildBresponse},
+    {ORV_OP_BCMD_AA, BuildBcmdAa},
+    {ORV_OP_BCMD_AC, BuildBcmdAc},
     {ORV_OP_BCMD_AE, BuildBcmdAe},
 };
 
@@ -49,6 +52,5 @@ int BuildRequestFrame(DaemonState& state, Library& library, UserCommand& command
             return 0;
         }
     }
-    // Bresponse and the messages answered by 0xAB and 0xAD are not built.
     return ENOSYS;
 }

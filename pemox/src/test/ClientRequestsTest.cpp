@@ -253,7 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
                       QueuedCase{"Query", ORV_OP_QUERY, sizeof(QueryArg), 59},
                       QueuedCase{"QueryMessage", ORV_OP_QUERY_MESSAGE, sizeof(QueryMessageArg), 31},
                       QueuedCase{"Lsva", ORV_OP_LSVA, sizeof(LsvaArg), 115},
-                      QueuedCase{"Lavi", ORV_OP_LAVI, sizeof(LaviArg), 61}),
+                      QueuedCase{"Lavi", ORV_OP_LAVI, sizeof(LaviArg), 61},
+                      QueuedCase{"Bresponse", ORV_OP_BRESPONSE, sizeof(BcmdArg), 901},
+                      QueuedCase{"BcmdAa", ORV_OP_BCMD_AA, sizeof(BcmdAaArg), 101},
+                      QueuedCase{"BcmdAc", ORV_OP_BCMD_AC, sizeof(BcmdAcArg), 405}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ClientRequestsTest, AcceptedMountWaitsAndItsInitialResponseAnswersIt)
@@ -583,6 +586,151 @@ TEST_F(ClientRequestsTest, PassthruLongerThanItsRecordFieldIsRefused)
     ASSERT_TRUE(readAll(fd, &passthru, sizeof passthru));
     EXPECT_EQ(passthru.cc, static_cast<std::uint32_t>(CC_INVALID_SUBCOMMAND));
     EXPECT_TRUE(link.sentPassthru.empty());
+}
+
+// ZMF replies carry the id of the message they answer in the host's order
+// at 22, the sub-command at 26, the status at 28 and the data from 29.
+class ZmfReplyTest : public ClientRequestsTest {
+protected:
+    // A pending ZMF request of op with the given sub-command; its id.
+    std::uint32_t request(unsigned op, std::size_t length, std::uint8_t subcommand, int* fd)
+    {
+        std::vector<std::uint8_t> record(length, 0);
+        record[4] = subcommand;
+        *fd = send(header(static_cast<std::uint8_t>(op), open()), record.data(), record.size());
+        EXPECT_EQ(readReply(*fd), 0);
+        EXPECT_EQ(link.queued.size(), 1u);
+        return link.queued.empty() ? 0 : link.queued[0].hid;
+    }
+
+    static std::vector<std::uint8_t> reply(std::uint8_t type, std::uint32_t hid, std::uint8_t subcommand,
+                                           std::size_t length)
+    {
+        auto bytes = frame(type, length);
+        std::memcpy(bytes.data() + 22, &hid, sizeof hid);
+        bytes[26] = subcommand;
+        bytes[28] = 0x07;
+        return bytes;
+    }
+};
+
+TEST_F(ZmfReplyTest, AbReplyFillsStatusAndDataAndConvertsTheVolumeFields)
+{
+    int fd = -1;
+    const std::uint32_t hid = request(ORV_OP_BCMD_AA, sizeof(BcmdAaArg), 0, &fd);
+    auto bytes = reply(0xAB, hid, 0, 29 + ORV_BCMD_AA_REPLY_SIZE);
+    const std::uint8_t vol001[] = {0xE5, 0xD6, 0xD3, 0xF0, 0xF0, 0xF1};
+    std::memcpy(bytes.data() + 29, vol001, sizeof vol001);
+    bytes[29 + 6] = 0xC1;                          // between the fields: stays as sent
+    std::memset(bytes.data() + 29 + 7, 0xC2, 8);   // record 87-94
+    std::memset(bytes.data() + 29 + 39, 0xC3, 8);  // record 119-126
+    bytes[29 + ORV_BCMD_AA_REPLY_SIZE - 1] = 0x5A; // last reply byte, copied
+    ParseLibraryMessage(state, *library, bytes.data(), bytes.size());
+    BcmdAaArg answered{};
+    ASSERT_TRUE(readAll(fd, &answered, sizeof answered));
+    EXPECT_EQ(answered.cc, 0u);
+    EXPECT_EQ(answered.status, 0x07);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answered.reply), 6), "VOL001");
+    EXPECT_EQ(answered.reply[6], 0xC1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answered.reply + 7), 8), "BBBBBBBB");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answered.reply + 39), 8), "CCCCCCCC");
+    EXPECT_EQ(answered.reply[ORV_BCMD_AA_REPLY_SIZE - 1], 0x5A);
+    EXPECT_EQ(library->userCommands, nullptr);
+}
+
+TEST_F(ZmfReplyTest, AdReplyOfSubcommandThreeConvertsEachEntryWithTheByteBeforeIt)
+{
+    int fd = -1;
+    const std::uint32_t hid = request(ORV_OP_BCMD_AC, sizeof(BcmdAcArg), 3, &fd);
+    auto bytes = reply(0xAD, hid, 3, 29 + ORV_BCMD_AC_REPLY_SIZE);
+    // entry 61 of 32 bytes (the last one inside the reply data) starts at
+    // reply 5 + 61 * 32; its flag byte just before
+    const std::size_t last = 29 + 5 + 61 * 32;
+    bytes[last - 1] = 0xC4;
+    std::memset(bytes.data() + last, 0xC5, 8);
+    std::memset(bytes.data() + last + 8, 0xC6, 10);
+    bytes[last + 18] = 0xC7; // past the converted fields
+    bytes[29] = 0xC8;        // before the first entry's flag byte
+    ParseLibraryMessage(state, *library, bytes.data(), bytes.size());
+    std::vector<std::uint8_t> answered(sizeof(BcmdAcArg));
+    ASSERT_TRUE(readAll(fd, answered.data(), answered.size()));
+    const std::uint8_t* data = answered.data() + offsetof(BcmdAcArg, reply);
+    EXPECT_EQ(answered[offsetof(BcmdAcArg, status)], 0x07);
+    const std::size_t entry = 5 + 61 * 32;
+    EXPECT_EQ(data[entry - 1], 'D');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + entry), 18), "EEEEEEEEFFFFFFFFFF");
+    EXPECT_EQ(data[entry + 18], 0xC7);
+    EXPECT_EQ(data[0], 0xC8);
+}
+
+TEST_F(ZmfReplyTest, AdReplyOfSubcommandZeroConvertsItsEntries)
+{
+    int fd = -1;
+    const std::uint32_t hid = request(ORV_OP_BCMD_AC, sizeof(BcmdAcArg), 0, &fd);
+    auto bytes = reply(0xAD, hid, 0, 29 + ORV_BCMD_AC_REPLY_SIZE);
+    const std::size_t last = 29 + 1 + 37 * 52; // entry 37 of 52 bytes from reply 1, the last inside the data
+    std::memset(bytes.data() + last, 0xC1, 6);
+    std::memset(bytes.data() + last + 38, 0xC2, 8);
+    bytes[last + 6] = 0xC3; // between fields
+    ParseLibraryMessage(state, *library, bytes.data(), bytes.size());
+    std::vector<std::uint8_t> answered(sizeof(BcmdAcArg));
+    ASSERT_TRUE(readAll(fd, answered.data(), answered.size()));
+    const std::uint8_t* data = answered.data() + offsetof(BcmdAcArg, reply);
+    const std::size_t entry = 1 + 37 * 52;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + entry), 6), "AAAAAA");
+    EXPECT_EQ(data[entry + 6], 0xC3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + entry + 38), 8), "BBBBBBBB");
+}
+
+TEST_F(ZmfReplyTest, IdInNetworkOrderFindsNoRequest)
+{
+    int fd = -1;
+    const std::uint32_t hid = request(ORV_OP_BCMD_AA, sizeof(BcmdAaArg), 0, &fd);
+    ASSERT_NE(hid, __builtin_bswap32(hid));
+    auto bytes = reply(0xAB, __builtin_bswap32(hid), 0, 29 + ORV_BCMD_AA_REPLY_SIZE);
+    ParseLibraryMessage(state, *library, bytes.data(), bytes.size());
+    EXPECT_TRUE(pending(fd));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "HID(%08X) User Command not found.", __builtin_bswap32(hid));
+    EXPECT_NE(trace().find(expected), std::string::npos) << trace();
+}
+
+TEST_F(ZmfReplyTest, ReplyOfTheOtherKindLeavesTheRequestPending)
+{
+    int fd = -1;
+    const std::uint32_t hid = request(ORV_OP_BCMD_AA, sizeof(BcmdAaArg), 0, &fd);
+    auto bytes = reply(0xAD, hid, 0, 29 + ORV_BCMD_AC_REPLY_SIZE);
+    ParseLibraryMessage(state, *library, bytes.data(), bytes.size());
+    EXPECT_TRUE(pending(fd));
+    EXPECT_NE(trace().find("does not answer a request of op 170: dropped"), std::string::npos) << trace();
+}
+
+TEST_F(ZmfReplyTest, ReplyEndingBeforeItsStatusIsDropped)
+{
+    int fd = -1;
+    const std::uint32_t hid = request(ORV_OP_BCMD_AA, sizeof(BcmdAaArg), 0, &fd);
+    auto bytes = reply(0xAB, hid, 0, 29);
+    bytes.resize(28);
+    bytes[1] = 26;
+    ParseLibraryMessage(state, *library, bytes.data(), bytes.size());
+    EXPECT_TRUE(pending(fd));
+    EXPECT_NE(trace().find("shorter than its 29 fixed bytes"), std::string::npos) << trace();
+}
+
+TEST_F(ZmfReplyTest, ShortReplyAnswersWithZerosBeyondItsEnd)
+{
+    int fd = -1;
+    const std::uint32_t hid = request(ORV_OP_BCMD_AA, sizeof(BcmdAaArg), 5, &fd);
+    auto bytes = reply(0xAB, hid, 5, 31);
+    bytes[29] = 0x11;
+    bytes[30] = 0x22;
+    ParseLibraryMessage(state, *library, bytes.data(), bytes.size());
+    BcmdAaArg answered{};
+    ASSERT_TRUE(readAll(fd, &answered, sizeof answered));
+    EXPECT_EQ(answered.reply[0], 0x11);
+    EXPECT_EQ(answered.reply[1], 0x22);
+    EXPECT_EQ(answered.reply[2], 0x00);
+    EXPECT_EQ(answered.reply[ORV_BCMD_AA_REPLY_SIZE - 1], 0x00);
 }
 
 } // namespace

@@ -141,4 +141,271 @@ TEST_F(ZmfBuildersTest, BintrNamesTheDeviceAndBothVolumes)
     EXPECT_EQ(built(58), expected);
 }
 
+// The response and the two queries: one row per layout, each the whole sent
+// frame byte for byte.
+struct ZmfFrameCase {
+    const char* label;
+    void (*build)(DaemonState&, Library&, UserCommand&);
+    std::uint16_t numBytes;
+    std::uint8_t type;
+    std::uint8_t drive;
+    void (*fill)(Bytes& record);
+    void (*expect)(Bytes& frame);
+};
+
+void text(Bytes& to, std::size_t at, const char* chars)
+{
+    std::memcpy(to.data() + at, chars, std::strlen(chars));
+}
+
+void bytes(Bytes& to, std::size_t at, const Bytes& from)
+{
+    std::copy(from.begin(), from.end(), to.begin() + at);
+}
+
+void blanks(Bytes& to, std::size_t at, std::size_t n)
+{
+    std::fill(to.begin() + at, to.begin() + at + n, 0x40);
+}
+
+// Token 01020304, command or response kind at 8, status 2 at 299.
+void responseRecord(Bytes& record, std::uint8_t kind)
+{
+    bytes(record, 4, {0x01, 0x02, 0x03, 0x04});
+    record[8] = kind;
+    record[299] = 0x02;
+}
+
+void responseHead(Bytes& frame, std::uint8_t kind)
+{
+    bytes(frame, 22, {0x01, 0x02, 0x03, 0x04, kind, 0x02});
+}
+
+const ZmfFrameCase ZMF_FRAME_CASES[] = {
+    {"BresponseOfTwoVolumesPadsTheListWithBlanks", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 16);
+         bytes(r, 592, {0x02, 0x00, 0x00, 0x00});
+         text(r, 596, "AB");
+         bytes(r, 602, {0x11, 0x22});
+         text(r, 604, "C");
+         bytes(r, 610, {0x33, 0x44});
+         bytes(r, 612, {0xC1, 0xC1, 0xC1, 0xC1, 0xC1, 0xC1, 0x55, 0x66}); // beyond the count: not sent
+     },
+     [](Bytes& f) {
+         responseHead(f, 16);
+         bytes(f, 30, {0x02, 0x00, 0x00, 0x00});
+         bytes(f, 34, {0xC1, 0xC2, 0x40, 0x40, 0x40, 0x40, 0x11, 0x22});
+         bytes(f, 42, {0xC3, 0x40, 0x40, 0x40, 0x40, 0x40, 0x33, 0x44});
+         for (std::size_t i = 2; i < 100; ++i) {
+             blanks(f, 34 + 8 * i, 6);
+         }
+     }},
+    {"BresponseCountAboveTheListStopsAtItsEnd", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 16);
+         bytes(r, 592, {0xE8, 0x03, 0x00, 0x00});
+         text(r, 596 + 8 * 99, "Z");
+         bytes(r, 602 + 8 * 99, {0x55, 0x66});
+         text(r, 596 + 8 * 100, "Y");
+     },
+     [](Bytes& f) {
+         responseHead(f, 16);
+         bytes(f, 30, {0xE8, 0x03, 0x00, 0x00});
+         for (std::size_t i = 0; i < 100; ++i) {
+             blanks(f, 34 + 8 * i, 6);
+         }
+         bytes(f, 34 + 8 * 99, {0xE9, 0x40, 0x40, 0x40, 0x40, 0x40, 0x55, 0x66});
+     }},
+    {"BresponseOfKind17CarriesVolumeAndText", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 17);
+         text(r, 1524, "VOL1");
+         r[1530] = 0x7E;
+         r[1551] = 0x7F;
+         text(r, 1552, "TEXT");
+         r[1612] = 0x01; // past the 88 bytes
+     },
+     [](Bytes& f) {
+         responseHead(f, 17);
+         bytes(f, 30, {0xE5, 0xD6, 0xD3, 0xF1, 0x40, 0x40, 0x7E});
+         f[57] = 0x7F;
+         bytes(f, 58, {0xE3, 0xC5, 0xE7, 0xE3});
+         blanks(f, 62, 56);
+     }},
+    {"BresponseOfKind18TakesItsOwnOffsets", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 18);
+         text(r, 1436, "V");
+         text(r, 1464, "T");
+     },
+     [](Bytes& f) {
+         responseHead(f, 18);
+         f[30] = 0xE5;
+         blanks(f, 31, 5);
+         f[58] = 0xE3;
+         blanks(f, 59, 59);
+     }},
+    {"BresponseOfKind33ConvertsItsVolumes", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 33);
+         r[2464] = 0x99;
+         text(r, 2484, "ABC");
+         text(r, 2552 + 16 * 15, "X");
+         text(r, 2558, "Y");
+         r[2464 + 867] = 0x98;
+     },
+     [](Bytes& f) {
+         responseHead(f, 33);
+         f[30] = 0x99;
+         bytes(f, 50, {0xC1, 0xC2, 0xC3, 0x00, 0x00, 0x00});
+         for (std::size_t i = 0; i < 16; ++i) {
+             blanks(f, 118 + 16 * i, 12);
+         }
+         f[118 + 16 * 15] = 0xE7;
+         f[124] = 0xE8;
+         f[30 + 867] = 0x98; // the last byte on the wire
+     }},
+    {"BresponseOfKind35CopiesSixBytes", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 35);
+         bytes(r, 3468, {1, 2, 3, 4, 5, 6, 7});
+     },
+     [](Bytes& f) {
+         responseHead(f, 35);
+         bytes(f, 30, {1, 2, 3, 4, 5, 6});
+     }},
+    {"BresponseOfKind42PadsItsShortFields", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 42);
+         r[4126] = 0x07;
+         text(r, 4127, "A");
+         text(r, 4133, "BC");
+         r[4137] = 0x08;
+     },
+     [](Bytes& f) {
+         responseHead(f, 42);
+         bytes(f, 30, {0x07, 0xC1, 0x40, 0x40, 0x40, 0x40, 0x40, 0xC2, 0xC3, 0x40, 0x40, 0x08});
+     }},
+    {"BresponseOfKind57ConvertsEightNames", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 57);
+         r[5770] = 0x01;
+         text(r, 5772, "NAME");
+         text(r, 5772 + 700, "Z");
+         r[5772 + 32] = 0x02;
+     },
+     [](Bytes& f) {
+         responseHead(f, 57);
+         f[30] = 0x01;
+         for (std::size_t i = 0; i < 8; ++i) {
+             blanks(f, 32 + 100 * i, 32);
+         }
+         bytes(f, 32, {0xD5, 0xC1, 0xD4, 0xC5});
+         f[732] = 0xE9;
+         f[64] = 0x02;
+     }},
+    {"BresponseOfUnknownKindEndsAfterTheStatus", BuildBresponse, 896, 0xA8, 0xFF,
+     [](Bytes& r) {
+         responseRecord(r, 99);
+         r[30] = 0x01;
+         r[1612] = 0x01;
+     },
+     [](Bytes& f) { responseHead(f, 99); }},
+    {"BcmdAaOfKindZeroPadsItsVolume", BuildBcmdAa, 96, 0xAA, 0x03,
+     [](Bytes& r) {
+         r[4] = 0;
+         text(r, 6, "VOL");
+         r[12] = 0x7F;
+         r[75] = 0x7E;
+         r[76] = 0x7D; // past the 70 bytes
+     },
+     [](Bytes& f) {
+         f[22] = 0;
+         bytes(f, 26, {0xE5, 0xD6, 0xD3, 0x40, 0x40, 0x40, 0x7F});
+         f[95] = 0x7E;
+     }},
+    {"BcmdAaOfKindSevenCarriesByteSixAndItsText", BuildBcmdAa, 96, 0xAA, 0x03,
+     [](Bytes& r) {
+         r[4] = 7;
+         r[6] = 0x09;
+         text(r, 7, "ab");
+         r[37] = 0x7F;
+     },
+     [](Bytes& f) {
+         f[22] = 7;
+         f[23] = 0x09;
+         bytes(f, 26, {0x81, 0x82}); // not padded: the rest of the 30 stay 0x00
+         f[57] = 0x7F;
+     }},
+    {"BcmdAaOfKindElevenPadsThirtyTwo", BuildBcmdAa, 96, 0xAA, 0x03,
+     [](Bytes& r) {
+         r[4] = 11;
+         text(r, 6, "N");
+     },
+     [](Bytes& f) {
+         f[22] = 11;
+         f[26] = 0xD5;
+         blanks(f, 27, 31);
+     }},
+    {"BcmdAcOfKindTwoCarriesTwentyVolumes", BuildBcmdAc, 400, 0xAC, 0x03,
+     [](Bytes& r) {
+         r[4] = 2;
+         text(r, 6, "V1");
+         text(r, 6 + 6 * 19, "V2");
+         r[126] = 0x01;
+         r[381] = 0x02;
+     },
+     [](Bytes& f) {
+         f[22] = 2;
+         blanks(f, 26, 120);
+         bytes(f, 26, {0xE5, 0xF1});
+         bytes(f, 26 + 6 * 19, {0xE5, 0xF2});
+         f[146] = 0x01;
+         f[401] = 0x02; // the last byte on the wire
+     }},
+    {"BcmdAcOfKindThreeShiftsTheParametersByOne", BuildBcmdAc, 400, 0xAC, 0x03,
+     [](Bytes& r) {
+         r[4] = 3;
+         r[6] = 0x44;
+         bytes(r, 7, {0x01, 0x02});
+         r[381] = 0x03;
+     },
+     [](Bytes& f) {
+         f[22] = 3;
+         f[23] = 0x44;
+         bytes(f, 26, {0x01, 0x02});
+         f[400] = 0x03; // the shifted copy
+        f[401] = 0x03; // the first copy's last byte, left standing
+     }},
+    {"BcmdAcOfKindFivePadsEight", BuildBcmdAc, 400, 0xAC, 0x03,
+     [](Bytes& r) {
+         r[4] = 5;
+         text(r, 6, "DEV");
+         r[14] = 0x05;
+     },
+     [](Bytes& f) {
+         f[22] = 5;
+         bytes(f, 26, {0xC4, 0xC5, 0xE5, 0x40, 0x40, 0x40, 0x40, 0x40, 0x05});
+     }},
+};
+
+class ZmfFrameTest : public ZmfBuildersTest, public ::testing::WithParamInterface<ZmfFrameCase> {};
+
+TEST_P(ZmfFrameTest, FrameIsBuiltByteForByte)
+{
+    const ZmfFrameCase& row = GetParam();
+    row.fill(record);
+    row.build(state, library, command);
+    // Two bytes past the frame show what copies beyond numBytes left.
+    Bytes expected = header(row.numBytes, row.type, row.drive);
+    expected.resize(expected.size() + 2, 0);
+    row.expect(expected);
+    EXPECT_EQ(built(expected.size()), expected);
+    EXPECT_EQ(FrameNumBytes(command), row.numBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ZmfFrameTest, ::testing::ValuesIn(ZMF_FRAME_CASES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 } // namespace
