@@ -1,19 +1,26 @@
 // Event waits through the real binaries: orvclient (liborv) waits, the
 // scripted library manager on a serial line sends the messages, qotrd turns
 // them into events: the time-out event, one message waking two instances,
-// the queue of four per instance, and instances of ended clients removed.
+// the queue of four per instance, instances of ended clients removed, and
+// a ZMF query answered by the library.
 #include "QotrdDaemon.h"
 
 #include "FileWait.h"
 #include "SerialLibraryPeer.h"
 #include "Subreaper.h"
+#include "orvatl.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -219,6 +226,72 @@ TEST_F(QotrdEventsE2E, ZmfOpenWithNumberThreeWaitsAndNumberZeroIsRefused)
     ChildProcess zero({ORVCLIENT_PATH, "ser1/zmf0", "lew:1"}, options);
     EXPECT_EQ(zero.wait(10s), std::optional<int>(1));
     EXPECT_NE(output("zmf0").find("open_orvatl(ser1/zmf0) = -1 errno 19"), std::string::npos) << output("zmf0");
+}
+
+// The client library has no code for the ZMF queries: a ZMF client speaks
+// the daemon's socket itself. Connects and sends a header; the reply.
+HeaderReply sendHeader(const QotrdDaemon& daemon, std::uint8_t op, int descriptor, const char* name, int* fd)
+{
+    *fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, daemon.path("/etc/.6261sock").c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(connect(*fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ClientRequestHeader header{};
+    header.op = op;
+    header.descriptor = descriptor;
+    header.clientPid = getpid();
+    std::strncpy(header.libraryName, name, sizeof header.libraryName - 1);
+    EXPECT_EQ(send(*fd, &header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
+    HeaderReply reply = INT32_MIN;
+    pollfd entry{*fd, POLLIN, 0};
+    if (poll(&entry, 1, 10000) != 1 || recv(*fd, &reply, sizeof reply, MSG_WAITALL) != sizeof reply) {
+        reply = INT32_MIN;
+    }
+    return reply;
+}
+
+TEST_F(QotrdEventsE2E, ZmfAaQueryIsAnsweredByTheLibrarysAbReply)
+{
+    libraryReports(hostTableFull());
+    ASSERT_TRUE(daemon.waitForTrace("Unlocking library ser1", "ser1")) << trace();
+    int openFd = -1;
+    const HeaderReply ld = sendHeader(daemon, LM_LIBRARYOPEN, 0, "ser1", &openFd);
+    close(openFd);
+    ASSERT_GT(ld, 0);
+    int fd = -1;
+    ASSERT_EQ(sendHeader(daemon, ORV_OP_BCMD_AA, ld, "", &fd), 0) << trace();
+    BcmdAaArg request{};
+    std::memcpy(request.parameters, "VOL001", 6);
+    ASSERT_EQ(send(fd, &request, sizeof request, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof request));
+    const auto query = peer.next(10s);
+    ASSERT_GT(query.result, 0) << trace();
+    const Bytes& lm = query.stored; // STX first: frame offset o is index o + 1
+    ASSERT_GE(lm.size(), 1u + 98u);
+    EXPECT_EQ((lm[1] << 8) | lm[2], 96);
+    EXPECT_EQ(lm[1 + 14], 0xAA);
+    EXPECT_EQ(lm[1 + 22], 0x00);
+    EXPECT_EQ(Bytes(lm.begin() + 1 + 26, lm.begin() + 1 + 32), (Bytes{0xE5, 0xD6, 0xD3, 0xF0, 0xF0, 0xF1}));
+    peer.ack();
+    // The library answers with the query's id in the host's order at 22.
+    Bytes reply = SerialLibraryPeer::message(0xAB, 0x0777, 29 + 115);
+    for (int i = 0; i < 4; ++i) {
+        reply[22 + i] = lm[1 + 19 - i];
+    }
+    reply[26] = 0x00;
+    reply[28] = 0x05;
+    const Bytes vol002{0xE5, 0xD6, 0xD3, 0xF0, 0xF0, 0xF2};
+    std::copy(vol002.begin(), vol002.end(), reply.begin() + 29);
+    libraryReports(reply);
+    BcmdAaArg answered{};
+    pollfd entry{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 10000), 1) << trace();
+    ASSERT_EQ(recv(fd, &answered, sizeof answered, MSG_WAITALL), static_cast<ssize_t>(sizeof answered));
+    close(fd);
+    EXPECT_EQ(answered.cc, 0u);
+    EXPECT_EQ(answered.status, 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answered.reply), 6), "VOL002");
+    EXPECT_NE(trace().find("LM to ZMF AB Messaage (0xAB)"), std::string::npos) << trace();
 }
 
 } // namespace
