@@ -91,20 +91,20 @@ int request(const ServedDevices& devices, const ServedDevice& device, unsigned l
             errno = EINVAL;
             return -1;
         }
-        return run(devices, device, cdb(c), reply) ? 0 : (errno = EIO, -1);
+        return run(devices, device, cdbRequest(c), reply) ? 0 : (errno = EIO, -1);
     }
     case ORV_RESERVE:
-        return run(devices, device, cdb({0x16, 0, 0, 0, 0, 0}), reply) ? 0 : (errno = EIO, -1);
+        return run(devices, device, cdbRequest({0x16, 0, 0, 0, 0, 0}), reply) ? 0 : (errno = EIO, -1);
     case ORV_RELEASE:
-        return run(devices, device, cdb({0x17, 0, 0, 0, 0, 0}), reply) ? 0 : (errno = EIO, -1);
+        return run(devices, device, cdbRequest({0x17, 0, 0, 0, 0, 0}), reply) ? 0 : (errno = EIO, -1);
     case ORV_TEST_UNIT_READY:
-        return run(devices, device, cdb({0x00, 0, 0, 0, 0, 0}), reply) ? 0 : (errno = EIO, -1);
+        return run(devices, device, cdbRequest({0x00, 0, 0, 0, 0, 0}), reply) ? 0 : (errno = EIO, -1);
     case ORV_REQUEST_SENSE: {
         // The sense of the last failure, else what the drive reports now.
         std::vector<unsigned char> sense = device.lastSense;
         device.lastSense.clear();
         if (sense.empty()) {
-            if (!run(devices, device, cdb({0x03, 0, 0, 0, SENSE_BLOCK, 0}, SENSE_BLOCK), reply)) {
+            if (!run(devices, device, cdbRequest({0x03, 0, 0, 0, SENSE_BLOCK, 0}, SENSE_BLOCK), reply)) {
                 errno = EIO;
                 return -1;
             }
@@ -114,7 +114,7 @@ int request(const ServedDevices& devices, const ServedDevice& device, unsigned l
         return 0;
     }
     case ORV_INQUIRY: {
-        if (!run(devices, device, cdb({0x12, 0, 0, 0, INQUIRY_DATA, 0}, INQUIRY_DATA), reply)) {
+        if (!run(devices, device, cdbRequest({0x12, 0, 0, 0, INQUIRY_DATA, 0}, INQUIRY_DATA), reply)) {
             errno = EIO;
             return -1;
         }
@@ -125,7 +125,7 @@ int request(const ServedDevices& devices, const ServedDevice& device, unsigned l
     }
     case ORV_INQUIRY_PAGE: {
         orv_inquiry_page& record = *static_cast<orv_inquiry_page*>(argument);
-        if (!run(devices, device, cdb({0x12, 1, record.page_code, 0, PAGE_DATA, 0}, PAGE_DATA), reply)) {
+        if (!run(devices, device, cdbRequest({0x12, 1, record.page_code, 0, PAGE_DATA, 0}, PAGE_DATA), reply)) {
             errno = EIO;
             return -1;
         }
@@ -136,7 +136,7 @@ int request(const ServedDevices& devices, const ServedDevice& device, unsigned l
     case ORV_LOG_SENSE: {
         orv_log_sense_page& record = *static_cast<orv_log_sense_page*>(argument);
         const unsigned char page = static_cast<unsigned char>(0x40 | (record.page_code & 0x3F));
-        if (!run(devices, device, cdb({0x4D, 0, page, 0, 0, 0, 0, LOG_DATA >> 8, LOG_DATA & 0xFF, 0}, LOG_DATA),
+        if (!run(devices, device, cdbRequest({0x4D, 0, page, 0, 0, 0, 0, LOG_DATA >> 8, LOG_DATA & 0xFF, 0}, LOG_DATA),
                  reply)) {
             errno = EIO;
             return -1;
@@ -176,11 +176,12 @@ ssize_t orvDriverRead(const ServedDevices& devices, const ServedDevice& device, 
     const std::size_t length = std::min<std::size_t>(count, 0xFFFFFF);
     try {
         ScsiReply reply;
-        const bool good = run(devices, device,
-                              cdb({0x08, 0x02, static_cast<unsigned char>(length >> 16),
-                                   static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
-                                  length),
-                              reply);
+        const bool good =
+            run(devices, device,
+                cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16),
+                            static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
+                           length),
+                reply);
         const bool filemark = reply.sense.size() > 2 && (reply.sense[2] & 0x80) != 0 && (reply.sense[2] & 0x0F) == 0;
         const bool longerBlock = reply.sense.size() > 2 && (reply.sense[2] & 0x20) != 0 && (reply.sense[2] & 0x0F) == 0;
         if (!good && !filemark && !longerBlock) {

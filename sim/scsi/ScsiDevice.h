@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ScsiRequest {
@@ -14,6 +15,15 @@ struct ScsiRequest {
     std::size_t allocation = 0;         // bytes the host takes in
     unsigned int initiator = 1;         // who sends, for reservations
 };
+
+// A request of `cdb` that takes in up to `allocation` bytes.
+inline ScsiRequest cdbRequest(std::vector<unsigned char> cdb, std::size_t allocation = 0)
+{
+    ScsiRequest r;
+    r.cdb = std::move(cdb);
+    r.allocation = allocation;
+    return r;
+}
 
 struct ScsiReply {
     unsigned char status = 0; // SCSI status byte

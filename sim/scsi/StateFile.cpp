@@ -76,15 +76,8 @@ void changeDeviceState(const std::string& kind, const std::string& path, const s
 {
     LockedFile file(path);
     const std::string before = file.read();
-    std::unique_ptr<ScsiDevice> device;
-    try {
-        device = loadScsiDevice(kind, before);
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error("device state " + path + ": " + e.what());
-    }
-    change(*device);
     // Most commands change nothing; the file is rewritten only when they do.
-    const std::string after = device->save();
+    const std::string after = changedDeviceState(kind, path, before, change);
     if (after != before) {
         file.write(after);
     }

@@ -13,3 +13,10 @@
 // opened, read or written, or a state that cannot be read.
 void changeDeviceState(const std::string& kind, const std::string& path,
                        const std::function<void(ScsiDevice&)>& change);
+
+// The device of `kind` loaded from the text `before` of the file `path`,
+// changed by `change`, saved again: the text to write back, the same text
+// when nothing changed. Throws std::runtime_error naming the path for a
+// state that cannot be read.
+std::string changedDeviceState(const std::string& kind, const std::string& path, const std::string& before,
+                               const std::function<void(ScsiDevice&)>& change);

@@ -1,5 +1,6 @@
 #include "StateText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
@@ -26,11 +27,13 @@ std::string rest(const std::string& line)
     return gap == std::string::npos || value == std::string::npos ? "" : line.substr(value);
 }
 
-unsigned long number(const std::string& word, const std::string& line)
+unsigned long long number(const std::string& word, const std::string& line)
 {
     char* end = nullptr;
-    const unsigned long value = std::strtoul(word.c_str(), &end, 0);
-    if (word.empty() || *end != '\0' || word[0] == '-') {
+    errno = 0;
+    // 64 bits on every platform: unsigned long has 32 on Windows.
+    const unsigned long long value = std::strtoull(word.c_str(), &end, 0);
+    if (word.empty() || *end != '\0' || word[0] == '-' || errno == ERANGE) {
         throw std::runtime_error("not a number: \"" + word + "\" in line \"" + line + "\"");
     }
     return value;

@@ -12,9 +12,9 @@ std::vector<std::string> words(const std::string& line);
 // The text after the first word and its blanks (values that hold blanks).
 std::string rest(const std::string& line);
 
-// A number in C notation (decimal, 0x hexadecimal); throws
-// std::runtime_error naming the line when the word is not one.
-unsigned long number(const std::string& word, const std::string& line);
+// A number in C notation (decimal, 0x hexadecimal) of up to 64 bits;
+// throws std::runtime_error naming the line when the word is not one.
+unsigned long long number(const std::string& word, const std::string& line);
 
 // Every line of `text` that holds a setting.
 std::vector<std::string> settings(const std::string& text);

@@ -18,6 +18,8 @@ zuld_add_test(orvutil_e2e_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test/ReelcheckRig.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test/OrvutilE2ETest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test/DriveTwinCases.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test/OrvutilTwinE2ETest.cpp
   LIBS zuld_drive_common zuld_scsi_model test_support)
 target_compile_definitions(orvutil_e2e_tests PRIVATE
   ZULD_ORVUTIL_PATH="$<TARGET_FILE:zuldOrvutil>"

@@ -29,6 +29,8 @@ zuld_add_test(reelcheck_e2e_tests
     ${CMAKE_CURRENT_LIST_DIR}/test/ReelcheckFaultsE2ETest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test/ReelcheckNodeScanE2ETest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test/Sg3UtilsCrossCheckE2ETest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test/DriveTwinCases.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test/ReelcheckTwinE2ETest.cpp
   LIBS zuld_drive_common zuld_scsi_model test_support)
 target_compile_definitions(reelcheck_e2e_tests PRIVATE
   ZULD_REELCHECK_PATH="$<TARGET_FILE:zuldReelcheck>"

@@ -97,19 +97,6 @@ void expectRun(const RunResult& r, int exitStatus, const std::vector<std::string
     }
 }
 
-bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments)
-{
-    std::size_t at = 0;
-    for (const std::string& fragment : fragments) {
-        const std::size_t found = text.find(fragment, at);
-        if (found == std::string::npos) {
-            return false;
-        }
-        at = found + fragment.size();
-    }
-    return true;
-}
-
 std::string caseName(const std::string& text)
 {
     std::string name;

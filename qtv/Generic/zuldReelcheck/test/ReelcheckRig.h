@@ -3,6 +3,7 @@
 // own, so consecutive runs see one drive.
 #pragma once
 
+#include "DriveTwinCases.h"
 #include "TapeDrive.h"
 #include "TempDir.h"
 
@@ -68,9 +69,6 @@ std::string defaultDriveWithoutTape();
 // The exit status, the fragments in order, and none of the absent texts.
 void expectRun(const RunResult& r, int exitStatus, const std::vector<std::string>& inOrder,
                const std::vector<std::string>& absent);
-
-// True when every fragment occurs in `text`, each after the one before.
-bool containsInOrder(const std::string& text, const std::vector<std::string>& fragments);
 
 // A readable name for a parameterised case.
 std::string caseName(const std::string& text);
