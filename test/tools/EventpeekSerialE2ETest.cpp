@@ -96,7 +96,18 @@ INSTANTIATE_TEST_SUITE_P(Families, EventpeekSerial,
                                                       "   ERA code.............6C\n"
                                                       "   error code modifier..01\n"
                                                       "   first error code.....1234\n"
-                                                      "   last error code......5678\n"}),
+                                                      "   last error code......5678\n"},
+                                           FamilyCase{"IoStationStateChange",
+                                                      0x12,
+                                                      {0x00, 0x21, 0x00, 0x69, 0x02, 0xAB, 0xCD, 0x0E, 0x0F},
+                                                      "I/O station state change\n"
+                                                      "   input stations.........2\n"
+                                                      "   output stations........1\n"
+                                                      "   input/output status....00\n"
+                                                      "   ERA code...............69 - going FULL\n"
+                                                      "   error code modifier....02\n"
+                                                      "   first error code.......ABCD\n"
+                                                      "   last error code........0E0F\n"}),
                          [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
