@@ -102,6 +102,45 @@ TEST_F(QotrdRoadE2E, MountAndDemountThroughTheWholeRoad)
     EXPECT_NE(asked.find("volname[\"JA0001\"]"), std::string::npos) << asked;
 }
 
+// The watcher sees the mount's completion as the library's delayed
+// response: eventpeek waiting beside the application prints it, with the
+// volume's category from the catalogue.
+TEST_F(QotrdRoadE2E, EventpeekPrintsTheMountComplete)
+{
+    const std::string device = firstDevice();
+    const std::string out = dir.file("eventpeek.out");
+    ChildProcess::Options options;
+    options.env = {"ZULD_ROOT=" + qotrd.path(""), "TZ=UTC"};
+    options.stdoutPath = out;
+    options.netns = peer->hostNamespace();
+    ChildProcess watcher({EVENTPEEK_PATH, "-l", "lib1", "-t", "60"}, options);
+    ASSERT_TRUE(qotrd.waitForTrace("LibEventWait6261 time 60", "LIB1")) << qotrd.traceText("LIB1");
+
+    const auto [client, status] = run({"mount:" + device + ":JA0001:1", "close"});
+    ASSERT_EQ(status, 0) << client << qotrd.traceText("LIB1");
+    const auto printed = waitForFileContent(
+        out, [](const std::string& text) { return text.find("vision read volser") != std::string::npos; }, 30s);
+    ASSERT_TRUE(printed.has_value()) << readWholeFile(out) << qotrd.traceText("LIB1");
+    const std::string program = EVENTPEEK_PATH;
+    const std::regex expected(program + ": [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d{2}:\\d{2}:\\d{2} \\d{4}\n"
+                                        "A delayed response message has been recieved.\n"
+                                        "Request ID: [0-9A-F]+\n"
+                                        "Mount complete\n"
+                                        "   completion code......Complete - No error.\n"
+                                        "   operation flags......00\n"
+                                        "   category.............0100\n" // JA0001's group in the catalogue
+                                        "   operation volser.....JA0001\n"
+                                        "   vision read volser...JA0001\n");
+    EXPECT_TRUE(std::regex_match(*printed, expected)) << *printed;
+    // The request id is the one of the library's mount-complete message.
+    const std::string trace = qotrd.traceText("LIB1");
+    std::smatch traced, shown;
+    ASSERT_TRUE(std::regex_search(trace, traced, std::regex("HID\\(([0-9A-F]{8})\\), MOUNT COMPLETE, \\(0x20\\)")))
+        << trace;
+    ASSERT_TRUE(std::regex_search(*printed, shown, std::regex("Request ID: ([0-9A-F]+)\n")));
+    EXPECT_EQ(std::stoul(shown[1], nullptr, 16), std::stoul(traced[1], nullptr, 16)) << trace;
+}
+
 TEST_F(QotrdRoadE2E, MountWithoutWaitIsAnsweredAtItsInitialResponse)
 {
     const std::string device = firstDevice();
