@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -25,7 +26,7 @@ namespace {
 
 // No node of the namespace rig has it: connects to it fail.
 const std::string DEAD_ADDRESS = "10.213.0.250";
-constexpr int CLIENTS = 6;
+constexpr int CLIENTS = 12;
 
 class QotrdLinkE2E : public ::testing::Test {
 protected:
@@ -75,10 +76,21 @@ TEST_F(QotrdLinkE2E, QueuedRequestsGoOneAtATimeWithConsecutiveIds)
 {
     startOnline("lib1 " + peer->libraryAddress() + " HOSTA\n");
     const std::size_t online = qotrd.traceText("lib1").size();
+    // Every application opens the library first and then waits for one
+    // file, so the queries reach the daemon together and some must queue
+    // behind the lock.
+    const std::string go = dir.file("go");
     std::vector<std::unique_ptr<ChildProcess>> clients;
     for (int k = 0; k < CLIENTS; ++k) {
-        clients.push_back(client({"query:2"}, dir.file("query" + std::to_string(k) + ".out")));
+        clients.push_back(client({"waitfile:" + go, "query:2"}, dir.file("query" + std::to_string(k) + ".out")));
     }
+    for (int k = 0; k < CLIENTS; ++k) {
+        const auto opened = waitForFileContent(
+            dir.file("query" + std::to_string(k) + ".out"),
+            [](const std::string& text) { return text.find("open_orvatl(lib1) = ") != std::string::npos; }, 30s);
+        ASSERT_TRUE(opened.has_value()) << "application " << k << " did not open the library";
+    }
+    std::ofstream(go) << "go\n";
     for (int k = 0; k < CLIENTS; ++k) {
         const std::string out = dir.file("query" + std::to_string(k) + ".out");
         EXPECT_EQ(clients[k]->wait(60s), 0) << readWholeFile(out);
@@ -87,22 +99,25 @@ TEST_F(QotrdLinkE2E, QueuedRequestsGoOneAtATimeWithConsecutiveIds)
     const std::string trace = qotrd.traceText("lib1").substr(online);
     EXPECT_NE(trace.find("QUEUEING command"), std::string::npos) << trace;
 
-    // Every request leaves with the next id; a queued one only after the
-    // answer to the one before it.
-    const std::regex sent("HID\\(([0-9A-F]{8})\\) (SENDING command|Releasing command)");
+    // Every request leaves with the next id, named by the daemon's line or
+    // by its sender child's (the two write the ring independently); a
+    // queued one only after the answer to the one before it.
+    const std::regex sent("HID\\(([0-9A-F]{8})\\) (SENDING command|Releasing command|SendSocketCMD)");
     std::vector<unsigned long> ids;
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), sent); it != std::sregex_iterator(); ++it) {
         const unsigned long id = std::stoul((*it)[1].str(), nullptr, 16);
-        if (!ids.empty()) {
-            EXPECT_EQ(id, ids.back() + 1) << trace;
-            if ((*it)[2] == "Releasing command") {
-                char answered[32];
-                std::snprintf(answered, sizeof answered, "HID(%08lX) LID(", ids.back());
-                const std::size_t answer = trace.find(answered);
-                EXPECT_LT(answer, static_cast<std::size_t>(it->position())) << answered << "\n" << trace;
+        if (ids.empty() || id != ids.back()) {
+            if (!ids.empty()) {
+                EXPECT_EQ(id, ids.back() + 1) << trace;
             }
+            ids.push_back(id);
         }
-        ids.push_back(id);
+        if ((*it)[2] == "Releasing command" && ids.size() > 1) {
+            char answered[32];
+            std::snprintf(answered, sizeof answered, "HID(%08lX) LID(", ids[ids.size() - 2]);
+            const std::size_t answer = trace.find(answered);
+            EXPECT_LT(answer, static_cast<std::size_t>(it->position())) << answered << "\n" << trace;
+        }
     }
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(CLIENTS)) << trace;
     EXPECT_NE(trace.find("Releasing command"), std::string::npos) << trace;
