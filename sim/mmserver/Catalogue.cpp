@@ -54,16 +54,16 @@ Catalogue::Catalogue(Clock clock) : clock_(std::move(clock)), startTime_(formatT
 
 Object& Catalogue::add(int type, Attributes attributes)
 {
-    const TypeSpec& spec = typeSpec(type);
+    const TypeDef& def = typeSpec(type);
     auto object = std::make_unique<Object>();
     object->type = type;
     object->serial = nextSerial_++;
     object->attributes = std::move(attributes);
-    for (const auto& attr : spec.attributes)
+    for (const auto& attr : def.attributes)
         if (attr.initial != nullptr && object->attributes.count(attr.name) == 0)
             object->attributes[attr.name] = attr.initial;
-    if (spec.idAttribute != nullptr && !storedNonEmpty(*object, spec.idAttribute))
-        object->attributes[spec.idAttribute] = spec.idPrefix == nullptr ? text(*object, spec.key) : makeId(type);
+    if (def.idAttribute != nullptr && !storedNonEmpty(*object, def.idAttribute))
+        object->attributes[def.idAttribute] = def.idPrefix == nullptr ? text(*object, def.key) : makeId(type);
     for (const char* created : {"CartridgeTimeCreated", "VolumeTimeCreated"})
         if (findAttribute(type, created) != nullptr && !storedNonEmpty(*object, created))
             object->attributes[created] = timestamp();
@@ -85,9 +85,9 @@ const std::vector<std::unique_ptr<Object>>& Catalogue::objects(int type) const
 Object* Catalogue::find(int type, std::string_view attribute, std::string_view value)
 {
     // The attribute is looked up in the schema once, not for every object.
-    const AttributeSpec* spec = findAttribute(type, attribute);
+    const AttributeDef* def = findAttribute(type, attribute);
     for (auto& o : objects_.at(static_cast<std::size_t>(type))) {
-        auto v = this->value(*o, spec, attribute);
+        auto v = this->value(*o, def, attribute);
         if (v && *v == value)
             return o.get();
     }
@@ -104,19 +104,19 @@ std::optional<std::string> Catalogue::value(const Object& object, std::string_vi
     return value(object, findAttribute(object.type, attribute), attribute);
 }
 
-std::optional<std::string> Catalogue::value(const Object& object, const AttributeSpec* spec,
+std::optional<std::string> Catalogue::value(const Object& object, const AttributeDef* def,
                                             std::string_view attribute) const
 {
-    if (spec == nullptr) {
+    if (def == nullptr) {
         const std::string* v = stored(object, attribute);
         return v != nullptr ? std::optional<std::string>(*v) : std::nullopt;
     }
-    if (spec->kind == AttrKind::Computed)
-        return computed(object, *spec);
-    if (const std::string* v = stored(object, spec->name))
+    if (def->kind == AttrKind::Computed)
+        return computed(object, *def);
+    if (const std::string* v = stored(object, def->name))
         return *v;
-    if (spec->kind == AttrKind::Generated)
-        return computed(object, *spec);
+    if (def->kind == AttrKind::Generated)
+        return computed(object, *def);
     return std::nullopt;
 }
 
@@ -148,9 +148,9 @@ std::vector<std::pair<std::string, std::string>> Catalogue::allValues(const Obje
 
 std::string Catalogue::describe(const Object& object) const
 {
-    const TypeSpec& spec = typeSpec(object.type);
+    const TypeDef& def = typeSpec(object.type);
     // Slots are known by their names; their identifiers are made up.
-    return std::string(spec.name) + " " + text(object, object.type == Slot ? "SlotName" : spec.key);
+    return std::string(def.name) + " " + text(object, object.type == Slot ? "SlotName" : def.key);
 }
 
 std::string Catalogue::timestamp() const
@@ -160,19 +160,19 @@ std::string Catalogue::timestamp() const
 
 std::string Catalogue::makeId(int type)
 {
-    const TypeSpec& spec = typeSpec(type);
-    if (spec.idAttribute == nullptr || spec.idPrefix == nullptr)
-        throw std::logic_error(std::string(spec.name) + " has no made identifiers");
+    const TypeDef& def = typeSpec(type);
+    if (def.idAttribute == nullptr || def.idPrefix == nullptr)
+        throw std::logic_error(std::string(def.name) + " has no made identifiers");
     for (;;) {
-        std::string id = spec.idPrefix + std::to_string(nextId_++);
-        if (find(type, spec.idAttribute, id) == nullptr)
+        std::string id = def.idPrefix + std::to_string(nextId_++);
+        if (find(type, def.idAttribute, id) == nullptr)
             return id;
     }
 }
 
-std::optional<std::string> Catalogue::computed(const Object& object, const AttributeSpec& spec) const
+std::optional<std::string> Catalogue::computed(const Object& object, const AttributeDef& def) const
 {
-    std::string_view name = spec.name;
+    std::string_view name = def.name;
     auto cartridgeIdOf = [&](std::string_view pclAttribute) -> std::optional<std::string> {
         if (!storedNonEmpty(object, pclAttribute))
             return std::nullopt;

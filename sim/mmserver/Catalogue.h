@@ -78,8 +78,8 @@ public:
 private:
     // value() with the attribute's schema entry (nullptr: not in the schema)
     // already looked up.
-    std::optional<std::string> value(const Object& object, const AttributeSpec* spec, std::string_view attribute) const;
-    std::optional<std::string> computed(const Object& object, const AttributeSpec& spec) const;
+    std::optional<std::string> value(const Object& object, const AttributeDef* def, std::string_view attribute) const;
+    std::optional<std::string> computed(const Object& object, const AttributeDef& def) const;
 
     Clock clock_;
     std::string startTime_;

@@ -54,9 +54,9 @@ std::string clause(const char* name, const std::vector<std::string>& values)
 
 const MessageSpec& messageSpec(Message m)
 {
-    for (const auto& spec : messages)
-        if (spec.message == m)
-            return spec;
+    for (const auto& def : messages)
+        if (def.message == m)
+            return def;
     return messages[1];
 }
 
@@ -65,9 +65,9 @@ const MessageSpec& messageSpec(Message m)
 // look for failure details.
 std::string errorText(Message m, const std::string& detail)
 {
-    const MessageSpec& spec = messageSpec(m);
-    std::string text = std::string(spec.text) + (detail.empty() ? "" : ": " + detail);
-    return clause("", {spec.id, std::string(spec.id) + " " + text}) + " message[" + clause("id", {spec.id}) + " " +
+    const MessageSpec& def = messageSpec(m);
+    std::string text = std::string(def.text) + (detail.empty() ? "" : ": " + detail);
+    return clause("", {def.id, std::string(def.id) + " " + text}) + " message[" + clause("id", {def.id}) + " " +
            clause("loctext", {"EN", text}) + "]";
 }
 

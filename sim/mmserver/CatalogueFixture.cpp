@@ -153,14 +153,14 @@ private:
                 if (name.empty())
                     fail(line.number, "attribute name expected after \"+\"");
             } else {
-                const AttributeSpec* spec = findAttribute(*type, rawName);
-                if (spec == nullptr)
+                const AttributeDef* def = findAttribute(*type, rawName);
+                if (def == nullptr)
                     fail(line.number, typeSpec(*type).name + std::string(" has no attribute ") + rawName + " (write +" +
                                           rawName + " for one of your own)");
-                if (spec->kind == AttrKind::Computed)
-                    fail(line.number, typeSpec(*type).name + std::string(".") + spec->name +
+                if (def->kind == AttrKind::Computed)
+                    fail(line.number, typeSpec(*type).name + std::string(".") + def->name +
                                           " is computed from the rest of the catalogue");
-                name = spec->name;
+                name = def->name;
             }
             if (!attributes.emplace(name, value).second)
                 fail(line.number, "attribute " + name + " given twice");
@@ -170,10 +170,10 @@ private:
             if (it == attributes.end() || it->second.empty())
                 fail(line.number, typeSpec(*type).name + std::string(" without ") + required);
         }
-        const TypeSpec& spec = typeSpec(*type);
-        auto key = attributes.find(spec.key);
-        if (spec.uniqueKey && key != attributes.end()) {
-            if (const Object* other = cat_.find(*type, spec.key, key->second))
+        const TypeDef& def = typeSpec(*type);
+        auto key = attributes.find(def.key);
+        if (def.uniqueKey && key != attributes.end()) {
+            if (const Object* other = cat_.find(*type, def.key, key->second))
                 fail(line.number,
                      "duplicate " + cat_.describe(*other) + " (first at line " + std::to_string(lineOf(*other)) + ")");
         }

@@ -39,7 +39,7 @@ constexpr AttrKind S = AttrKind::Stored;
 constexpr AttrKind C = AttrKind::Computed;
 constexpr AttrKind G = AttrKind::Generated;
 
-std::vector<AttributeSpec> withUserAttributes(std::vector<AttributeSpec> head, const std::vector<AttributeSpec>& tail)
+std::vector<AttributeDef> withUserAttributes(std::vector<AttributeDef> head, const std::vector<AttributeDef>& tail)
 {
     for (const char* name : {"UserAttribute1", "UserAttribute2", "UserAttribute3", "UserAttribute4", "UserAttribute5"})
         head.push_back({name, nullptr, S});
@@ -47,9 +47,9 @@ std::vector<AttributeSpec> withUserAttributes(std::vector<AttributeSpec> head, c
     return head;
 }
 
-std::vector<TypeSpec> makeTypes()
+std::vector<TypeDef> makeTypes()
 {
-    std::vector<TypeSpec> t(TypeCount);
+    std::vector<TypeDef> t(TypeCount);
     t[Library] = {"Library",
                   {},
                   {"LM"},
@@ -327,19 +327,19 @@ std::vector<TypeSpec> makeTypes()
     return t;
 }
 
-const std::vector<TypeSpec>& types()
+const std::vector<TypeDef>& types()
 {
-    static const std::vector<TypeSpec> all = makeTypes();
+    static const std::vector<TypeDef> all = makeTypes();
     return all;
 }
 
 // The attribute an alias or a name means, by walking the kind's lists.
-const AttributeSpec* resolveAttribute(const TypeSpec& spec, std::string_view name)
+const AttributeDef* resolveAttribute(const TypeDef& def, std::string_view name)
 {
-    for (const auto& [alias, target] : spec.aliases)
+    for (const auto& [alias, target] : def.aliases)
         if (equalNoCase(alias, name))
             name = target;
-    for (const auto& attr : spec.attributes)
+    for (const auto& attr : def.attributes)
         if (equalNoCase(attr.name, name))
             return &attr;
     return nullptr;
@@ -350,19 +350,19 @@ const AttributeSpec* resolveAttribute(const TypeSpec& spec, std::string_view nam
 // over both lists.
 struct NamedAttribute {
     std::string folded;
-    const AttributeSpec* spec;
+    const AttributeDef* def;
 };
 
 std::vector<std::vector<NamedAttribute>> makeAttributeIndex()
 {
     std::vector<std::vector<NamedAttribute>> index(TypeCount);
     for (int type = 0; type < TypeCount; ++type) {
-        const TypeSpec& spec = typeSpec(type);
+        const TypeDef& def = typeSpec(type);
         std::vector<NamedAttribute>& names = index[static_cast<std::size_t>(type)];
-        for (const auto& attr : spec.attributes)
-            names.push_back({folded(attr.name), resolveAttribute(spec, attr.name)});
-        for (const auto& alias : spec.aliases)
-            names.push_back({folded(alias.first), resolveAttribute(spec, alias.first)});
+        for (const auto& attr : def.attributes)
+            names.push_back({folded(attr.name), resolveAttribute(def, attr.name)});
+        for (const auto& alias : def.aliases)
+            names.push_back({folded(alias.first), resolveAttribute(def, alias.first)});
         std::stable_sort(names.begin(), names.end(),
                          [](const NamedAttribute& a, const NamedAttribute& b) { return a.folded < b.folded; });
         names.erase(std::unique(names.begin(), names.end(),
@@ -374,7 +374,7 @@ std::vector<std::vector<NamedAttribute>> makeAttributeIndex()
 
 } // namespace
 
-const TypeSpec& typeSpec(int type)
+const TypeDef& typeSpec(int type)
 {
     return types().at(static_cast<std::size_t>(type));
 }
@@ -402,19 +402,19 @@ bool isView(int type, std::string_view name)
     return false;
 }
 
-const AttributeSpec* findAttribute(int type, std::string_view name)
+const AttributeDef* findAttribute(int type, std::string_view name)
 {
     static const std::vector<std::vector<NamedAttribute>> index = makeAttributeIndex();
     const std::vector<NamedAttribute>& names = index.at(static_cast<std::size_t>(type));
     auto it = std::lower_bound(names.begin(), names.end(), name, [](const NamedAttribute& entry, std::string_view n) {
         return lessNoCase(entry.folded, n);
     });
-    return it != names.end() && equalNoCase(it->folded, name) ? it->spec : nullptr;
+    return it != names.end() && equalNoCase(it->folded, name) ? it->def : nullptr;
 }
 
 std::string canonicalAttribute(int type, std::string_view name)
 {
-    const AttributeSpec* attr = findAttribute(type, name);
+    const AttributeDef* attr = findAttribute(type, name);
     return attr != nullptr ? std::string(attr->name) : std::string(name);
 }
 

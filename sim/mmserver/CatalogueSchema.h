@@ -15,13 +15,13 @@ namespace catalogue {
 // ones are derived only while nothing has been stored for them.
 enum class AttrKind { Stored, Computed, Generated };
 
-struct AttributeSpec {
+struct AttributeDef {
     const char* name;
     const char* initial; // given to every new object; nullptr: none
     AttrKind kind;
 };
 
-struct TypeSpec {
+struct TypeDef {
     const char* name;
     // Other names of the kind, and names of views: other kinds of object
     // as clients see them that the stand-in keeps as part of this one (a
@@ -36,7 +36,7 @@ struct TypeSpec {
     const char* idAttribute;
     const char* idPrefix;
     // In the order in which a whole object is reported.
-    std::vector<AttributeSpec> attributes;
+    std::vector<AttributeDef> attributes;
     // Other spellings of attributes, alias first.
     std::vector<std::pair<const char*, const char*>> aliases;
 };
@@ -71,7 +71,7 @@ enum Type : int {
     TypeCount
 };
 
-const TypeSpec& typeSpec(int type);
+const TypeDef& typeSpec(int type);
 
 // The kind of object that a name means, any of its names, case ignored.
 std::optional<int> findType(std::string_view name);
@@ -79,7 +79,7 @@ bool isView(int type, std::string_view name);
 
 // The schema attribute a name or alias means, case ignored; nullptr for
 // attributes that are not in the schema.
-const AttributeSpec* findAttribute(int type, std::string_view name);
+const AttributeDef* findAttribute(int type, std::string_view name);
 
 // The name under which an attribute is stored: the schema spelling when the
 // schema knows it, otherwise the name as given.

@@ -83,14 +83,14 @@ Options parseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string name = arg.substr(0, arg.find('='));
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* def = nullptr;
         for (const auto& s : optionTable())
             if (name == s.name)
-                spec = &s;
-        if (spec == nullptr)
+                def = &s;
+        if (def == nullptr)
             throw UsageError("unknown option \"" + arg + "\"");
         std::string value;
-        if (spec->valueName == nullptr) {
+        if (def->valueName == nullptr) {
             if (name != arg)
                 throw UsageError(name + " takes no value");
         } else if (name != arg) {
@@ -98,9 +98,9 @@ Options parseCommandLine(int argc, const char* const* argv)
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            throw UsageError(name + " needs " + spec->valueName);
+            throw UsageError(name + " needs " + def->valueName);
         }
-        spec->apply(options, value);
+        def->apply(options, value);
     }
     return options;
 }

@@ -16,10 +16,10 @@ struct Change {
 
 void CatalogueService::checkValue(int type, const std::string& attribute, std::string& value, const Object* self) const
 {
-    const AttributeSpec* spec = findAttribute(type, attribute);
-    const TypeSpec& kind = typeSpec(type);
-    if (spec != nullptr && spec->kind == AttrKind::Computed)
-        throw RequestError(std::string(kind.name) + "." + spec->name + " is computed and cannot be set");
+    const AttributeDef* def = findAttribute(type, attribute);
+    const TypeDef& kind = typeSpec(type);
+    if (def != nullptr && def->kind == AttrKind::Computed)
+        throw RequestError(std::string(kind.name) + "." + def->name + " is computed and cannot be set");
     if (!value.empty() && ((type == Cartridge && attribute == "CartridgeGroupName") ||
                            (type == Drive && attribute == "DriveGroupName"))) {
         int group = type == Cartridge ? CartridgeGroup : DriveGroup;
@@ -72,11 +72,11 @@ CatalogueService::Final CatalogueService::attribute(const Request& r)
     if (rows.empty())
         throw Refused(Message::NothingFound, std::string("no ") + typeSpec(type).name + " to change");
 
-    const TypeSpec& kind = typeSpec(type);
+    const TypeDef& kind = typeSpec(type);
     for (Change& change : changes) {
         if (!change.value) {
-            const AttributeSpec* spec = findAttribute(type, change.attribute);
-            if (change.attribute == kind.key || (spec != nullptr && spec->kind == AttrKind::Computed))
+            const AttributeDef* def = findAttribute(type, change.attribute);
+            if (change.attribute == kind.key || (def != nullptr && def->kind == AttrKind::Computed))
                 throw RequestError(std::string(kind.name) + "." + change.attribute + " cannot be unset");
             continue;
         }

@@ -337,10 +337,10 @@ std::string CatalogueService::unmountNow(Pending& p, SteadyTime now)
     if (const Object* volume = cat_.find(Volume, "VolumeName", p.volume))
         access["ApplicationName"] = cat_.text(*volume, "ApplicationName");
     // A fixture can give a drive the counters its accesses report.
-    for (const AttributeSpec& spec : typeSpec(DriveCartridgeAccess).attributes)
-        if (auto v = cat_.value(*drive, spec.name);
-            v && access.count(spec.name) == 0 && findAttribute(Drive, spec.name) == nullptr)
-            access[spec.name] = *v;
+    for (const AttributeDef& def : typeSpec(DriveCartridgeAccess).attributes)
+        if (auto v = cat_.value(*drive, def.name);
+            v && access.count(def.name) == 0 && findAttribute(Drive, def.name) == nullptr)
+            access[def.name] = *v;
     Object& dca = cat_.add(DriveCartridgeAccess, std::move(access));
     if (mounted != nullptr)
         cat_.remove(*mounted);

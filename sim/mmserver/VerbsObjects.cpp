@@ -29,7 +29,7 @@ bool madeByServer(int type)
 CatalogueService::Final CatalogueService::create(const Request& r)
 {
     auto [type, view] = typeClause(r.required("type"));
-    const TypeSpec& kind = typeSpec(type);
+    const TypeDef& kind = typeSpec(type);
     if (view || madeByServer(type))
         throw RequestError(std::string(kind.name) + " objects are made by the server");
     Attributes attributes;
@@ -59,7 +59,7 @@ CatalogueService::Final CatalogueService::create(const Request& r)
 CatalogueService::Final CatalogueService::remove(const Request& r)
 {
     auto [type, view] = typeClause(r.required("type"));
-    const TypeSpec& kind = typeSpec(type);
+    const TypeDef& kind = typeSpec(type);
     if (madeByServer(type) && !view)
         throw RequestError(std::string(kind.name) + " objects end with their task");
     Query q;
