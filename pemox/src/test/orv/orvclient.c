@@ -7,14 +7,23 @@
  * audit:VOLSER:WAIT, query:SUBCOMMAND[:VOLSER], qmid:MESSAGEID (0: the
  * last order's id), close, closeld:DESCRIPTOR (another descriptor of the
  * daemon's), lew:TIMEOUT (an event wait; its event printed),
- * waitfile:PATH (until PATH exists, at most 30 s). The exit status is 0 when every call succeeded. */
+ * waitfile:PATH (until PATH exists, at most 30 s),
+ * passthru:CUID:MINUTES:WAIT:HEX[:LENGTH] (the library message HEX, from
+ * its type byte on, sent as it is with that time-out; LENGTH, when given,
+ * is the length the record claims; its reply and sense printed in hex).
+ * liborv has no request code for a passthru: that step speaks the
+ * daemon's socket protocol itself, as other local clients do.
+ * The exit status is 0 when every call succeeded. */
 #include "orvatl.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 static unsigned lastOrder;
@@ -187,6 +196,137 @@ static int eventWait(int ld, const char* step)
     return report("ioctl_orvatl(lew)", rc, request.cc);
 }
 
+static void printHex(const char* label, const uint8_t* bytes, unsigned length)
+{
+    unsigned i;
+    printf("%s %u", label, length);
+    for (i = 0; i < length; ++i) {
+        printf("%s%02X", i == 0 ? " " : "", bytes[i]);
+    }
+    printf("\n");
+}
+
+/* Hex digits, two a byte, into at most size bytes; the count, or -1. */
+static int parseHex(const char* text, uint8_t* bytes, size_t size)
+{
+    size_t n = 0;
+    unsigned value;
+    while (*text != '\0' && *text != ':') {
+        if (n == size || !isxdigit((unsigned char)text[0]) || !isxdigit((unsigned char)text[1]) ||
+            sscanf(text, "%2x", &value) != 1) {
+            return -1;
+        }
+        bytes[n++] = (uint8_t)value;
+        text += 2;
+    }
+    return (int)n;
+}
+
+static int connectDaemon(void)
+{
+    struct sockaddr_un address;
+    const char* root = getenv("ZULD_ROOT");
+    int fd;
+    memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (snprintf(address.sun_path, sizeof address.sun_path, "%s%s", root != NULL ? root : "", ORVATL_SOCKET_PATH) >=
+        (int)sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, (struct sockaddr*)&address, sizeof address) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+static int transfer(int fd, void* data, size_t length, int writing)
+{
+    char* at = (char*)data;
+    while (length > 0) {
+        ssize_t n = writing ? send(fd, at, length, MSG_NOSIGNAL) : read(fd, at, length);
+        if (n <= 0) {
+            return -1;
+        }
+        at += n;
+        length -= (size_t)n;
+    }
+    return 0;
+}
+
+/* One passthru exchange with the daemon: 0 when its cc is 0, else -1 with
+ * errno and cc as liborv reports its requests' failures. */
+static int sendPassthru(int ld, PassthruArg* request)
+{
+    ClientRequestHeader header;
+    HeaderReply reply = 0;
+    int fd = connectDaemon();
+    request->cc = 0;
+    if (fd < 0) {
+        request->cc = CC_INTERNAL_ERROR;
+        errno = EIO;
+        return -1;
+    }
+    memset(&header, 0, sizeof header);
+    header.op = ORV_OP_PASSTHRU;
+    header.descriptor = ld;
+    header.clientPid = (int32_t)getpid();
+    if (transfer(fd, &header, sizeof header, 1) != 0 || transfer(fd, &reply, sizeof reply, 0) != 0 ||
+        (reply == 0 &&
+         (transfer(fd, request, sizeof *request, 1) != 0 || transfer(fd, request, sizeof *request, 0) != 0))) {
+        close(fd);
+        request->cc = CC_INTERNAL_ERROR;
+        errno = EIO;
+        return -1;
+    }
+    close(fd);
+    if (reply != 0) {
+        request->cc = CC_IO_FAILED;
+        errno = reply;
+        return -1;
+    }
+    if (request->cc != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
+static int passthru(int ld, const char* step)
+{
+    static PassthruArg request;
+    unsigned cuid = 0;
+    unsigned minutes = 0;
+    unsigned wait = 0;
+    unsigned length = 0;
+    int consumed = 0;
+    int bytes;
+    const char* rest;
+    int rc;
+    memset(&request, 0, sizeof request);
+    if (sscanf(step, "passthru:%x:%u:%u:%n", &cuid, &minutes, &wait, &consumed) != 3 || consumed == 0) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    bytes = parseHex(step + consumed, request.message, sizeof request.message);
+    rest = strchr(step + consumed, ':');
+    if (bytes < 0 || (rest != NULL && sscanf(rest, ":%u", &length) != 1)) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    request.cuid = (uint8_t)cuid;
+    request.messageLength = (uint16_t)(rest != NULL ? length : (unsigned)bytes);
+    request.timeoutMinutes = minutes;
+    request.waitCompletion = (uint8_t)wait;
+    rc = sendPassthru(ld, &request);
+    printHex("reply", request.reply,
+             request.replyLength < ORV_PASSTHRU_REPLY_SIZE ? request.replyLength : ORV_PASSTHRU_REPLY_SIZE);
+    printHex("sense", request.sense, request.senseLength < ORV_SENSE_SIZE ? request.senseLength : ORV_SENSE_SIZE);
+    return report("passthru", rc, request.cc);
+}
+
 static int waitFile(const char* path)
 {
     int tries;
@@ -248,6 +388,8 @@ int main(int argc, char** argv)
             failures += waitFile(step + 9);
         } else if (strcmp(step, "close") == 0) {
             failures += report("close_orvatl", close_orvatl(ld), 0);
+        } else if (strncmp(step, "passthru:", 9) == 0) {
+            failures += passthru(ld, step);
         } else {
             fprintf(stderr, "unknown step %s\n", step);
             return 2;

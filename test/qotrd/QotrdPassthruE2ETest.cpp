@@ -1,0 +1,496 @@
+// A passthru through the real binaries: an application's own library
+// message, framed by qotrd and sent outside the library's queue, answered
+// by the real zuld6261 (the reply reaches the application as the emulator
+// sent it), left unanswered by a scripted library manager (the passthru
+// times out with 48 while the daemon serves others), and refused at once
+// when its length does not fit the record.
+#include "OrvClient.h"
+#include "QotrdDaemon.h"
+
+#include "EmulatorPeer.h"
+
+#include "ChildProcess.h"
+#include "FileWait.h"
+#include "NetnsTopology.h"
+#include "TempDir.h"
+
+#include "InitialResponse41.h"
+#include "LmFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The message offsets a passthru carries count from the frame's type byte.
+constexpr std::size_t AT_TYPE = LmFrame::TYPE;
+// Frame bytes before the type byte that the daemon adds: count, header
+// byte, origin, destination and nine bytes of format, pages and reserve.
+constexpr std::size_t FRAMING = LmFrame::TYPE;
+// What a frame's count covers beyond the message.
+constexpr std::size_t COUNT_BEYOND_MESSAGE = LmFrame::TYPE - LmFrame::HEADER;
+constexpr std::uint32_t PASSTHRU_ID_BIT = 0x800000;
+constexpr std::uint8_t QUERY_MID = 0x38;
+constexpr std::uint8_t QUERY_REPLY = 0x48;
+constexpr std::size_t QUERIED_ID = 24;
+// No order of that number is known to the emulator: it answers at once.
+constexpr std::uint8_t UNKNOWN_ORDER = 0x07;
+constexpr std::uint8_t CHANNEL_ADAPTER = 0x05;
+constexpr std::uint8_t CUID = 0x01;
+constexpr std::uint8_t ERA_NOT_SUPPORTED = 0x29;
+
+std::string hexOf(const Bytes& bytes)
+{
+    std::string text;
+    char digits[3];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text;
+}
+
+Bytes bytesOf(const std::string& hex)
+{
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::uint32_t bigEndian32(const Bytes& bytes, std::size_t at)
+{
+    return LmFrame::readBigEndian(bytes.data() + at, 4);
+}
+
+// A message from its type byte on, laid out at its frame offsets.
+Bytes zeroedMessage(std::size_t frameEnd)
+{
+    return Bytes(frameEnd - AT_TYPE, 0);
+}
+
+Bytes queryOf(std::uint32_t askedId)
+{
+    Bytes query = zeroedMessage(QUERIED_ID + 4);
+    query[LmFrame::TYPE - AT_TYPE] = QUERY_MID;
+    LmFrame::writeBigEndian(query.data() + QUERIED_ID - AT_TYPE, 4, askedId);
+    return query;
+}
+
+Bytes unknownOrder()
+{
+    Bytes order = zeroedMessage(LmFrame::OrderRequest::FRAME_SIZE);
+    order[LmFrame::TYPE - AT_TYPE] = LmFrame::OrderRequest::TYPE;
+    order[LmFrame::OrderRequest::CHANNEL_ADAPTER - AT_TYPE] = CHANNEL_ADAPTER;
+    order[LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::ORDER - AT_TYPE] = UNKNOWN_ORDER;
+    return order;
+}
+
+std::string stepOf(const Bytes& message, unsigned minutes, int claimedLength = -1)
+{
+    std::string step = "passthru:" + std::to_string(CUID) + ":" + std::to_string(minutes) + ":0:" + hexOf(message);
+    if (claimedLength >= 0) {
+        step += ":" + std::to_string(claimedLength);
+    }
+    return step;
+}
+
+// What orvclient printed for one passthru step.
+struct Passthru {
+    bool printed = false;
+    int rc = 0;
+    int error = 0;
+    unsigned cc = 0;
+    Bytes reply;
+    Bytes sense;
+};
+
+Passthru passthruOf(const std::string& out)
+{
+    Passthru result;
+    std::smatch match;
+    const std::regex printed("reply (\\d+) ?([0-9A-F]*)\nsense (\\d+) ?([0-9A-F]*)\n"
+                             "passthru = (-?\\d+) errno (\\d+) cc (\\d+)\n");
+    if (std::regex_search(out, match, printed)) {
+        result.printed = true;
+        result.reply = bytesOf(match[2]);
+        result.sense = bytesOf(match[4]);
+        result.rc = std::stoi(match[5]);
+        result.error = std::stoi(match[6]);
+        result.cc = static_cast<unsigned>(std::stoul(match[7]));
+        EXPECT_EQ(result.reply.size(), std::stoul(match[1])) << out;
+        EXPECT_EQ(result.sense.size(), std::stoul(match[3])) << out;
+    }
+    return result;
+}
+
+// Every frame the daemon dumped under a tag, from its count on, in trace
+// order. Lines of a sender child may stand between a dump's lines.
+std::vector<Bytes> dumpedFrames(const std::string& trace, const std::string& tag)
+{
+    std::vector<Bytes> frames;
+    const std::regex dumpLine("([0-9A-F]{4}) \\[([0-9A-F ]{39})\\] \\[");
+    std::istringstream lines(trace);
+    std::string line;
+    bool collecting = false;
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, dumpLine)) {
+            continue;
+        }
+        const unsigned long offset = std::stoul(match[1], nullptr, 16);
+        std::string hex = match[2];
+        hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+        if (offset == 0) {
+            collecting = line.find(tag + " 0000 [") != std::string::npos;
+            if (collecting) {
+                frames.push_back(bytesOf(hex));
+            }
+        } else if (collecting && frames.back().size() == offset) {
+            const Bytes more = bytesOf(hex);
+            frames.back().insert(frames.back().end(), more.begin(), more.end());
+        }
+    }
+    return frames;
+}
+
+// The id the daemon gave the passthru, from its trace; 0 when none.
+std::uint32_t passthruIdOf(const std::string& trace)
+{
+    std::smatch match;
+    if (!std::regex_search(trace, match, std::regex("HID\\(([0-9A-F]{8})\\) Sending passthru command, timer"))) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(std::stoul(match[1], nullptr, 16));
+}
+
+class QotrdPassthruE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!NetnsTopology::haveRoot()) {
+            GTEST_SKIP() << "network namespaces need root";
+        }
+        peer.emplace("qpass", readWholeFile(DEMO_CATALOGUE));
+        ASSERT_TRUE(peer->ready()) << "zuld6261 did not connect";
+        qotrd.define("lib1 " + peer->libraryAddress() + " HOSTA\n");
+        ASSERT_EQ(qotrd.launch({}, {}, peer->hostNamespace()), 0);
+        ASSERT_GT(qotrd.waitForPid(), 0);
+        ASSERT_TRUE(qotrd.waitForTrace("Library Manager now ONLINE (0x54)", "lib1", 100s)) << qotrd.traceText("lib1");
+    }
+
+    std::pair<std::string, std::optional<int>> run(const std::vector<std::string>& steps)
+    {
+        const std::string out = dir.file("client.out");
+        auto client = StartOrvClient(qotrd, peer->hostNamespace(), out, steps);
+        const auto status = client->wait(60s);
+        return {readWholeFile(out), status};
+    }
+
+    // The frame the daemon received from the library whose type is `type`.
+    std::optional<Bytes> received(std::uint8_t type) const
+    {
+        for (const Bytes& frame : dumpedFrames(qotrd.traceText("lib1"), "(INLIB) ")) {
+            if (frame.size() > LmFrame::TYPE && frame[LmFrame::TYPE] == type) {
+                return frame;
+            }
+        }
+        return std::nullopt;
+    }
+
+    TempDir dir;
+    std::optional<EmulatorPeer> peer;
+    QotrdDaemon qotrd;
+};
+
+// A message-id status query of an id the library never gave: the emulator
+// answers with a status reply, and the application gets it byte for byte
+// from its type byte on, with cc 0.
+TEST_F(QotrdPassthruE2E, StatusQueryReplyReachesTheApplicationAsTheEmulatorSentIt)
+{
+    constexpr std::uint32_t ASKED = 0x00ABCDEF;
+    const Bytes query = queryOf(ASKED);
+    const auto [out, status] = run({stepOf(query, 1), "close"});
+    EXPECT_EQ(status, 0) << out << qotrd.traceText("lib1");
+    const Passthru answer = passthruOf(out);
+    ASSERT_TRUE(answer.printed) << out;
+    EXPECT_EQ(answer.rc, 0) << out;
+    EXPECT_EQ(answer.cc, 0u) << out;
+
+    const std::string trace = qotrd.traceText("lib1");
+    const auto frame = received(QUERY_REPLY);
+    ASSERT_TRUE(frame.has_value()) << trace;
+    const std::size_t count = LmFrame::readBigEndian(frame->data(), LmFrame::NUM_BYTES_SIZE);
+    ASSERT_EQ(frame->size(), count + LmFrame::NUM_BYTES_SIZE) << hexOf(*frame);
+    const Bytes sent(frame->begin() + FRAMING, frame->end());
+    EXPECT_EQ(hexOf(answer.reply), hexOf(sent));
+    EXPECT_EQ(answer.reply.size(), count - COUNT_BEYOND_MESSAGE);
+    ASSERT_GT(answer.reply.size(), QUERIED_ID - AT_TYPE + 4);
+    EXPECT_EQ(answer.reply[0], QUERY_REPLY);
+    // The emulator answered the question asked.
+    EXPECT_EQ(bigEndian32(answer.reply, QUERIED_ID - AT_TYPE), ASKED) << hexOf(answer.reply);
+
+    // The daemon framed the message: its count from the message's length,
+    // the header byte and this host's id before it, a fresh passthru id in
+    // it; the emulator read the asked id from it.
+    const std::uint32_t id = passthruIdOf(trace);
+    EXPECT_NE(id & PASSTHRU_ID_BIT, 0u) << trace;
+    bool framed = false;
+    for (const Bytes& out : dumpedFrames(trace, "(OUTLIB)")) {
+        if (out.size() == query.size() + FRAMING && out[LmFrame::TYPE] == QUERY_MID) {
+            framed = true;
+            EXPECT_EQ(LmFrame::readBigEndian(out.data(), LmFrame::NUM_BYTES_SIZE), query.size() + COUNT_BEYOND_MESSAGE);
+            EXPECT_EQ(out[LmFrame::HEADER], LmFrame::HEADER_BYTE);
+            EXPECT_EQ(out[LmFrame::DESTINATION], CUID);
+            EXPECT_EQ(bigEndian32(out, LmFrame::MESSAGE_ID), id);
+            EXPECT_EQ(bigEndian32(out, QUERIED_ID), ASKED);
+        }
+    }
+    EXPECT_TRUE(framed) << trace;
+    EXPECT_NE(readWholeFile(peer->dir().file("trace.log")).find("0xabcdef"), std::string::npos)
+        << readWholeFile(peer->dir().file("trace.log"));
+}
+
+// An order the emulator does not know is refused in its initial response:
+// the passthru ends there with the whole response as its reply, the sense
+// record of its error code and cc 38. The reply is the frame the emulator
+// builds for such an order, for this passthru's id.
+TEST_F(QotrdPassthruE2E, UnknownOrderEndsWithTheInitialResponseAndItsSense)
+{
+    const auto [out, status] = run({stepOf(unknownOrder(), 1)});
+    EXPECT_EQ(status, 1) << out;
+    const Passthru answer = passthruOf(out);
+    ASSERT_TRUE(answer.printed) << out;
+    EXPECT_EQ(answer.rc, -1) << out;
+    EXPECT_EQ(answer.error, EIO) << out;
+    EXPECT_EQ(answer.cc, 38u) << out << qotrd.traceText("lib1");
+    const std::uint32_t id = passthruIdOf(qotrd.traceText("lib1"));
+    ASSERT_NE(id & PASSTHRU_ID_BIT, 0u) << qotrd.traceText("lib1");
+    ASSERT_EQ(answer.reply.size(), InitialResponse41::NUM_BYTES - COUNT_BEYOND_MESSAGE) << out;
+
+    InitialResponse41 expected;
+    expected.setMessageId(bigEndian32(answer.reply, LmFrame::MESSAGE_ID - AT_TYPE)); // the emulator's own id
+    expected.setPLFMessageId(id);
+    expected.setChannelAdapter(CHANNEL_ADAPTER);
+    const char unknownVolser[InitialResponse41::VOLSER_SIZE] = {0x20, 0, 0, 0, 0, 0};
+    expected.setVolser(unknownVolser);
+    expected.setERACode(ERA_NOT_SUPPORTED);
+    expected.execute();
+    const byte* built = expected.getDataBuffer();
+    EXPECT_EQ(hexOf(answer.reply),
+              hexOf(Bytes(built + AT_TYPE, built + InitialResponse41::NUM_BYTES + LmFrame::NUM_BYTES_SIZE)));
+    const auto frame = received(InitialResponse41::TYPE);
+    ASSERT_TRUE(frame.has_value()) << qotrd.traceText("lib1");
+    EXPECT_EQ(hexOf(answer.reply), hexOf(Bytes(frame->begin() + FRAMING, frame->end())));
+
+    ASSERT_EQ(answer.sense.size(), 32u) << out;
+    EXPECT_EQ(answer.sense[3], ERA_NOT_SUPPORTED);
+    EXPECT_EQ(answer.sense[7], 0x23);
+    EXPECT_EQ(hexOf(Bytes(answer.sense.begin() + 13, answer.sense.begin() + 19)),
+              hexOf(Bytes(answer.reply.begin() + InitialResponse41::VOLSER - AT_TYPE,
+                          answer.reply.begin() + InitialResponse41::VOLSER - AT_TYPE + 6)));
+}
+
+// A scripted library manager that answers the init request, goes online
+// and then keeps silent: it only logs what it receives.
+class QotrdPassthruSilentE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!NetnsTopology::haveRoot()) {
+            GTEST_SKIP() << "network namespaces need root";
+        }
+        topology.emplace("qpsil", 2);
+        const std::string fixed = "send FE0000 000000000000000000 ";
+        // An init response naming HOSTA with host id 1, then online.
+        std::ofstream(dir.file("script.txt"))
+            << "expect 80\n"
+            << fixed << "81FF 00000001 C8D6E2E3C1404040 000000 01 01 000000000000000000000000000000 00000100\n"
+            << "expect 82\n"
+            << fixed << "54FF 00000002\n";
+        ChildProcess::Options options;
+        options.netns = topology->name(0);
+        options.stdoutPath = dir.file("lmscript.log");
+        options.stderrPath = dir.file("lmscript.err");
+        manager.emplace(std::vector<std::string>{LMSCRIPT_PATH, dir.file("script.txt"), topology->address(1)}, options);
+        ASSERT_TRUE(waitForFileContent(
+            dir.file("lmscript.log"), [](const std::string& t) { return t.find("LISTENING") == 0; }, 10s))
+            << readWholeFile(dir.file("lmscript.err"));
+        qotrd.define("lib1 " + topology->address(0) + " HOSTA\n");
+        ASSERT_EQ(qotrd.launch({}, {}, topology->name(1)), 0);
+        ASSERT_GT(qotrd.waitForPid(), 0);
+        ASSERT_TRUE(qotrd.waitForTrace("Library Manager now ONLINE (0x54)", "lib1", 30s)) << qotrd.traceText("lib1");
+    }
+
+    std::unique_ptr<ChildProcess> client(const std::vector<std::string>& steps, const std::string& name)
+    {
+        return StartOrvClient(qotrd, topology->name(1), dir.file(name), steps);
+    }
+
+    // The manager's log line of the nth frame (from 1) of that type it
+    // received, once it came within bound.
+    std::optional<std::string> receivedLine(std::uint8_t type, std::chrono::milliseconds bound, int nth = 1) const
+    {
+        char mark[16];
+        std::snprintf(mark, sizeof mark, "RECV type=%02X", type);
+        const auto find = [&](const std::string& log) {
+            std::size_t at = std::string::npos;
+            for (int k = 0; k < nth; ++k) {
+                at = log.find(mark, at == std::string::npos ? 0 : at + 1);
+                if (at == std::string::npos) {
+                    break;
+                }
+            }
+            return at;
+        };
+        const auto log = waitForFileContent(
+            dir.file("lmscript.log"), [&](const std::string& t) { return find(t) != std::string::npos; }, bound);
+        if (!log) {
+            return std::nullopt;
+        }
+        const std::size_t at = find(*log);
+        return log->substr(at, log->find('\n', at) - at);
+    }
+
+    TempDir dir;
+    std::optional<NetnsTopology> topology;
+    std::optional<ChildProcess> manager;
+    QotrdDaemon qotrd;
+};
+
+// The manager never answers: the passthru's own time-out (one minute) ends
+// it with 48; meanwhile and afterwards the daemon answers other clients.
+TEST_F(QotrdPassthruSilentE2E, UnansweredPassthruTimesOutWith48AfterItsMinute)
+{
+    const Bytes query = queryOf(0x00000042);
+    const auto started = std::chrono::steady_clock::now();
+    auto waiting = client({stepOf(query, 1)}, "passthru.out");
+    const auto line = receivedLine(QUERY_MID, 20s);
+    ASSERT_TRUE(line.has_value()) << readWholeFile(dir.file("lmscript.log")) << qotrd.traceText("lib1");
+
+    // On the wire: the count from the message's length, the header byte,
+    // this host's id, the destination, nine zero bytes, then the message
+    // with the daemon's passthru id in its id bytes.
+    const std::uint32_t id = passthruIdOf(qotrd.traceText("lib1"));
+    ASSERT_NE(id & PASSTHRU_ID_BIT, 0u) << qotrd.traceText("lib1");
+    Bytes wire(FRAMING, 0);
+    LmFrame::writeBigEndian(wire.data(), LmFrame::NUM_BYTES_SIZE,
+                            static_cast<std::uint32_t>(query.size() + COUNT_BEYOND_MESSAGE));
+    wire[LmFrame::HEADER] = LmFrame::HEADER_BYTE;
+    wire[LmFrame::ORIGIN] = 0x01;
+    wire[LmFrame::DESTINATION] = CUID;
+    wire.insert(wire.end(), query.begin(), query.end());
+    LmFrame::writeBigEndian(wire.data() + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE, id);
+    EXPECT_NE(line->find("numBytes=" + std::to_string(query.size() + COUNT_BEYOND_MESSAGE) + " bytes=" + hexOf(wire)),
+              std::string::npos)
+        << *line << "\n"
+        << hexOf(wire);
+
+    // Served while the passthru waits.
+    auto other = client({"addrlist", "close"}, "during.out");
+    EXPECT_EQ(other->wait(20s), 0) << readWholeFile(dir.file("during.out"));
+    EXPECT_NE(readWholeFile(dir.file("during.out")).find("state 2"), std::string::npos);
+    EXPECT_TRUE(waiting->running());
+
+    const auto status = waiting->wait(120s);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    const std::string out = readWholeFile(dir.file("passthru.out"));
+    EXPECT_EQ(status, 1) << out;
+    const Passthru answer = passthruOf(out);
+    ASSERT_TRUE(answer.printed) << out;
+    EXPECT_EQ(answer.rc, -1);
+    EXPECT_EQ(answer.error, EIO);
+    EXPECT_EQ(answer.cc, 48u) << out << qotrd.traceText("lib1");
+    EXPECT_TRUE(answer.reply.empty()) << out;
+    // The time-out counts whole seconds from the send.
+    EXPECT_GE(waited, 59s);
+    char traced[64];
+    std::snprintf(traced, sizeof traced, "HID(%08X) Passthru command timeout, timer id", static_cast<unsigned>(id));
+    EXPECT_TRUE(qotrd.waitForTrace(traced, "lib1", 5s)) << qotrd.traceText("lib1");
+
+    // And served after it: the next passthru goes out as well.
+    auto after = client({"addrlist", stepOf(queryOf(0x43), 1)}, "after.out");
+    EXPECT_TRUE(receivedLine(QUERY_MID, 20s, 2).has_value()) << readWholeFile(dir.file("lmscript.log"));
+    EXPECT_NE(readWholeFile(dir.file("after.out")).find("state 2"), std::string::npos);
+    EXPECT_TRUE(qotrd.running());
+}
+
+struct Refusal {
+    const char* name;
+    Bytes message;
+    int claimedLength; // -1: the message's own length
+    bool refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const Refusal& r)
+{
+    return out << r.name;
+}
+
+std::vector<Refusal> refusals()
+{
+    // Type, drive and the four id bytes.
+    const Bytes shortest = {QUERY_MID, 0, 0, 0, 0, 0};
+    Bytes longest(513, 0);
+    longest[0] = QUERY_MID;
+    return {
+        {"EmptyMessageHasNothingToFrame", {}, -1, true},
+        {"MessageWithoutItsWholeIdIsRefused", Bytes(shortest.begin(), shortest.begin() + 5), -1, true},
+        {"TypeDriveAndIdAreEnough", shortest, -1, false},
+        {"WholeMessageFieldIsSent", longest, -1, false},
+        {"LengthBeyondTheMessageFieldIsRefused", longest, 514, true},
+        {"LargestLengthIsRefused", longest, 65535, true},
+    };
+}
+
+class QotrdPassthruLengthE2E : public QotrdPassthruSilentE2E, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(QotrdPassthruLengthE2E, MessageLengthIsCheckedAgainstTheRecord)
+{
+    const Refusal& row = GetParam();
+    const std::size_t length =
+        row.claimedLength >= 0 ? static_cast<std::size_t>(row.claimedLength) : row.message.size();
+    auto sender = client({stepOf(row.message, 1, row.claimedLength)}, "passthru.out");
+    if (row.refused) {
+        ASSERT_EQ(sender->wait(20s), 1);
+        const std::string out = readWholeFile(dir.file("passthru.out"));
+        const Passthru answer = passthruOf(out);
+        ASSERT_TRUE(answer.printed) << out;
+        EXPECT_EQ(answer.error, EIO);
+        EXPECT_EQ(answer.cc, 41u) << out;
+        const std::string trace = qotrd.traceText("lib1");
+        EXPECT_NE(trace.find("PassthruCommand failed: message length " + std::to_string(length) + " outside"),
+                  std::string::npos)
+            << trace;
+        EXPECT_EQ(trace.find("SendPassthru: connecting"), std::string::npos) << trace;
+        // Still served.
+        auto next = client({"addrlist"}, "next.out");
+        EXPECT_EQ(next->wait(20s), 0) << readWholeFile(dir.file("next.out"));
+    } else {
+        const auto line = receivedLine(QUERY_MID, 20s);
+        ASSERT_TRUE(line.has_value()) << qotrd.traceText("lib1");
+        EXPECT_NE(line->find("numBytes=" + std::to_string(length + COUNT_BEYOND_MESSAGE) + " "), std::string::npos)
+            << *line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, QotrdPassthruLengthE2E, ::testing::ValuesIn(refusals()),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+} // namespace
