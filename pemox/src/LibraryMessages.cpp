@@ -21,7 +21,7 @@ void ReceiveLibraryMessage(DaemonState& state, Library& library, std::uint8_t* f
                static_cast<unsigned>(ids.correlation), static_cast<unsigned>(ids.lid));
         return;
     }
-    LibraryCommand* command = FindLibraryCommand(library, ids.correlation);
+    LibraryCommand* command = FindLibraryCommand(library, ids.correlation, ids.statusReply);
     const std::uint32_t hid = command != nullptr ? command->hid : PLACEHOLDER_ID;
     const std::uint32_t qid = command != nullptr ? command->qid : PLACEHOLDER_ID;
     QTRACE(state.trace, library, "HID(%08X) LID(%08X) QID(%08X), status %X, lock [%04X]", static_cast<unsigned>(hid),

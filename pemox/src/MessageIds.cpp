@@ -84,7 +84,7 @@ MessageIds GetMessageIds(const std::uint8_t* frame, std::size_t length)
     case 0x83:
         return {lid, bigEndianAt(frame, length, RESPONSE_ID), true};
     case 0x48:
-        return {lid, bigEndianAt(frame, length, QUERIED_ID), true};
+        return {lid, bigEndianAt(frame, length, QUERIED_ID), true, true};
     case 0x54:
         return {lid, NO_CORRELATION, true};
     case 0x81: {
@@ -100,14 +100,18 @@ MessageIds GetMessageIds(const std::uint8_t* frame, std::size_t length)
     }
 }
 
-LibraryCommand* FindLibraryCommand(Library& library, std::uint32_t id)
+LibraryCommand* FindLibraryCommand(Library& library, std::uint32_t id, bool statusReply)
 {
     if (id == PLACEHOLDER_ID) {
         return nullptr;
     }
     for (LibraryCommand* command = library.queue; command != nullptr; command = command->next) {
         const std::uint8_t* lm = command->frame + FRAME_OFFSET;
-        const std::size_t offset = lm[LmFrame::TYPE] == MSG_QUERY_MID ? QUERIED_ID : LmFrame::MESSAGE_ID;
+        const bool query = lm[LmFrame::TYPE] == MSG_QUERY_MID;
+        if (query != statusReply) {
+            continue;
+        }
+        const std::size_t offset = query ? QUERIED_ID : LmFrame::MESSAGE_ID;
         if (LmFrame::readBigEndian(lm + offset, 4) == id) {
             return command;
         }

@@ -14,6 +14,7 @@ struct MessageIds {
     std::uint32_t lid;         // the message's own id (duplicate check)
     std::uint32_t correlation; // id of the command it answers, NO_CORRELATION for none
     bool final;                // it ends that command's wait
+    bool statusReply = false;  // a message-id status reply: it answers a query, not the order asked about
 };
 
 // lastMessageId + 1, never the placeholder 0xDEADBEEF and never 0 (the
@@ -26,7 +27,9 @@ std::uint32_t StampMessageId(Library& library, LibraryCommand& command);
 // The ids of a received frame (offset 0 = its count); bytes beyond length
 // read as 0, as in the zeroed receive buffer.
 MessageIds GetMessageIds(const std::uint8_t* frame, std::size_t length);
-// The first queued command whose frame carries id: a message-id query its
-// queried id, any other frame its message id. The placeholder of a frame
-// never sent matches nothing.
-LibraryCommand* FindLibraryCommand(Library& library, std::uint32_t id);
+// The first queued command whose frame carries id: for a status reply a
+// message-id query by its queried id, for any other message a frame that is
+// no such query by its message id. So a status reply about an order in
+// flight (a passthru's query goes outside the queue) never ends that
+// order's wait. The placeholder of a frame never sent matches nothing.
+LibraryCommand* FindLibraryCommand(Library& library, std::uint32_t id, bool statusReply);

@@ -67,6 +67,19 @@ int PassthruCommand(DaemonState& state, Library& library, UserCommand& command)
                static_cast<int>(length), static_cast<int>(SHORTEST_MESSAGE), ORV_PASSTHRU_MESSAGE_SIZE);
         return 22;
     }
+    // A status query is answered by the id it asks about: one that no answer
+    // can be matched to (missing, 0 or a placeholder) would only time out.
+    if (arg->message[0] == TYPE_QUERY_MID) {
+        const std::uint32_t asked = length >= QUERIED_ID + 4 - LmFrame::TYPE
+                                        ? LmFrame::readBigEndian(arg->message + QUERIED_ID - LmFrame::TYPE, 4)
+                                        : 0;
+        if (!IsMatchableId(asked)) {
+            SetCc(command, CC_INVALID_SUBCOMMAND);
+            QTRACE(state.trace, library, "PassthruCommand failed: status query of id %08X cannot be answered",
+                   static_cast<unsigned>(asked));
+            return 22;
+        }
+    }
     if (state.requestLink == nullptr) {
         SetCc(command, CC_IO_FAILED);
         QTRACE(state.trace, library, "PassthruCommand failed: %s", "no library link");
@@ -81,7 +94,12 @@ int PassthruCommand(DaemonState& state, Library& library, UserCommand& command)
     frame[LmFrame::DESTINATION] = arg->cuid;
     std::memcpy(frame + LmFrame::TYPE, arg->message, length);
     std::uint32_t id = LmFrame::readBigEndian(frame + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE);
-    if (id == 0) {
+    // No answer is ever matched to a placeholder id: such an id is replaced
+    // like a missing one.
+    if (!IsMatchableId(id)) {
+        if (id != 0) {
+            QTRACE(state.trace, library, "PassthruCommand: message id %08X replaced", static_cast<unsigned>(id));
+        }
         id = state.requestLink->NextMessageId(library) | PASSTHRU_ID_BIT;
         LmFrame::writeBigEndian(frame + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE, id);
     }

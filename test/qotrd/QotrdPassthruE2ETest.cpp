@@ -14,6 +14,11 @@
 #include "NetnsTopology.h"
 #include "TempDir.h"
 
+#include "DaemonState.h"
+#include "MessageHeader.h"
+#include "PlfOrderBuilders.h"
+#include "orvatl.h"
+
 #include "InitialResponse41.h"
 #include "LmFrame.h"
 
@@ -24,11 +29,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -100,6 +107,28 @@ Bytes unknownOrder()
     order[LmFrame::OrderRequest::CHANNEL_ADAPTER - AT_TYPE] = CHANNEL_ADAPTER;
     order[LmFrame::OrderRequest::ORDER_BLOCK + LmFrame::OrderBlock::ORDER - AT_TYPE] = UNKNOWN_ORDER;
     return order;
+}
+
+// The mount order of volser for drive dev of control unit cuid, as the
+// daemon builds it for its own mounts, from its type byte on.
+Bytes mountOrder(const std::string& root, const std::string& volser, std::uint8_t cuid, std::uint8_t dev)
+{
+    // The builder traces into the library's ring files there.
+    for (const char* folder : {"/var", "/var/log"}) {
+        mkdir((root + folder).c_str(), 0755);
+    }
+    DaemonState state{DaemonOptions{}, DaemonPaths::under(root)};
+    Library library{};
+    std::strcpy(library.name, "lib1");
+    UserCommand command{};
+    command.cuid = cuid;
+    command.dev = dev;
+    MountArg record{};
+    std::memcpy(record.volser, volser.data(), sizeof record.volser);
+    command.record = reinterpret_cast<std::uint8_t*>(&record);
+    BuildMount(state, library, command);
+    const std::uint8_t* frame = command.frame + FRAME_OFFSET;
+    return Bytes(frame + AT_TYPE, frame + FrameNumBytes(command) + LmFrame::NUM_BYTES_SIZE);
 }
 
 std::string stepOf(const Bytes& message, unsigned minutes, int claimedLength = -1)
@@ -252,14 +281,15 @@ TEST_F(QotrdPassthruE2E, StatusQueryReplyReachesTheApplicationAsTheEmulatorSentI
     const std::uint32_t id = passthruIdOf(trace);
     EXPECT_NE(id & PASSTHRU_ID_BIT, 0u) << trace;
     bool framed = false;
-    for (const Bytes& out : dumpedFrames(trace, "(OUTLIB)")) {
-        if (out.size() == query.size() + FRAMING && out[LmFrame::TYPE] == QUERY_MID) {
+    for (const Bytes& sentFrame : dumpedFrames(trace, "(OUTLIB)")) {
+        if (sentFrame.size() == query.size() + FRAMING && sentFrame[LmFrame::TYPE] == QUERY_MID) {
             framed = true;
-            EXPECT_EQ(LmFrame::readBigEndian(out.data(), LmFrame::NUM_BYTES_SIZE), query.size() + COUNT_BEYOND_MESSAGE);
-            EXPECT_EQ(out[LmFrame::HEADER], LmFrame::HEADER_BYTE);
-            EXPECT_EQ(out[LmFrame::DESTINATION], CUID);
-            EXPECT_EQ(bigEndian32(out, LmFrame::MESSAGE_ID), id);
-            EXPECT_EQ(bigEndian32(out, QUERIED_ID), ASKED);
+            EXPECT_EQ(LmFrame::readBigEndian(sentFrame.data(), LmFrame::NUM_BYTES_SIZE),
+                      query.size() + COUNT_BEYOND_MESSAGE);
+            EXPECT_EQ(sentFrame[LmFrame::HEADER], LmFrame::HEADER_BYTE);
+            EXPECT_EQ(sentFrame[LmFrame::DESTINATION], CUID);
+            EXPECT_EQ(bigEndian32(sentFrame, LmFrame::MESSAGE_ID), id);
+            EXPECT_EQ(bigEndian32(sentFrame, QUERIED_ID), ASKED);
         }
     }
     EXPECT_TRUE(framed) << trace;
@@ -307,8 +337,45 @@ TEST_F(QotrdPassthruE2E, UnknownOrderEndsWithTheInitialResponseAndItsSense)
                           answer.reply.begin() + InitialResponse41::VOLSER - AT_TYPE + 6)));
 }
 
-// A scripted library manager that answers the init request, goes online
-// and then keeps silent: it only logs what it receives.
+// Frames of the scripted manager from the header byte: header, origin,
+// destination, nine bytes of format, pages and reserve, then type, drive,
+// message id and body.
+const std::string SEND = "send FE0000 000000000000000000 ";
+// The id of the first attachment page request, the one after the last
+// message id the init response gives (0x100).
+constexpr std::uint32_t PAGE_REQUEST_ID = 0x101;
+
+// A mount order has no answer at its initial response: the passthru waits
+// for the mount-complete message and gets that whole message, the id it
+// carries being the passthru's.
+TEST_F(QotrdPassthruE2E, MountOrderIsAnsweredWithItsCompletion)
+{
+    const auto [listed, listing] = run({"devlist"});
+    std::smatch device;
+    ASSERT_TRUE(std::regex_search(listed, device, std::regex("cuid (\\d+) dev (\\d+) "))) << listed;
+    const Bytes mount = mountOrder(dir.path(), "JA0001", static_cast<std::uint8_t>(std::stoul(device[1])),
+                                   static_cast<std::uint8_t>(std::stoul(device[2])));
+    const auto [out, status] = run({stepOf(mount, 1)});
+    EXPECT_EQ(status, 0) << out << qotrd.traceText("lib1");
+    const Passthru answer = passthruOf(out);
+    ASSERT_TRUE(answer.printed) << out;
+    EXPECT_EQ(answer.cc, 0u) << out;
+    const std::string trace = qotrd.traceText("lib1");
+    EXPECT_NE(trace.find("INITIAL RESPONSE (0x41), ERA(00)"), std::string::npos) << trace;
+    ASSERT_GE(answer.reply.size(), LmFrame::Completion::REQUEST_MESSAGE_ID + 4 - AT_TYPE) << out;
+    EXPECT_EQ(answer.reply[0], LmFrame::Completion::MOUNT_COMPLETE) << out;
+    EXPECT_EQ(bigEndian32(answer.reply, LmFrame::Completion::REQUEST_MESSAGE_ID - AT_TYPE), passthruIdOf(trace))
+        << out << trace;
+    const auto frame = received(LmFrame::Completion::MOUNT_COMPLETE);
+    ASSERT_TRUE(frame.has_value()) << trace;
+    EXPECT_EQ(hexOf(answer.reply), hexOf(Bytes(frame->begin() + FRAMING, frame->end())));
+    (void)listing;
+}
+
+// A scripted library manager that answers the init request and goes
+// online, leaving the daemon's attachment page request unanswered (in
+// flight under the library's lock); then it plays `tail` and keeps silent,
+// logging what it receives.
 class QotrdPassthruSilentE2E : public ::testing::Test {
 protected:
     void SetUp() override
@@ -317,13 +384,17 @@ protected:
             GTEST_SKIP() << "network namespaces need root";
         }
         topology.emplace("qpsil", 2);
-        const std::string fixed = "send FE0000 000000000000000000 ";
+    }
+
+    void start(const std::string& tail = "")
+    {
         // An init response naming HOSTA with host id 1, then online.
         std::ofstream(dir.file("script.txt"))
             << "expect 80\n"
-            << fixed << "81FF 00000001 C8D6E2E3C1404040 000000 01 01 000000000000000000000000000000 00000100\n"
+            << SEND << "81FF 00000001 C8D6E2E3C1404040 000000 01 01 000000000000000000000000000000 00000100\n"
             << "expect 82\n"
-            << fixed << "54FF 00000002\n";
+            << SEND << "54FF 00000002\n"
+            << tail;
         ChildProcess::Options options;
         options.netns = topology->name(0);
         options.stdoutPath = dir.file("lmscript.log");
@@ -378,6 +449,7 @@ protected:
 // it with 48; meanwhile and afterwards the daemon answers other clients.
 TEST_F(QotrdPassthruSilentE2E, UnansweredPassthruTimesOutWith48AfterItsMinute)
 {
+    ASSERT_NO_FATAL_FAILURE(start());
     const Bytes query = queryOf(0x00000042);
     const auto started = std::chrono::steady_clock::now();
     auto waiting = client({stepOf(query, 1)}, "passthru.out");
@@ -431,11 +503,41 @@ TEST_F(QotrdPassthruSilentE2E, UnansweredPassthruTimesOutWith48AfterItsMinute)
     EXPECT_TRUE(qotrd.running());
 }
 
+// A passthru asks about the page request in flight; the manager's status
+// reply answers the passthru alone: the page request keeps the library's
+// lock and its response timer.
+TEST_F(QotrdPassthruSilentE2E, StatusReplyAboutTheCommandInFlightAnswersOnlyThePassthru)
+{
+    char askedId[9];
+    std::snprintf(askedId, sizeof askedId, "%08X", static_cast<unsigned>(PAGE_REQUEST_ID));
+    // Format 2, status 3 (running) at offset 29; zero up to the reply's
+    // fixed length.
+    ASSERT_NO_FATAL_FAILURE(
+        start("expect 38\n" + SEND + "48FF 00000003 0000 02 00 " + askedId + " 00 03 " + std::string(36, '0') + "\n"));
+    auto asking = client({stepOf(queryOf(PAGE_REQUEST_ID), 1)}, "passthru.out");
+    ASSERT_EQ(asking->wait(20s), 0) << readWholeFile(dir.file("passthru.out")) << qotrd.traceText("lib1");
+    const Passthru answer = passthruOf(readWholeFile(dir.file("passthru.out")));
+    ASSERT_TRUE(answer.printed);
+    EXPECT_EQ(answer.cc, 0u);
+    ASSERT_GT(answer.reply.size(), QUERIED_ID - AT_TYPE + 4);
+    EXPECT_EQ(answer.reply[0], QUERY_REPLY);
+    EXPECT_EQ(bigEndian32(answer.reply, QUERIED_ID - AT_TYPE), PAGE_REQUEST_ID);
+
+    const std::string trace = qotrd.traceText("lib1");
+    const std::size_t reply = trace.find("LID(00000003)");
+    ASSERT_NE(reply, std::string::npos) << trace;
+    // Matched to no queued command, and nothing unlocked.
+    EXPECT_NE(trace.find("HID(DEADBEEF) LID(00000003) QID(DEADBEEF)"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Status Received, stopping timer", reply), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Unlocking library", reply), std::string::npos) << trace;
+    EXPECT_TRUE(qotrd.running());
+}
+
 struct Refusal {
     const char* name;
     Bytes message;
-    int claimedLength; // -1: the message's own length
-    bool refused;
+    int claimedLength;  // -1: the message's own length
+    std::string traced; // the refusal's trace line; empty: the message is sent
 };
 
 std::ostream& operator<<(std::ostream& out, const Refusal& r)
@@ -446,28 +548,34 @@ std::ostream& operator<<(std::ostream& out, const Refusal& r)
 std::vector<Refusal> refusals()
 {
     // Type, drive and the four id bytes.
-    const Bytes shortest = {QUERY_MID, 0, 0, 0, 0, 0};
+    const Bytes shortest = {LmFrame::OrderRequest::TYPE, 0, 0, 0, 0, 0};
     Bytes longest(513, 0);
-    longest[0] = QUERY_MID;
+    longest[0] = LmFrame::OrderRequest::TYPE;
+    const std::string outside = "PassthruCommand failed: message length ";
+    const std::string unanswerable = "PassthruCommand failed: status query of id ";
     return {
-        {"EmptyMessageHasNothingToFrame", {}, -1, true},
-        {"MessageWithoutItsWholeIdIsRefused", Bytes(shortest.begin(), shortest.begin() + 5), -1, true},
-        {"TypeDriveAndIdAreEnough", shortest, -1, false},
-        {"WholeMessageFieldIsSent", longest, -1, false},
-        {"LengthBeyondTheMessageFieldIsRefused", longest, 514, true},
-        {"LargestLengthIsRefused", longest, 65535, true},
+        {"EmptyMessageHasNothingToFrame", {}, -1, outside + "0 outside"},
+        {"MessageWithoutItsWholeIdIsRefused", Bytes(shortest.begin(), shortest.begin() + 5), -1, outside + "5 outside"},
+        {"TypeDriveAndIdAreEnough", shortest, -1, ""},
+        {"WholeMessageFieldIsSent", longest, -1, ""},
+        {"LengthBeyondTheMessageFieldIsRefused", longest, 514, outside + "514 outside"},
+        {"LargestLengthIsRefused", longest, 65535, outside + "65535 outside"},
+        {"StatusQueryOfIdZeroCannotBeAnswered", queryOf(0), -1, unanswerable + "00000000 cannot be answered"},
+        {"StatusQueryOfThePlaceholderCannotBeAnswered", queryOf(0xDEADBEEF), -1,
+         unanswerable + "DEADBEEF cannot be answered"},
     };
 }
 
 class QotrdPassthruLengthE2E : public QotrdPassthruSilentE2E, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(QotrdPassthruLengthE2E, MessageLengthIsCheckedAgainstTheRecord)
+TEST_P(QotrdPassthruLengthE2E, MessageIsCheckedBeforeItIsFramed)
 {
+    ASSERT_NO_FATAL_FAILURE(start());
     const Refusal& row = GetParam();
     const std::size_t length =
         row.claimedLength >= 0 ? static_cast<std::size_t>(row.claimedLength) : row.message.size();
     auto sender = client({stepOf(row.message, 1, row.claimedLength)}, "passthru.out");
-    if (row.refused) {
+    if (!row.traced.empty()) {
         ASSERT_EQ(sender->wait(20s), 1);
         const std::string out = readWholeFile(dir.file("passthru.out"));
         const Passthru answer = passthruOf(out);
@@ -475,15 +583,13 @@ TEST_P(QotrdPassthruLengthE2E, MessageLengthIsCheckedAgainstTheRecord)
         EXPECT_EQ(answer.error, EIO);
         EXPECT_EQ(answer.cc, 41u) << out;
         const std::string trace = qotrd.traceText("lib1");
-        EXPECT_NE(trace.find("PassthruCommand failed: message length " + std::to_string(length) + " outside"),
-                  std::string::npos)
-            << trace;
+        EXPECT_NE(trace.find(row.traced), std::string::npos) << trace;
         EXPECT_EQ(trace.find("SendPassthru: connecting"), std::string::npos) << trace;
         // Still served.
         auto next = client({"addrlist"}, "next.out");
         EXPECT_EQ(next->wait(20s), 0) << readWholeFile(dir.file("next.out"));
     } else {
-        const auto line = receivedLine(QUERY_MID, 20s);
+        const auto line = receivedLine(row.message[0], 20s);
         ASSERT_TRUE(line.has_value()) << qotrd.traceText("lib1");
         EXPECT_NE(line->find("numBytes=" + std::to_string(length + COUNT_BEYOND_MESSAGE) + " "), std::string::npos)
             << *line;

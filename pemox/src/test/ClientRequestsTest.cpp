@@ -4,6 +4,7 @@
 #include "ClientFixture.h"
 #include "LibraryMessageDispatch.h"
 #include "OpenInstances.h"
+#include "UserCommands.h"
 
 namespace {
 
@@ -564,6 +565,7 @@ TEST_F(ClientRequestsTest, PassthruWithoutIdGetsOneWithTheMarkBit)
     std::memset(&passthru, 0, sizeof passthru);
     passthru.cuid = 1;
     passthru.message[0] = 0x38;
+    passthru.message[13] = 7; // the id asked about
     passthru.messageLength = 20;
     passthru.timeoutMinutes = 1;
     const int fd = send(header(ORV_OP_PASSTHRU, open()), &passthru, sizeof passthru);
@@ -574,6 +576,58 @@ TEST_F(ClientRequestsTest, PassthruWithoutIdGetsOneWithTheMarkBit)
     EXPECT_EQ(link.sentPassthru[4], 1);
     EXPECT_EQ(link.sentPassthru[17], 0x80); // bit 0x800000 of the id
     EXPECT_NE(library->userCommands->timer, 0u);
+}
+
+// Answers are never matched to these ids: the daemon gives a fresh one.
+TEST_F(ClientRequestsTest, PassthruWithAnUnmatchableIdGetsAFreshOne)
+{
+    for (const std::uint32_t given : {0xDEADBEEFu, 0xFFFFFFFFu}) {
+        static PassthruArg passthru;
+        std::memset(&passthru, 0, sizeof passthru);
+        passthru.message[0] = 0x31;
+        for (int i = 0; i < 4; ++i) {
+            passthru.message[2 + i] = static_cast<std::uint8_t>(given >> (24 - 8 * i));
+        }
+        passthru.messageLength = 20;
+        passthru.timeoutMinutes = 1;
+        link.sentPassthru.clear();
+        const int fd = send(header(ORV_OP_PASSTHRU, open()), &passthru, sizeof passthru);
+        ASSERT_EQ(readReply(fd), 0);
+        EXPECT_TRUE(pending(fd));
+        ASSERT_EQ(link.sentPassthru.size(), 34u);
+        const std::uint32_t sent = (std::uint32_t{link.sentPassthru[16]} << 24) |
+                                   (std::uint32_t{link.sentPassthru[17]} << 16) |
+                                   (std::uint32_t{link.sentPassthru[18]} << 8) | link.sentPassthru[19];
+        EXPECT_NE(sent, given);
+        EXPECT_NE(sent & 0x800000u, 0u) << std::hex << sent;
+        EXPECT_NE(FindUserCommandByHid(*library, sent), nullptr) << std::hex << sent;
+    }
+}
+
+// A status query whose asked id no status reply could be matched to would
+// only time out: refused at once.
+TEST_F(ClientRequestsTest, PassthruStatusQueryOfAnUnmatchableIdIsRefused)
+{
+    struct Row {
+        std::uint16_t length;
+        std::uint32_t asked;
+    };
+    for (const Row row : {Row{6, 0x1234}, Row{13, 0x1234}, Row{28, 0}, Row{28, 0xDEADBEEF}, Row{28, 0xFFFFFFFF}}) {
+        static PassthruArg passthru;
+        std::memset(&passthru, 0, sizeof passthru);
+        passthru.message[0] = 0x38;
+        for (int i = 0; i < 4; ++i) {
+            passthru.message[10 + i] = static_cast<std::uint8_t>(row.asked >> (24 - 8 * i));
+        }
+        passthru.messageLength = row.length;
+        passthru.timeoutMinutes = 1;
+        link.sentPassthru.clear();
+        const int fd = send(header(ORV_OP_PASSTHRU, open()), &passthru, sizeof passthru);
+        ASSERT_EQ(readReply(fd), 0);
+        ASSERT_TRUE(readAll(fd, &passthru, sizeof passthru)) << row.length << " " << row.asked;
+        EXPECT_EQ(passthru.cc, static_cast<std::uint32_t>(CC_INVALID_SUBCOMMAND)) << row.length << " " << row.asked;
+        EXPECT_TRUE(link.sentPassthru.empty());
+    }
 }
 
 TEST_F(ClientRequestsTest, PassthruLongerThanItsRecordFieldIsRefused)

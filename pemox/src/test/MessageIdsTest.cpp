@@ -138,10 +138,30 @@ TEST(FindLibraryCommand, MatchesSentIdsOnly)
     sent.next = &query;
     query.next = &unsent;
     library.queue = &sent;
-    EXPECT_EQ(FindLibraryCommand(library, 7), &sent);
-    EXPECT_EQ(FindLibraryCommand(library, 3), &query); // by the queried id
-    EXPECT_EQ(FindLibraryCommand(library, 8), nullptr);
-    EXPECT_EQ(FindLibraryCommand(library, PLACEHOLDER_ID), nullptr);
+    EXPECT_EQ(FindLibraryCommand(library, 7, false), &sent);
+    EXPECT_EQ(FindLibraryCommand(library, 3, true), &query); // by the queried id
+    EXPECT_EQ(FindLibraryCommand(library, 8, false), nullptr);
+    EXPECT_EQ(FindLibraryCommand(library, 8, true), nullptr);
+    EXPECT_EQ(FindLibraryCommand(library, PLACEHOLDER_ID, false), nullptr);
+    EXPECT_EQ(FindLibraryCommand(library, PLACEHOLDER_ID, true), nullptr);
+}
+
+// A status reply answers a query: one about the order in flight (asked
+// outside the queue) leaves that order waiting, and no other message ends
+// a query's wait by the id it asks about.
+TEST(FindLibraryCommand, StatusRepliesMatchQueriesOnly)
+{
+    Library library{};
+    LibraryCommand order = commandOfType(0x31);
+    PutBigEndian32(order.frame + FRAME_OFFSET, 16, 7);
+    LibraryCommand query = commandOfType(0x38);
+    PutBigEndian32(query.frame + FRAME_OFFSET, 16, 8);
+    PutBigEndian32(query.frame + FRAME_OFFSET, 24, 5);
+    order.next = &query;
+    library.queue = &order;
+    EXPECT_EQ(FindLibraryCommand(library, 7, true), nullptr);
+    EXPECT_EQ(FindLibraryCommand(library, 5, false), nullptr);
+    EXPECT_EQ(FindLibraryCommand(library, 5, true), &query);
 }
 
 } // namespace
