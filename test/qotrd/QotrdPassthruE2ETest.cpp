@@ -1,9 +1,11 @@
 // A passthru through the real binaries: an application's own library
-// message, framed by qotrd and sent outside the library's queue, answered
-// by the real zuld6261 (the reply reaches the application as the emulator
-// sent it), left unanswered by a scripted library manager (the passthru
-// times out with 48 while the daemon serves others), and refused at once
-// when its length does not fit the record.
+// message, framed by qotrd and sent outside the library's queue. Answered
+// by the real zuld6261, the reply reaches the application as the emulator
+// sent it (a status reply, an unknown order's initial response, a mount's
+// completion). A scripted library manager leaves it unanswered (it times
+// out with 48 while the daemon serves others) or answers a query about the
+// command in flight (only the passthru ends). A message that does not fit
+// the record, or a query no reply could be matched to, is refused at once.
 #include "OrvClient.h"
 #include "QotrdDaemon.h"
 
@@ -21,10 +23,10 @@
 
 #include "InitialResponse41.h"
 #include "LmFrame.h"
+#include "LmTestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -42,7 +44,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = LmTestHost::Frame;
 
 // The message offsets a passthru carries count from the frame's type byte.
 constexpr std::size_t AT_TYPE = LmFrame::TYPE;
@@ -63,21 +65,13 @@ constexpr std::uint8_t ERA_NOT_SUPPORTED = 0x29;
 
 std::string hexOf(const Bytes& bytes)
 {
-    std::string text;
-    char digits[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        text += digits;
-    }
-    return text;
+    return LmTestHost::hex(bytes);
 }
 
 Bytes bytesOf(const std::string& hex)
 {
     Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    }
+    EXPECT_TRUE(LmTestHost::parseHex(hex, bytes)) << hex;
     return bytes;
 }
 
@@ -184,8 +178,7 @@ std::vector<Bytes> dumpedFrames(const std::string& trace, const std::string& tag
             continue;
         }
         const unsigned long offset = std::stoul(match[1], nullptr, 16);
-        std::string hex = match[2];
-        hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
+        const std::string hex = match[2];
         if (offset == 0) {
             collecting = line.find(tag + " 0000 [") != std::string::npos;
             if (collecting) {
