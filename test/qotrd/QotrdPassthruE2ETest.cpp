@@ -434,8 +434,9 @@ protected:
 
     TempDir dir;
     std::optional<NetnsTopology> topology;
-    std::optional<ChildProcess> manager;
     QotrdDaemon qotrd;
+    // Stopped before the daemon, whose end waits for every child left.
+    std::optional<ChildProcess> manager;
 };
 
 // The manager never answers: the passthru's own time-out (one minute) ends
@@ -523,6 +524,29 @@ TEST_F(QotrdPassthruSilentE2E, StatusReplyAboutTheCommandInFlightAnswersOnlyTheP
     EXPECT_NE(trace.find("HID(DEADBEEF) LID(00000003) QID(DEADBEEF)"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Status Received, stopping timer", reply), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Unlocking library", reply), std::string::npos) << trace;
+    EXPECT_TRUE(qotrd.running());
+}
+
+// The manager is gone: the passthru's sender finds no one at any address
+// and the passthru ends with 38 at once, its timer stopped; the daemon
+// goes on serving.
+TEST_F(QotrdPassthruSilentE2E, PassthruThatCannotBeSentEndsWith38)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    manager.reset();
+    auto sender = client({stepOf(queryOf(0x44), 1), "addrlist"}, "passthru.out");
+    ASSERT_EQ(sender->wait(20s), 1) << readWholeFile(dir.file("passthru.out"));
+    const std::string out = readWholeFile(dir.file("passthru.out"));
+    const Passthru answer = passthruOf(out);
+    ASSERT_TRUE(answer.printed) << out;
+    EXPECT_EQ(answer.error, EIO);
+    EXPECT_EQ(answer.cc, 38u) << out << qotrd.traceText("lib1");
+    EXPECT_NE(out.find("ioctl_orvatl(addrlist) = 0"), std::string::npos) << out;
+    const std::string trace = qotrd.traceText("lib1");
+    std::smatch timer;
+    ASSERT_TRUE(std::regex_search(trace, timer, std::regex("Sending passthru command, timer (\\d+),"))) << trace;
+    EXPECT_NE(trace.find("ERROR Sending passthru command to lib1: "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Stopping timer " + timer[1].str()), std::string::npos) << trace;
     EXPECT_TRUE(qotrd.running());
 }
 
