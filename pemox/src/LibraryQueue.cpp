@@ -161,7 +161,11 @@ int QueueLibraryCommand(DaemonState& state, Library& library, UserCommand* reque
         return 0;
     }
     const int error = sendFirst(state, library, *command, true);
-    if (library.timerId != 0) {
+    if (library.tty) {
+        // A serial send waits for the ACK first, under its own timer.
+        QTRACE(state.trace, library, "HID(%08X) SENDING command, timer %d, fd %d", static_cast<unsigned>(command->hid),
+               static_cast<int>(library.timerId), library.fd);
+    } else if (library.timerId != 0) {
         QTRACE(state.trace, library, "HID(%08X) SENDING command, timer %d, timeout %d",
                static_cast<unsigned>(command->hid), static_cast<int>(library.timerId), state.responseSeconds);
     } else {
