@@ -6,8 +6,10 @@
 // out with 48 while the daemon serves others) or answers a query about the
 // command in flight (only the passthru ends). A message that does not fit
 // the record, or a query no reply could be matched to, is refused at once.
+#include "LmScriptPeer.h"
 #include "OrvClient.h"
 #include "QotrdDaemon.h"
+#include "ScriptFrames.h"
 
 #include "EmulatorPeer.h"
 
@@ -32,7 +34,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -330,10 +331,6 @@ TEST_F(QotrdPassthruE2E, UnknownOrderEndsWithTheInitialResponseAndItsSense)
                           answer.reply.begin() + InitialResponse41::VOLSER - AT_TYPE + 6)));
 }
 
-// Frames of the scripted manager from the header byte: header, origin,
-// destination, nine bytes of format, pages and reserve, then type, drive,
-// message id and body.
-const std::string SEND = "send FE0000 000000000000000000 ";
 // The id of the first attachment page request, the one after the last
 // message id the init response gives (0x100).
 constexpr std::uint32_t PAGE_REQUEST_ID = 0x101;
@@ -381,21 +378,10 @@ protected:
 
     void start(const std::string& tail = "")
     {
-        // An init response naming HOSTA with host id 1, then online.
-        std::ofstream(dir.file("script.txt"))
-            << "expect 80\n"
-            << SEND << "81FF 00000001 C8D6E2E3C1404040 000000 01 01 000000000000000000000000000000 00000100\n"
-            << "expect 82\n"
-            << SEND << "54FF 00000002\n"
-            << tail;
-        ChildProcess::Options options;
-        options.netns = topology->name(0);
-        options.stdoutPath = dir.file("lmscript.log");
-        options.stderrPath = dir.file("lmscript.err");
-        manager.emplace(std::vector<std::string>{LMSCRIPT_PATH, dir.file("script.txt"), topology->address(1)}, options);
-        ASSERT_TRUE(waitForFileContent(
-            dir.file("lmscript.log"), [](const std::string& t) { return t.find("LISTENING") == 0; }, 10s))
-            << readWholeFile(dir.file("lmscript.err"));
+        manager.emplace("expect 80\n" + ScriptFrames::initResponse("00000001") + "expect 82\n" +
+                            ScriptFrames::online("00000002") + tail,
+                        dir.path(), topology->name(0), topology->address(1));
+        ASSERT_TRUE(manager->listening(10s)) << manager->errors();
         qotrd.define("lib1 " + topology->address(0) + " HOSTA\n");
         ASSERT_EQ(qotrd.launch({}, {}, topology->name(1)), 0);
         ASSERT_GT(qotrd.waitForPid(), 0);
@@ -407,36 +393,34 @@ protected:
         return StartOrvClient(qotrd, topology->name(1), dir.file(name), steps);
     }
 
-    // The manager's log line of the nth frame (from 1) of that type it
-    // received, once it came within bound.
-    std::optional<std::string> receivedLine(std::uint8_t type, std::chrono::milliseconds bound, int nth = 1) const
+    // The nth frame (from 1) of that type the manager received, count
+    // first, once it came within bound.
+    std::optional<Bytes> receivedFrame(std::uint8_t type, std::chrono::milliseconds bound, int nth = 1) const
     {
-        char mark[16];
-        std::snprintf(mark, sizeof mark, "RECV type=%02X", type);
-        const auto find = [&](const std::string& log) {
-            std::size_t at = std::string::npos;
-            for (int k = 0; k < nth; ++k) {
-                at = log.find(mark, at == std::string::npos ? 0 : at + 1);
-                if (at == std::string::npos) {
-                    break;
+        char wanted[3];
+        std::snprintf(wanted, sizeof wanted, "%02X", type);
+        std::optional<Bytes> found;
+        waitForCondition(
+            dir.path(),
+            [&] {
+                int seen = 0;
+                for (const LmScriptPeer::Received& frame : LmScriptPeer::frames(manager->log())) {
+                    if (frame.type == wanted && ++seen == nth) {
+                        found = bytesOf(frame.bytes);
+                        return true;
+                    }
                 }
-            }
-            return at;
-        };
-        const auto log = waitForFileContent(
-            dir.file("lmscript.log"), [&](const std::string& t) { return find(t) != std::string::npos; }, bound);
-        if (!log) {
-            return std::nullopt;
-        }
-        const std::size_t at = find(*log);
-        return log->substr(at, log->find('\n', at) - at);
+                return false;
+            },
+            bound);
+        return found;
     }
 
     TempDir dir;
     std::optional<NetnsTopology> topology;
     QotrdDaemon qotrd;
     // Stopped before the daemon, whose end waits for every child left.
-    std::optional<ChildProcess> manager;
+    std::optional<LmScriptPeer> manager;
 };
 
 // The manager never answers: the passthru's own time-out (one minute) ends
@@ -447,8 +431,8 @@ TEST_F(QotrdPassthruSilentE2E, UnansweredPassthruTimesOutWith48AfterItsMinute)
     const Bytes query = queryOf(0x00000042);
     const auto started = std::chrono::steady_clock::now();
     auto waiting = client({stepOf(query, 1)}, "passthru.out");
-    const auto line = receivedLine(QUERY_MID, 20s);
-    ASSERT_TRUE(line.has_value()) << readWholeFile(dir.file("lmscript.log")) << qotrd.traceText("lib1");
+    const auto sent = receivedFrame(QUERY_MID, 20s);
+    ASSERT_TRUE(sent.has_value()) << manager->log() << qotrd.traceText("lib1");
 
     // On the wire: the count from the message's length, the header byte,
     // this host's id, the destination, nine zero bytes, then the message
@@ -463,10 +447,7 @@ TEST_F(QotrdPassthruSilentE2E, UnansweredPassthruTimesOutWith48AfterItsMinute)
     wire[LmFrame::DESTINATION] = CUID;
     wire.insert(wire.end(), query.begin(), query.end());
     LmFrame::writeBigEndian(wire.data() + LmFrame::MESSAGE_ID, LmFrame::MESSAGE_ID_SIZE, id);
-    EXPECT_NE(line->find("numBytes=" + std::to_string(query.size() + COUNT_BEYOND_MESSAGE) + " bytes=" + hexOf(wire)),
-              std::string::npos)
-        << *line << "\n"
-        << hexOf(wire);
+    EXPECT_EQ(hexOf(*sent), hexOf(wire));
 
     // Served while the passthru waits.
     auto other = client({"addrlist", "close"}, "during.out");
@@ -492,7 +473,7 @@ TEST_F(QotrdPassthruSilentE2E, UnansweredPassthruTimesOutWith48AfterItsMinute)
 
     // And served after it: the next passthru goes out as well.
     auto after = client({"addrlist", stepOf(queryOf(0x43), 1)}, "after.out");
-    EXPECT_TRUE(receivedLine(QUERY_MID, 20s, 2).has_value()) << readWholeFile(dir.file("lmscript.log"));
+    EXPECT_TRUE(receivedFrame(QUERY_MID, 20s, 2).has_value()) << manager->log();
     EXPECT_NE(readWholeFile(dir.file("after.out")).find("state 2"), std::string::npos);
     EXPECT_TRUE(qotrd.running());
 }
@@ -506,8 +487,9 @@ TEST_F(QotrdPassthruSilentE2E, StatusReplyAboutTheCommandInFlightAnswersOnlyTheP
     std::snprintf(askedId, sizeof askedId, "%08X", static_cast<unsigned>(PAGE_REQUEST_ID));
     // Format 2, status 3 (running) at offset 29; zero up to the reply's
     // fixed length.
-    ASSERT_NO_FATAL_FAILURE(
-        start("expect 38\n" + SEND + "48FF 00000003 0000 02 00 " + askedId + " 00 03 " + std::string(36, '0') + "\n"));
+    ASSERT_NO_FATAL_FAILURE(start(
+        "expect 38\n" + ScriptFrames::frame("48FF", "00000003",
+                                            std::string("0000 02 00 ") + askedId + " 00 03 " + std::string(36, '0'))));
     auto asking = client({stepOf(queryOf(PAGE_REQUEST_ID), 1)}, "passthru.out");
     ASSERT_EQ(asking->wait(20s), 0) << readWholeFile(dir.file("passthru.out")) << qotrd.traceText("lib1");
     const Passthru answer = passthruOf(readWholeFile(dir.file("passthru.out")));
@@ -606,10 +588,10 @@ TEST_P(QotrdPassthruLengthE2E, MessageIsCheckedBeforeItIsFramed)
         auto next = client({"addrlist"}, "next.out");
         EXPECT_EQ(next->wait(20s), 0) << readWholeFile(dir.file("next.out"));
     } else {
-        const auto line = receivedLine(row.message[0], 20s);
-        ASSERT_TRUE(line.has_value()) << qotrd.traceText("lib1");
-        EXPECT_NE(line->find("numBytes=" + std::to_string(length + COUNT_BEYOND_MESSAGE) + " "), std::string::npos)
-            << *line;
+        const auto sent = receivedFrame(row.message[0], 20s);
+        ASSERT_TRUE(sent.has_value()) << manager->log() << qotrd.traceText("lib1");
+        ASSERT_EQ(sent->size(), length + FRAMING) << hexOf(*sent);
+        EXPECT_EQ(LmFrame::readBigEndian(sent->data(), LmFrame::NUM_BYTES_SIZE), length + COUNT_BEYOND_MESSAGE);
     }
 }
 
