@@ -24,12 +24,17 @@ namespace {
 
 const std::string FIXED = ScriptedLibrary::FRAME_HEAD;
 
-// The initial response to the order last expected, with an error recovery
-// action and its volser.
-std::string initialResponse(const std::string& era, const std::string& volser = "000000000000")
+// The initial response to the order last expected: its error recovery
+// action, the modifier and the error codes of bytes 37-41, the volser.
+std::string initialResponse(const std::string& era, const std::string& codes = "0000000000",
+                            const std::string& volser = "000000000000")
 {
-    return "send " + FIXED + "41FF 00000012 @ID 000000000000000000000000 " + era + " 00 00000000 " + volser + "\n";
+    return "send " + FIXED + "41FF 00000012 @ID 000000000000000000000000 " + era + " " + codes + " " + volser + "\n";
 }
+
+// What orvclient prints for an order whose initial response carried no
+// action: the sense as the application sent it.
+const std::string NO_SENSE = "sense length 0 bytes " + std::string(64, '0') + "\n";
 
 constexpr std::size_t ORDER_CODE = 38;
 
@@ -79,7 +84,7 @@ TEST_F(CategoryRequestsOnTheEmulator, SetDeviceCategoryIsCarriedOutByTheEmulator
         << list.out;
     const ClientRun order = run({"setdevcat:" + device[1].str() + ":81:0100:0200"});
     EXPECT_EQ(order.status, 0) << order.out;
-    EXPECT_NE(order.out.find("sense length 0 era 00\nioctl_orvatl(setdevcat) = 0 errno 0 cc 0\n"), std::string::npos)
+    EXPECT_NE(order.out.find(NO_SENSE + "ioctl_orvatl(setdevcat) = 0 errno 0 cc 0\n"), std::string::npos)
         << order.out << qotrd.traceText("LIB1");
     EXPECT_TRUE(qotrd.waitForTrace("PLF_LSDC, CUID(" + device[2].str() + "), DEV(" + device[3].str() + ")", "LIB1"))
         << qotrd.traceText("LIB1");
@@ -93,24 +98,28 @@ TEST_F(CategoryRequestsOnTheEmulator, SetDeviceCategoryIsCarriedOutByTheEmulator
 
 struct RefusedOrder {
     const char* step;
-    const char* printed; // what orvclient prints for it
+    std::string printed; // what orvclient prints for it
     const char* built;   // the daemon's trace line of the order it sent
 };
 
 // The emulator answers an order it does not carry out with error recovery
 // action 0x29 in its initial response: each request fails with cc 38 and
-// the 32-byte sense of that action (a reserve without its list).
+// the 32-byte sense of that action (a reserve without its list): the
+// action, 0x23, a blank volser (EBCDIC), the emulator's code level 41 and
+// its default library sequence number 2 from the init response.
+const std::string REFUSED = "sense length 32 bytes 0000002900000023000000000040000000000029000000020000000000000000\n";
+
 TEST_F(CategoryRequestsOnTheEmulator, OrdersTheEmulatorDoesNotCarryOutFailWithTheirSense)
 {
     const std::vector<RefusedOrder> orders = {
-        {"cancel:00000123:2", "sense length 32 era 29\nioctl_orvatl(cancel) = -1 errno 5 cc 38\n",
+        {"cancel:00000123:2", REFUSED + "ioctl_orvatl(cancel) = -1 errno 5 cc 38\n",
          "PLF_CANCEL, CUID(1), DEV(0), TYPE(00000002) Cancel ID(00000123)"},
-        {"releasecat:0100:TOKEN001", "sense length 32 era 29\nioctl_orvatl(releasecat) = -1 errno 5 cc 38\n",
+        {"releasecat:0100:TOKEN001", REFUSED + "ioctl_orvatl(releasecat) = -1 errno 5 cc 38\n",
          "PLF_PRSD RELEASE CATEGORY, CUID(1), DEV(0), CAT(0100), TOK(TOKEN001)"},
         {"reservecat:01:0200",
-         "sense length 32 era 29\nreserve list sequence 000000 token \nioctl_orvatl(reservecat) = -1 errno 5 cc 38\n",
+         REFUSED + "reserve list sequence 000000 token \nioctl_orvatl(reservecat) = -1 errno 5 cc 38\n",
          "PLF_PRSD RESERVE CATEGORY, CUID(1), DEV(0), CAT(0200), TOK(HOSTA   )"},
-        {"setcatattr:03:0300:SCRATCH", "sense length 32 era 29\nioctl_orvatl(setcatattr) = -1 errno 5 cc 38\n",
+        {"setcatattr:03:0300:SCRATCH", REFUSED + "ioctl_orvatl(setcatattr) = -1 errno 5 cc 38\n",
          "PLF_PRSD SET CATEGORY ATTR, CUID(1), DEV(0), CAT(0300), NAME(   SCRATCH)"},
     };
     std::vector<std::string> steps;
@@ -134,10 +143,11 @@ TEST_F(CategoryRequestsOnTheEmulator, StatisticsQueryBringsTheEmulatorsStatistic
 {
     const ClientRun run = this->run({"statistics", "statistics"});
     EXPECT_EQ(run.status, 0) << run.out;
-    // The emulator counts its reports by the hour index; every counter is
-    // 0, so none is printed.
+    // The emulator counts its reports by the hour index and names its
+    // default library sequence number 2; every counter is 0, so none is
+    // printed.
     const std::regex answered("statistics type 3 hour (\\d+) machine 006261 model M27 maker ORV plant 13 "
-                              "sequence [ 0-9]{12}\nioctl_orvatl\\(statistics\\) = 0 errno 0 cc 0\n");
+                              "sequence [ ]{11}2\nioctl_orvatl\\(statistics\\) = 0 errno 0 cc 0\n");
     std::smatch first;
     ASSERT_TRUE(std::regex_search(run.out, first, answered)) << run.out << qotrd.traceText("LIB1");
     const std::string rest = first.suffix();
@@ -169,22 +179,22 @@ std::vector<ScriptedCase> scriptedCases()
         {"CancelIsAnsweredAtItsInitialResponse",
          "cancel:00000123:2",
          initialResponse("00"),
-         "sense length 0 era 00\nioctl_orvatl(cancel) = 0 errno 0 cc 0\n",
+         NO_SENSE + "ioctl_orvatl(cancel) = 0 errno 0 cc 0\n",
          {{ORDER_CODE, "07"}, {42, "00000123"}, {47, "02"}}},
         {"CancelOfAnotherTypeIsRefusedUnsent",
          "cancel:00000123:1",
          "",
-         "sense length 0 era 00\nioctl_orvatl(cancel) = -1 errno 5 cc 44\n",
+         NO_SENSE + "ioctl_orvatl(cancel) = -1 errno 5 cc 44\n",
          {}},
         {"ReleaseCategorySendsTheTokenGiven",
          "releasecat:0100:TOKEN001",
          initialResponse("00"),
-         "sense length 0 era 00\nioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
+         NO_SENSE + "ioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
          {{ORDER_CODE, "0D"}, {41, TOKEN001}, {49, "00"}, {50, "0100"}, {52, "0000"}}},
         {"ReleaseCategoryWithoutTokenSendsTheLibrarysIdentifier",
          "releasecat:0100",
          initialResponse("00"),
-         "sense length 0 era 00\nioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
+         NO_SENSE + "ioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
          {{ORDER_CODE, "0D"}, {41, "C8D6E2E3C1404040"}, {50, "0100"}}},
         // The reserve list reply answers it: the sequence number and the
         // token (converted) lead the list.
@@ -192,18 +202,22 @@ std::vector<ScriptedCase> scriptedCases()
          "reservecat:01:0200:TOKEN001",
          "send " + FIXED + "09FF 00000013 00000000000000000000000000000000000000 09 @ID 00 000123 " + TOKEN001 +
              " 0102030405\n",
-         "sense length 0 era 00\nreserve list sequence 000123 token TOKEN001\n"
-         "ioctl_orvatl(reservecat) = 0 errno 0 cc 0\n",
+         NO_SENSE + "reserve list sequence 000123 token TOKEN001\n"
+                    "ioctl_orvatl(reservecat) = 0 errno 0 cc 0\n",
          {{ORDER_CODE, "0E"}, {41, TOKEN001}, {49, "01"}, {50, "0200"}}},
         {"SetCategoryAttributeSendsTheNameInEbcdic",
          "setcatattr:03:0300:SCRATCH",
          initialResponse("00"),
-         "sense length 0 era 00\nioctl_orvatl(setcatattr) = 0 errno 0 cc 0\n",
+         NO_SENSE + "ioctl_orvatl(setcatattr) = 0 errno 0 cc 0\n",
          {{ORDER_CODE, "0F"}, {41, "03"}, {42, "0300"}, {44, "E2C3D9C1E3C3C8000000"}}},
         {"InitialResponseWithAnActionFailsTheOrderWithItsSense",
          "setcatattr:03:0300:SCRATCH",
-         initialResponse("6B", "E2C3D9F0F0F1"),
-         "sense length 32 era 6B\nioctl_orvatl(setcatattr) = -1 errno 5 cc 38\n",
+         initialResponse("6B", "0511223344", "E2C3D9F0F0F1"),
+         // The action, 0x23, the modifier and codes, the volser (EBCDIC),
+         // then the code level and sequence number the init did not give.
+         "sense length 32 bytes 0000006B000000230511223344E2C3D9F0F0F1" + std::string(26, '0') +
+             "\n"
+             "ioctl_orvatl(setcatattr) = -1 errno 5 cc 38\n",
          {{ORDER_CODE, "0F"}}},
     };
 }

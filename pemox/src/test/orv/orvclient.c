@@ -13,9 +13,10 @@
  * reservecat:OPTION:CATEGORY[:TOKEN] (the reserve list's sequence number
  * and token printed), setcatattr:ATTRIBUTE:CATEGORY:NAME,
  * statistics (the library's statistics: identification and the nonzero
- * counters). Numbers in hexadecimal but TIMEOUT; each order prints its
- * sense length and the error recovery action it carries. The exit status
- * is 0 when every call succeeded. */
+ * counters). The numbers of these steps are hexadecimal; each of their
+ * orders prints its sense length and the 32 sense bytes (the error
+ * recovery record of an initial response with an action). The exit
+ * status is 0 when every call succeeded. */
 #include "orvatl.h"
 
 #include <errno.h>
@@ -208,11 +209,14 @@ static int waitFile(const char* path)
     return 1;
 }
 
-/* The sense an initial response with an error recovery action leaves:
- * its length and the action (byte 3). */
 static void printSense(unsigned length, const uint8_t* sense)
 {
-    printf("sense length %u era %02X\n", length, sense[3]);
+    int i;
+    printf("sense length %u bytes ", length);
+    for (i = 0; i < ORV_SENSE_SIZE; ++i) {
+        printf("%02X", sense[i]);
+    }
+    printf("\n");
 }
 
 static int cancel(int ld, const char* step)
