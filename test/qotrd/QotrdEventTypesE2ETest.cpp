@@ -125,6 +125,20 @@ std::vector<ScriptedEvent> scriptedEvents()
          "Unsolicited Attention message (0x51), ERA(84)",
          UNSOLICITED + "Request ID: 0\nLibrary Drive Failure.\n",
          {}},
+        // The last action of the table, and one outside it: event 41, of
+        // which the watcher prints nothing more.
+        {"AttentionDamagedCartridgeEjected",
+         attention("88", "000000000000"),
+         "",
+         "Unsolicited Attention message (0x51), ERA(88)",
+         UNSOLICITED + "Request ID: 0\nDamaged Cartridge Ejected.\n",
+         {}},
+        {"AttentionOutsideTheTable",
+         attention("50", "000000000000"),
+         "",
+         "Unsolicited Attention message (0x51), ERA(50)",
+         UNSOLICITED + "Request ID: 0\n",
+         {}},
         // The statistics attention makes the watcher ask for the
         // statistics; the manager answers with hour index 7, its identity,
         // 4 drives and 16 mounts an hour.
@@ -202,6 +216,8 @@ struct EmulatorEvent {
     std::vector<std::string> steps; // orvclient's steps; @DEV is the first drive
     std::string last;               // the line that ends what eventpeek prints for them
     std::string printed;            // everything eventpeek prints (a regex)
+    std::string asked;              // what the server was asked for the order
+    const char* task;               // the server request whose task id the event names, or none
 };
 
 std::ostream& operator<<(std::ostream& out, const EmulatorEvent& c)
@@ -231,7 +247,9 @@ std::vector<EmulatorEvent> emulatorEvents()
              "   operation flags......00\n"
              "   category.............0100\n"
              "   operation volser.....JA0001\n"
-             "   vision read volser...JA0001\n"},
+             "   vision read volser...JA0001\n",
+         "unmount task[\"0x",
+         "unmount"},
         {"AuditComplete",
          {"audit:JA0004:1"},
          "Audit complete",
@@ -243,7 +261,9 @@ std::vector<EmulatorEvent> emulatorEvents()
              "   operation flags......00\n"
              "   category.............0200\n"
              "   operation volser.....JA0004\n"
-             "   vision read volser...JA0004\n"},
+             "   vision read volser...JA0004\n",
+         "match[streq(Volume.\"VolumeName\" \"JA0004\")]",
+         nullptr},
         // Into the eject category: the emulator sends the eject complete
         // after the order's initial response, without the volume's
         // category.
@@ -257,7 +277,9 @@ std::vector<EmulatorEvent> emulatorEvents()
              "   operation flags......00\n"
              "   category.............0000\n"
              "   operation volser.....JA0003\n"
-             "   vision read volser...JA0003\n"},
+             "   vision read volser...JA0003\n",
+         "match[regex(\"^JA0003\" cartridge.\"cartridgepcl\")] set[cartridge.\"cartridgegroupname\" \"0xff10\"]",
+         nullptr},
     };
 }
 
@@ -307,6 +329,21 @@ TEST_P(EventTypesOnTheEmulator, EventpeekPrintsTheCompletionOfTheOrder)
         30s);
     ASSERT_TRUE(printed.has_value()) << readWholeFile(out) << qotrd.traceText("LIB1");
     EXPECT_TRUE(std::regex_match(*printed, std::regex(row.printed))) << *printed;
+    std::string asked;
+    for (const std::string& statement : peer->server().statements()) {
+        asked += statement + "\n";
+    }
+    EXPECT_NE(asked.find(row.asked), std::string::npos) << asked;
+    if (row.task == nullptr) {
+        return;
+    }
+    // The completion names the order by its message id, which is the
+    // emulator's task id at the server.
+    std::smatch task, shown;
+    ASSERT_TRUE(std::regex_search(asked, task, std::regex(std::string(row.task) + " task\\[\"0x([0-9a-f]+)\"\\]")))
+        << asked;
+    ASSERT_TRUE(std::regex_search(*printed, shown, std::regex("Request ID: ([0-9A-F]+)\n" + row.last))) << *printed;
+    EXPECT_EQ(std::stoul(shown[1], nullptr, 16), std::stoul(task[1], nullptr, 16)) << asked;
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, EventTypesOnTheEmulator, ::testing::ValuesIn(emulatorEvents()),
