@@ -164,6 +164,7 @@ struct ScriptedCase {
     std::string answer;                                       // script lines after the order; empty: none sent
     std::string printed;                                      // what orvclient prints for the call
     std::vector<std::pair<std::size_t, std::string>> orderAt; // frame offset and bytes of the order sent
+    std::string traced;                                       // a line the library's trace must hold
 };
 
 std::ostream& operator<<(std::ostream& out, const ScriptedCase& c)
@@ -180,22 +181,35 @@ std::vector<ScriptedCase> scriptedCases()
          "cancel:00000123:2",
          initialResponse("00"),
          NO_SENSE + "ioctl_orvatl(cancel) = 0 errno 0 cc 0\n",
-         {{ORDER_CODE, "07"}, {42, "00000123"}, {47, "02"}}},
+         {{ORDER_CODE, "07"}, {42, "00000123"}, {47, "02"}},
+         ""},
         {"CancelOfAnotherTypeIsRefusedUnsent",
          "cancel:00000123:1",
          "",
          NO_SENSE + "ioctl_orvatl(cancel) = -1 errno 5 cc 44\n",
-         {}},
+         {},
+         "LibraryCancel6261 failed: Invalid Cancel type, 1"},
         {"ReleaseCategorySendsTheTokenGiven",
          "releasecat:0100:TOKEN001",
          initialResponse("00"),
          NO_SENSE + "ioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
-         {{ORDER_CODE, "0D"}, {41, TOKEN001}, {49, "00"}, {50, "0100"}, {52, "0000"}}},
+         {{ORDER_CODE, "0D"}, {41, TOKEN001}, {49, "00"}, {50, "0100"}, {52, "0000"}},
+         ""},
         {"ReleaseCategoryWithoutTokenSendsTheLibrarysIdentifier",
          "releasecat:0100",
          initialResponse("00"),
          NO_SENSE + "ioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
-         {{ORDER_CODE, "0D"}, {41, "C8D6E2E3C1404040"}, {50, "0100"}}},
+         {{ORDER_CODE, "0D"}, {41, "C8D6E2E3C1404040"}, {50, "0100"}},
+         ""},
+        // A reserve list answers no release: the release waits for its
+        // initial response.
+        {"ReleaseCategoryIsNotAnsweredByAReserveList",
+         "releasecat:0100:TOKEN001",
+         "send " + FIXED + "09FF 00000013 00000000000000000000000000000000000000 09 @ID 00 000123 " + TOKEN001 + "\n" +
+             initialResponse("00"),
+         NO_SENSE + "ioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
+         {{ORDER_CODE, "0D"}},
+         "message type 09 does not answer a request of op 13: dropped"},
         // The reserve list reply answers it: the sequence number and the
         // token (converted) lead the list.
         {"ReserveCategoryIsAnsweredWithTheReserveList",
@@ -204,12 +218,14 @@ std::vector<ScriptedCase> scriptedCases()
              " 0102030405\n",
          NO_SENSE + "reserve list sequence 000123 token TOKEN001\n"
                     "ioctl_orvatl(reservecat) = 0 errno 0 cc 0\n",
-         {{ORDER_CODE, "0E"}, {41, TOKEN001}, {49, "01"}, {50, "0200"}}},
+         {{ORDER_CODE, "0E"}, {41, TOKEN001}, {49, "01"}, {50, "0200"}},
+         ""},
         {"SetCategoryAttributeSendsTheNameInEbcdic",
          "setcatattr:03:0300:SCRATCH",
          initialResponse("00"),
          NO_SENSE + "ioctl_orvatl(setcatattr) = 0 errno 0 cc 0\n",
-         {{ORDER_CODE, "0F"}, {41, "03"}, {42, "0300"}, {44, "E2C3D9C1E3C3C8000000"}}},
+         {{ORDER_CODE, "0F"}, {41, "03"}, {42, "0300"}, {44, "E2C3D9C1E3C3C8000000"}},
+         ""},
         {"InitialResponseWithAnActionFailsTheOrderWithItsSense",
          "setcatattr:03:0300:SCRATCH",
          initialResponse("6B", "0511223344", "E2C3D9F0F0F1"),
@@ -218,7 +234,8 @@ std::vector<ScriptedCase> scriptedCases()
          "sense length 32 bytes 0000006B000000230511223344E2C3D9F0F0F1" + std::string(26, '0') +
              "\n"
              "ioctl_orvatl(setcatattr) = -1 errno 5 cc 38\n",
-         {{ORDER_CODE, "0F"}}},
+         {{ORDER_CODE, "0F"}},
+         ""},
     };
 }
 
@@ -247,6 +264,10 @@ TEST_P(CategoryRequestsScripted, ManagerGetsTheOrderAndTheApplicationItsAnswer)
     const ClientRun run = runOrvclient(library->qotrd(), library->hostNamespace(), dir.file("client.out"), {row.step});
     EXPECT_NE(run.out.find(row.printed), std::string::npos) << run.out << library->qotrd().traceText("lib1");
     EXPECT_EQ(run.status, row.printed.find(" cc 0\n") != std::string::npos ? 0 : 1) << run.out;
+    if (!row.traced.empty()) {
+        EXPECT_NE(library->qotrd().traceText("lib1").find(row.traced), std::string::npos)
+            << library->qotrd().traceText("lib1");
+    }
     if (row.answer.empty()) {
         EXPECT_EQ(library->log().find("RECV type=31"), std::string::npos) << library->log();
         return;
