@@ -5,7 +5,7 @@
 // emulator never gives (orders it does not carry out accepted, a reserve
 // list), with the order frames as the manager logged them.
 #include "ClientRuns.h"
-#include "EmulatorPeer.h"
+#include "EmulatorLibrary.h"
 #include "QotrdDaemon.h"
 #include "ScriptedLibrary.h"
 
@@ -56,23 +56,20 @@ protected:
         if (!NetnsTopology::haveRoot()) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        peer.emplace("qcat", readWholeFile(DEMO_CATALOGUE));
-        ASSERT_TRUE(peer->ready()) << "zuld6261 did not connect";
-        qotrd.define("LIB1 " + peer->libraryAddress() + " HOSTA\n");
-        ASSERT_EQ(qotrd.launch({}, {}, peer->hostNamespace()), 0);
-        ASSERT_GT(qotrd.waitForPid(), 0);
-        ASSERT_TRUE(qotrd.waitForTrace("Library Manager now ONLINE (0x54)", "LIB1", 100s)) << qotrd.traceText("LIB1");
+        library.emplace("qcat");
+        ASSERT_TRUE(library->ready()) << library->qotrd().traceText("LIB1");
     }
 
     ClientRun run(const std::vector<std::string>& steps)
     {
-        return runOrvclient(qotrd, peer->hostNamespace(), dir.file("client.out"), steps);
+        return runOrvclient(library->qotrd(), library->hostNamespace(), dir.file("client.out"), steps);
     }
 
+    QotrdDaemon& qotrd() { return library->qotrd(); }
+    EmulatorPeer& peer() { return library->peer(); }
+
     TempDir dir;
-    // The daemon ends last: its end reaps every child left.
-    QotrdDaemon qotrd;
-    std::optional<EmulatorPeer> peer;
+    std::optional<EmulatorLibrary> library;
 };
 
 TEST_F(CategoryRequestsOnTheEmulator, SetDeviceCategoryIsCarriedOutByTheEmulator)
@@ -85,14 +82,14 @@ TEST_F(CategoryRequestsOnTheEmulator, SetDeviceCategoryIsCarriedOutByTheEmulator
     const ClientRun order = run({"setdevcat:" + device[1].str() + ":81:0100:0200"});
     EXPECT_EQ(order.status, 0) << order.out;
     EXPECT_NE(order.out.find(NO_SENSE + "ioctl_orvatl(setdevcat) = 0 errno 0 cc 0\n"), std::string::npos)
-        << order.out << qotrd.traceText("LIB1");
-    EXPECT_TRUE(qotrd.waitForTrace("PLF_LSDC, CUID(" + device[2].str() + "), DEV(" + device[3].str() + ")", "LIB1"))
-        << qotrd.traceText("LIB1");
+        << order.out << qotrd().traceText("LIB1");
+    EXPECT_TRUE(qotrd().waitForTrace("PLF_LSDC, CUID(" + device[2].str() + "), DEV(" + device[3].str() + ")", "LIB1"))
+        << qotrd().traceText("LIB1");
     // The emulator reports the order's drive and both categories.
     const auto reported = waitForFileContent(
-        peer->dir().file("stdout.txt"),
+        peer().dir().file("stdout.txt"),
         [](const std::string& text) { return text.find(" - 0x100:0x200") != std::string::npos; }, 10s);
-    ASSERT_TRUE(reported.has_value()) << readWholeFile(peer->dir().file("stdout.txt"));
+    ASSERT_TRUE(reported.has_value()) << readWholeFile(peer().dir().file("stdout.txt"));
     EXPECT_NE(reported->find("Drive: " + device[3].str() + " - 0x100:0x200"), std::string::npos) << *reported;
 }
 
@@ -128,7 +125,7 @@ TEST_F(CategoryRequestsOnTheEmulator, OrdersTheEmulatorDoesNotCarryOutFailWithTh
     }
     const ClientRun run = this->run(steps);
     EXPECT_EQ(run.status, 1) << run.out;
-    const std::string trace = qotrd.traceText("LIB1");
+    const std::string trace = qotrd().traceText("LIB1");
     std::size_t at = 0;
     for (const RefusedOrder& order : orders) {
         SCOPED_TRACE(order.step);
@@ -149,13 +146,13 @@ TEST_F(CategoryRequestsOnTheEmulator, StatisticsQueryBringsTheEmulatorsStatistic
     const std::regex answered("statistics type 3 hour (\\d+) machine 006261 model M27 maker ORV plant 13 "
                               "sequence [ ]{11}2\nioctl_orvatl\\(statistics\\) = 0 errno 0 cc 0\n");
     std::smatch first;
-    ASSERT_TRUE(std::regex_search(run.out, first, answered)) << run.out << qotrd.traceText("LIB1");
+    ASSERT_TRUE(std::regex_search(run.out, first, answered)) << run.out << qotrd().traceText("LIB1");
     const std::string rest = first.suffix();
     std::smatch second;
     ASSERT_TRUE(std::regex_search(rest, second, answered)) << run.out;
     EXPECT_EQ(std::stoul(second[1]), std::stoul(first[1]) + 1) << run.out;
     EXPECT_EQ(run.out.find("counter"), std::string::npos) << run.out;
-    EXPECT_NE(qotrd.traceText("LIB1").find("Library statistical data (0x03)"), std::string::npos);
+    EXPECT_NE(qotrd().traceText("LIB1").find("Library statistical data (0x03)"), std::string::npos);
 }
 
 struct ScriptedCase {

@@ -5,7 +5,7 @@
 // stand-in sends the demount, audit and eject completions of real orders.
 // One row each: the frame or the orders, and what eventpeek must print.
 #include "ClientRuns.h"
-#include "EmulatorPeer.h"
+#include "EmulatorLibrary.h"
 #include "QotrdDaemon.h"
 #include "ScriptedLibrary.h"
 
@@ -290,24 +290,21 @@ protected:
         if (!NetnsTopology::haveRoot()) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        peer.emplace("qeve", readWholeFile(DEMO_CATALOGUE));
-        ASSERT_TRUE(peer->ready()) << "zuld6261 did not connect";
-        qotrd.define("LIB1 " + peer->libraryAddress() + " HOSTA\n");
-        ASSERT_EQ(qotrd.launch({}, {}, peer->hostNamespace()), 0);
-        ASSERT_GT(qotrd.waitForPid(), 0);
-        ASSERT_TRUE(qotrd.waitForTrace("Library Manager now ONLINE (0x54)", "LIB1", 100s)) << qotrd.traceText("LIB1");
+        library.emplace("qeve");
+        ASSERT_TRUE(library->ready()) << library->qotrd().traceText("LIB1");
     }
 
+    QotrdDaemon& qotrd() { return library->qotrd(); }
+    EmulatorPeer& peer() { return library->peer(); }
+
     TempDir dir;
-    // The daemon ends last: its end reaps every child left.
-    QotrdDaemon qotrd;
-    std::optional<EmulatorPeer> peer;
+    std::optional<EmulatorLibrary> library;
 };
 
 TEST_P(EventTypesOnTheEmulator, EventpeekPrintsTheCompletionOfTheOrder)
 {
     const EmulatorEvent& row = GetParam();
-    const ClientRun devices = runOrvclient(qotrd, peer->hostNamespace(), dir.file("devinfo.out"), {"devinfo"});
+    const ClientRun devices = runOrvclient(qotrd(), peer().hostNamespace(), dir.file("devinfo.out"), {"devinfo"});
     std::smatch device;
     ASSERT_TRUE(std::regex_search(devices.out, device, std::regex("device ([0-9A-F]{8}) "))) << devices.out;
     std::vector<std::string> steps;
@@ -316,10 +313,10 @@ TEST_P(EventTypesOnTheEmulator, EventpeekPrintsTheCompletionOfTheOrder)
     }
 
     const std::string out = dir.file("eventpeek.out");
-    auto watcher = startEventpeek(qotrd, peer->hostNamespace(), out, "lib1", 60);
-    ASSERT_TRUE(qotrd.waitForTrace("LibEventWait6261 time 60", "LIB1")) << qotrd.traceText("LIB1");
-    const ClientRun orders = runOrvclient(qotrd, peer->hostNamespace(), dir.file("client.out"), steps);
-    ASSERT_EQ(orders.status, 0) << orders.out << qotrd.traceText("LIB1");
+    auto watcher = startEventpeek(qotrd(), peer().hostNamespace(), out, "lib1", 60);
+    ASSERT_TRUE(qotrd().waitForTrace("LibEventWait6261 time 60", "LIB1")) << qotrd().traceText("LIB1");
+    const ClientRun orders = runOrvclient(qotrd(), peer().hostNamespace(), dir.file("client.out"), steps);
+    ASSERT_EQ(orders.status, 0) << orders.out << qotrd().traceText("LIB1");
     const auto printed = waitForFileContent(
         out,
         [&](const std::string& text) {
@@ -327,10 +324,10 @@ TEST_P(EventTypesOnTheEmulator, EventpeekPrintsTheCompletionOfTheOrder)
             return at != std::string::npos && text.find("vision read volser", at) != std::string::npos;
         },
         30s);
-    ASSERT_TRUE(printed.has_value()) << readWholeFile(out) << qotrd.traceText("LIB1");
+    ASSERT_TRUE(printed.has_value()) << readWholeFile(out) << qotrd().traceText("LIB1");
     EXPECT_TRUE(std::regex_match(*printed, std::regex(row.printed))) << *printed;
     std::string asked;
-    for (const std::string& statement : peer->server().statements()) {
+    for (const std::string& statement : peer().server().statements()) {
         asked += statement + "\n";
     }
     EXPECT_NE(asked.find(row.asked), std::string::npos) << asked;
