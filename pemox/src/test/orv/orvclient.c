@@ -35,10 +35,16 @@ static int report(const char* what, int rc, unsigned cc)
     return rc == 0 ? 0 : 1;
 }
 
+/* Text into a fixed field, cut at its size; the rest stays as it was. */
+static void copyField(char* field, size_t size, const char* text)
+{
+    size_t length = strlen(text);
+    memcpy(field, text, length < size ? length : size);
+}
+
 static void copyVolser(char* field, const char* volser)
 {
-    size_t length = strlen(volser);
-    memcpy(field, volser, length < 6 ? length : 6);
+    copyField(field, 6, volser);
 }
 
 static int devinfo(int ld)
@@ -277,7 +283,7 @@ static int releaseOrReserve(int ld, const char* step, int reserve)
     }
     request.category = (uint16_t)first;
     request.reserveCategory = (uint16_t)category;
-    memcpy(request.token, token, strlen(token) < sizeof request.token ? strlen(token) : sizeof request.token);
+    copyField(request.token, sizeof request.token, token);
     rc = ioctl_orvatl(ld, reserve ? MTIOCLRSC : MTIOCLRC, &request);
     printSense(request.senseLength, request.sense);
     if (reserve) {
@@ -301,8 +307,7 @@ static int setcatattr(int ld, const char* step)
     }
     request.attribute = (uint16_t)attribute;
     request.category = (uint16_t)category;
-    memcpy(request.categoryName, name,
-           strlen(name) < sizeof request.categoryName ? strlen(name) : sizeof request.categoryName);
+    copyField(request.categoryName, sizeof request.categoryName, name);
     rc = ioctl_orvatl(ld, MTIOCLSCA, &request);
     printSense(request.senseLength, request.sense);
     return report("ioctl_orvatl(setcatattr)", rc, request.cc);
