@@ -93,6 +93,17 @@ TEST_F(CategoryRequestsOnTheEmulator, SetDeviceCategoryIsCarriedOutByTheEmulator
     EXPECT_NE(reported->find("Drive: " + device[3].str() + " - 0x100:0x200"), std::string::npos) << *reported;
 }
 
+TEST_F(CategoryRequestsOnTheEmulator, SetDeviceCategoryOfAnUnknownDriveIsRefusedUnsent)
+{
+    const ClientRun order = run({"setdevcat:7777:81:0100:0200"});
+    EXPECT_EQ(order.status, 1) << order.out;
+    EXPECT_NE(order.out.find(NO_SENSE + "ioctl_orvatl(setdevcat) = -1 errno 5 cc 35\n"), std::string::npos)
+        << order.out;
+    EXPECT_TRUE(qotrd().waitForTrace("SetDeviceCat6261 failed: Device Not in Library", "LIB1"))
+        << qotrd().traceText("LIB1");
+    EXPECT_EQ(qotrd().traceText("LIB1").find("PLF_LSDC"), std::string::npos) << qotrd().traceText("LIB1");
+}
+
 struct RefusedOrder {
     const char* step;
     std::string printed; // what orvclient prints for it
