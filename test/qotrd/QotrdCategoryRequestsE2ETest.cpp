@@ -7,6 +7,7 @@
 #include "ClientRuns.h"
 #include "EmulatorLibrary.h"
 #include "QotrdDaemon.h"
+#include "ScriptFrames.h"
 #include "ScriptedLibrary.h"
 
 #include "FileWait.h"
@@ -22,14 +23,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string FIXED = ScriptedLibrary::FRAME_HEAD;
-
 // The initial response to the order last expected: its error recovery
 // action, the modifier and the error codes of bytes 37-41, the volser.
 std::string initialResponse(const std::string& era, const std::string& codes = "0000000000",
                             const std::string& volser = "000000000000")
 {
-    return "send " + FIXED + "41FF 00000012 @ID 000000000000000000000000 " + era + " " + codes + " " + volser + "\n";
+    return ScriptFrames::frame("41FF", "00000012", "@ID 000000000000000000000000 " + era + " " + codes + " " + volser);
 }
 
 // What orvclient prints for an order whose initial response carried no
@@ -182,6 +181,14 @@ std::ostream& operator<<(std::ostream& out, const ScriptedCase& c)
 
 const std::string TOKEN001 = "E3D6D2C5D5F0F0F1"; // "TOKEN001"
 
+// A reserve-category list answering the order last received: the
+// library sequence number 000123, the token, more bytes of the list.
+std::string reserveList()
+{
+    return ScriptFrames::frame("09FF", "00000013",
+                               "00000000000000000000000000000000000000 09 @ID 00 000123 " + TOKEN001 + " 0102030405");
+}
+
 std::vector<ScriptedCase> scriptedCases()
 {
     return {
@@ -213,8 +220,7 @@ std::vector<ScriptedCase> scriptedCases()
         // initial response.
         {"ReleaseCategoryIsNotAnsweredByAReserveList",
          "releasecat:0100:TOKEN001",
-         "send " + FIXED + "09FF 00000013 00000000000000000000000000000000000000 09 @ID 00 000123 " + TOKEN001 + "\n" +
-             initialResponse("00"),
+         reserveList() + initialResponse("00"),
          NO_SENSE + "ioctl_orvatl(releasecat) = 0 errno 0 cc 0\n",
          {{ORDER_CODE, "0D"}},
          "message type 09 does not answer a request of op 13: dropped"},
@@ -222,8 +228,7 @@ std::vector<ScriptedCase> scriptedCases()
         // token (converted) lead the list.
         {"ReserveCategoryIsAnsweredWithTheReserveList",
          "reservecat:01:0200:TOKEN001",
-         "send " + FIXED + "09FF 00000013 00000000000000000000000000000000000000 09 @ID 00 000123 " + TOKEN001 +
-             " 0102030405\n",
+         reserveList(),
          NO_SENSE + "reserve list sequence 000123 token TOKEN001\n"
                     "ioctl_orvatl(reservecat) = 0 errno 0 cc 0\n",
          {{ORDER_CODE, "0E"}, {41, TOKEN001}, {49, "01"}, {50, "0200"}},

@@ -7,6 +7,7 @@
 #include "ClientRuns.h"
 #include "EmulatorLibrary.h"
 #include "QotrdDaemon.h"
+#include "ScriptFrames.h"
 #include "ScriptedLibrary.h"
 
 #include "FileWait.h"
@@ -28,7 +29,7 @@ const std::string TIME_LINE = PROGRAM + ": [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d
 const std::string UNSOLICITED = "An unsolicited attention message has been recieved.\n";
 const std::string DELAYED = "A delayed response message has been recieved.\n";
 
-const std::string FIXED = ScriptedLibrary::FRAME_HEAD;
+const std::string FIXED = ScriptFrames::FIXED;
 constexpr int WAIT_SECONDS = 3;
 
 struct ScriptedEvent {
@@ -144,10 +145,10 @@ std::vector<ScriptedEvent> scriptedEvents()
         // 4 drives and 16 mounts an hour.
         {"AttentionStatisticsAsksForTheStatistics",
          attention("7A", "000000000000"),
-         "expect 31\nsend " + FIXED +
-             "03FF 00000021 00000000000000000000000000000000000000 03 @ID 00 00 0007 "
-             "F0F0F6F2F6F1 D4F2F7 D6D9E5 F1F3 F0F0F0F0F0F0F0F1F2F3F4F5 "
-             "0004 00000000000000000000000000000000000000000000 0010 0000\n",
+         "expect 31\n" + ScriptFrames::frame("03FF", "00000021",
+                                             "00000000000000000000000000000000000000 03 @ID 00 00 0007 "
+                                             "F0F0F6F2F6F1 D4F2F7 D6D9E5 F1F3 F0F0F0F0F0F0F0F1F2F3F4F5 "
+                                             "0004 00000000000000000000000000000000000000000000 0010 0000"),
          "Unsolicited Attention message (0x51), ERA(7A)",
          UNSOLICITED + "Request ID: 0\nLibrary Statistics.\n"
                        "   hour index...........7\n"

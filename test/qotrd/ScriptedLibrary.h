@@ -1,14 +1,13 @@
 #pragma once
 
+#include "LmScriptPeer.h"
 #include "QotrdDaemon.h"
 
-#include "ChildProcess.h"
 #include "NetnsTopology.h"
 #include "TempDir.h"
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,13 +17,9 @@
 // the daemon in the second. Needs root.
 class ScriptedLibrary {
 public:
-    // Script words that start a frame from its header byte: header,
-    // origin, destination, nine bytes of format, page and reserved; type,
-    // drive, message id and body follow.
-    static constexpr const char* FRAME_HEAD = "FE0000 000000000000000000 ";
     // Script lines that answer the daemon's init request "host table full"
     // (so that no attachment exchange follows) and put the library online
-    // with 0x54; messages 0x10 and 0x11 of the library are used.
+    // with 0x54; the library's messages 0x10 and 0x11 are used.
     static std::string onlineScript();
 
     // Starts the manager on the script, then the daemon; ready() tells
@@ -34,12 +29,12 @@ public:
     bool ready() const { return ready_; }
     QotrdDaemon& qotrd() { return qotrd_; }
     const std::string& hostNamespace() const { return topology_->name(1); }
-    const TempDir& dir() const { return dir_; }
-    // What the manager logged so far; and the log once it holds text
-    // (nullopt when it did not within bound).
-    std::string log() const;
-    std::optional<std::string> waitForLog(const std::string& text,
-                                          std::chrono::milliseconds bound = std::chrono::seconds(20)) const;
+    // What the manager logged so far; whether it logged text within bound.
+    std::string log() const { return manager_->log(); }
+    bool waitForLog(const std::string& text, std::chrono::milliseconds bound = std::chrono::seconds(20)) const
+    {
+        return manager_->waitForLog(text, bound);
+    }
     // The bytes of the first frame of `type` (hex) the manager logged;
     // empty when there is none.
     std::vector<std::uint8_t> receivedFrame(const std::string& type) const;
@@ -50,6 +45,6 @@ private:
     // Before the manager, so that it ends last: its end reaps every child
     // left, and the manager is one.
     QotrdDaemon qotrd_;
-    std::unique_ptr<ChildProcess> manager_;
+    std::optional<LmScriptPeer> manager_;
     bool ready_ = false;
 };
