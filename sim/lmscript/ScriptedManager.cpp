@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t LARGEST_FRAME = 4096;
 constexpr int READ_LIMIT_MS = 5000;
 constexpr auto CONNECT_LIMIT = 10s;
+constexpr auto FILE_POLL = 100ms;
 
 bool readAll(int fd, std::uint8_t* bytes, std::size_t n)
 {
@@ -99,6 +100,11 @@ bool ScriptedManager::run(std::istream& script)
                 bytes.insert(bytes.begin(), {static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
             }
             ok = ok && send(bytes);
+        } else if (verb == "waitfile") {
+            std::string path;
+            long ms = 20000;
+            words >> path >> ms;
+            ok = !path.empty() && waitForFile(path, std::chrono::milliseconds(ms));
         } else if (verb == "sleep") {
             long ms = 0;
             ok = static_cast<bool>(words >> ms);
@@ -134,6 +140,18 @@ bool ScriptedManager::expect(std::uint8_t type, std::chrono::milliseconds bound)
         }
     }
     return false;
+}
+
+bool ScriptedManager::waitForFile(const std::string& path, std::chrono::milliseconds bound)
+{
+    const auto end = Clock::now() + bound;
+    while (access(path.c_str(), F_OK) != 0) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        receiveOne(FILE_POLL);
+    }
+    return true;
 }
 
 bool ScriptedManager::send(const std::vector<std::uint8_t>& bytes)

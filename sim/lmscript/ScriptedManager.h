@@ -23,12 +23,15 @@ public:
     //                   last expected
     //   raw HEX..       bytes exactly as written, count included
     //   sleep MS        go on receiving without answering
+    //   waitfile PATH [ms]  go on receiving until PATH exists, default
+    //                   20000 ms (the line fails when it never does)
     bool run(std::istream& script);
     // Receives and logs frames until the process ends.
     void listenForever();
 
 private:
     bool expect(std::uint8_t type, std::chrono::milliseconds bound);
+    bool waitForFile(const std::string& path, std::chrono::milliseconds bound);
     bool send(const std::vector<std::uint8_t>& bytes);
     // Waits up to bound for one connection and logs its frame; the type of
     // that frame, or -1.

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -149,17 +150,18 @@ Passthru passthruOf(const std::string& out)
 {
     Passthru result;
     std::smatch match;
-    const std::regex printed("reply (\\d+) ?([0-9A-F]*)\nsense (\\d+) ?([0-9A-F]*)\n"
+    const std::regex printed("reply (\\d+) ?([0-9A-F]*)\nsense length (\\d+) bytes ([0-9A-F]{64})\n"
                              "passthru = (-?\\d+) errno (\\d+) cc (\\d+)\n");
     if (std::regex_search(out, match, printed)) {
         result.printed = true;
         result.reply = bytesOf(match[2]);
+        // All 32 sense bytes are printed; the length says how many count.
         result.sense = bytesOf(match[4]);
+        result.sense.resize(std::min<std::size_t>(result.sense.size(), std::stoul(match[3])));
         result.rc = std::stoi(match[5]);
         result.error = std::stoi(match[6]);
         result.cc = static_cast<unsigned>(std::stoul(match[7]));
         EXPECT_EQ(result.reply.size(), std::stoul(match[1])) << out;
-        EXPECT_EQ(result.sense.size(), std::stoul(match[3])) << out;
     }
     return result;
 }

@@ -8,12 +8,20 @@
  * last order's id), close, closeld:DESCRIPTOR (another descriptor of the
  * daemon's), lew:TIMEOUT (an event wait; its event printed),
  * waitfile:PATH (until PATH exists, at most 30 s),
+ * cancel:MESSAGEID:TYPE (0: the last order's id),
+ * setdevcat:DEV:OPTIONS:FILL:MOUNT, releasecat:CATEGORY[:TOKEN],
+ * reservecat:OPTION:CATEGORY[:TOKEN] (the reserve list's sequence number
+ * and token printed), setcatattr:ATTRIBUTE:CATEGORY:NAME,
+ * statistics (the library's statistics: identification and the nonzero
+ * counters). The numbers of these steps are hexadecimal; each of their
+ * orders prints its sense length and the 32 sense bytes (the error
+ * recovery record of an initial response with an action).
  * passthru:CUID:MINUTES:WAIT:HEX[:LENGTH] (the library message HEX, from
  * its type byte on, sent as it is with that time-out; LENGTH, when given,
- * is the length the record claims; its reply and sense printed in hex).
- * liborv has no request code for a passthru: that step speaks the
- * daemon's socket protocol itself, as other local clients do.
- * The exit status is 0 when every call succeeded. */
+ * is the length the record claims; its reply in hex and its sense as the
+ * orders' are printed). liborv has no request code for a passthru: that
+ * step speaks the daemon's socket protocol itself, as other local clients
+ * do. The exit status is 0 when every call succeeded. */
 #include "orvatl.h"
 
 #include <ctype.h>
@@ -35,10 +43,16 @@ static int report(const char* what, int rc, unsigned cc)
     return rc == 0 ? 0 : 1;
 }
 
+/* Text into a fixed field, cut at its size; the rest stays as it was. */
+static void copyField(char* field, size_t size, const char* text)
+{
+    size_t length = strlen(text);
+    memcpy(field, text, length < size ? length : size);
+}
+
 static void copyVolser(char* field, const char* volser)
 {
-    size_t length = strlen(volser);
-    memcpy(field, volser, length < 6 ? length : 6);
+    copyField(field, 6, volser);
 }
 
 static int devinfo(int ld)
@@ -196,6 +210,144 @@ static int eventWait(int ld, const char* step)
     return report("ioctl_orvatl(lew)", rc, request.cc);
 }
 
+static int waitFile(const char* path)
+{
+    int tries;
+    for (tries = 0; tries < 300; ++tries) {
+        if (access(path, F_OK) == 0) {
+            return 0;
+        }
+        poll(NULL, 0, 100);
+    }
+    fprintf(stderr, "no file %s\n", path);
+    return 1;
+}
+
+static void printSense(unsigned length, const uint8_t* sense)
+{
+    int i;
+    printf("sense length %u bytes ", length);
+    for (i = 0; i < ORV_SENSE_SIZE; ++i) {
+        printf("%02X", sense[i]);
+    }
+    printf("\n");
+}
+
+static int cancel(int ld, const char* step)
+{
+    CancelArg request;
+    unsigned id = 0;
+    unsigned type = 0;
+    int rc;
+    memset(&request, 0, sizeof request);
+    if (sscanf(step, "cancel:%x:%x", &id, &type) != 2) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    request.cancelId = id != 0 ? id : lastOrder;
+    request.cancelType = type;
+    rc = ioctl_orvatl(ld, MTIOCLC, &request);
+    printSense(request.senseLength, request.sense);
+    return report("ioctl_orvatl(cancel)", rc, request.cc);
+}
+
+static int setdevcat(int ld, const char* step)
+{
+    SetDeviceCatArg request;
+    unsigned device = 0;
+    unsigned options = 0;
+    unsigned fill = 0;
+    unsigned mount = 0;
+    int rc;
+    memset(&request, 0, sizeof request);
+    if (sscanf(step, "setdevcat:%x:%x:%x:%x", &device, &options, &fill, &mount) != 4) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    request.deviceNumber = device;
+    request.options = options;
+    request.fillCategory = (uint16_t)fill;
+    request.mountCategory = (uint16_t)mount;
+    rc = ioctl_orvatl(ld, MTIOCLSDC, &request);
+    printSense(request.senseLength, request.sense);
+    return report("ioctl_orvatl(setdevcat)", rc, request.cc);
+}
+
+/* Release: releasecat:CATEGORY[:TOKEN]; reserve:
+ * reservecat:OPTION:CATEGORY[:TOKEN]. No token: the daemon sends the
+ * library's identifier. */
+static int releaseOrReserve(int ld, const char* step, int reserve)
+{
+    static CategoryReserveArg request;
+    char token[16] = "";
+    unsigned first = 0;
+    unsigned category = 0;
+    int rc;
+    memset(&request, 0, sizeof request);
+    if (reserve ? sscanf(step, "reservecat:%x:%x:%15s", &first, &category, token) < 2
+                : sscanf(step, "releasecat:%x:%15s", &first, token) < 1) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    request.category = (uint16_t)first;
+    request.reserveCategory = (uint16_t)category;
+    copyField(request.token, sizeof request.token, token);
+    rc = ioctl_orvatl(ld, reserve ? MTIOCLRSC : MTIOCLRC, &request);
+    printSense(request.senseLength, request.sense);
+    if (reserve) {
+        printf("reserve list sequence %02X%02X%02X token %.8s\n", request.reserveList[0], request.reserveList[1],
+               request.reserveList[2], (const char*)request.reserveList + 3);
+    }
+    return report(reserve ? "ioctl_orvatl(reservecat)" : "ioctl_orvatl(releasecat)", rc, request.cc);
+}
+
+static int setcatattr(int ld, const char* step)
+{
+    SetCatAttrArg request;
+    char name[16] = "";
+    unsigned attribute = 0;
+    unsigned category = 0;
+    int rc;
+    memset(&request, 0, sizeof request);
+    if (sscanf(step, "setcatattr:%x:%x:%15s", &attribute, &category, name) != 3) {
+        fprintf(stderr, "bad step %s\n", step);
+        return 1;
+    }
+    request.attribute = (uint16_t)attribute;
+    request.category = (uint16_t)category;
+    copyField(request.categoryName, sizeof request.categoryName, name);
+    rc = ioctl_orvatl(ld, MTIOCLSCA, &request);
+    printSense(request.senseLength, request.sense);
+    return report("ioctl_orvatl(setcatattr)", rc, request.cc);
+}
+
+/* The statistics reply as the library laid it out: data byte k is the
+ * library's byte k + 1 of its statistics (byte 0 is the data type). */
+static unsigned statisticsWord(const QueryArg* reply, int at)
+{
+    return ((unsigned)reply->data[at - 1] << 8) | reply->data[at];
+}
+
+static int statistics(int ld)
+{
+    static QueryArg request;
+    int counter;
+    int rc;
+    memset(&request, 0, sizeof request);
+    request.subcommand = 3;
+    rc = ioctl_orvatl(ld, MTIOCLQ, &request);
+    printf("statistics type %u hour %u machine %.6s model %.3s maker %.3s plant %.2s sequence %.12s\n",
+           request.dataType, statisticsWord(&request, 2), (const char*)request.data + 3, (const char*)request.data + 9,
+           (const char*)request.data + 12, (const char*)request.data + 15, (const char*)request.data + 17);
+    for (counter = 0; counter < 45; ++counter) {
+        const unsigned value = statisticsWord(&request, 30 + 2 * counter);
+        if (value != 0) {
+            printf("counter %d = %u\n", counter, value);
+        }
+    }
+    return report("ioctl_orvatl(statistics)", rc, request.cc);
+}
+
 static void printHex(const char* label, const uint8_t* bytes, unsigned length)
 {
     unsigned i;
@@ -323,21 +475,8 @@ static int passthru(int ld, const char* step)
     rc = sendPassthru(ld, &request);
     printHex("reply", request.reply,
              request.replyLength < ORV_PASSTHRU_REPLY_SIZE ? request.replyLength : ORV_PASSTHRU_REPLY_SIZE);
-    printHex("sense", request.sense, request.senseLength < ORV_SENSE_SIZE ? request.senseLength : ORV_SENSE_SIZE);
+    printSense(request.senseLength, request.sense);
     return report("passthru", rc, request.cc);
-}
-
-static int waitFile(const char* path)
-{
-    int tries;
-    for (tries = 0; tries < 300; ++tries) {
-        if (access(path, F_OK) == 0) {
-            return 0;
-        }
-        poll(NULL, 0, 100);
-    }
-    fprintf(stderr, "no file %s\n", path);
-    return 1;
 }
 
 int main(int argc, char** argv)
@@ -388,6 +527,18 @@ int main(int argc, char** argv)
             failures += waitFile(step + 9);
         } else if (strcmp(step, "close") == 0) {
             failures += report("close_orvatl", close_orvatl(ld), 0);
+        } else if (strncmp(step, "cancel:", 7) == 0) {
+            failures += cancel(ld, step);
+        } else if (strncmp(step, "setdevcat:", 10) == 0) {
+            failures += setdevcat(ld, step);
+        } else if (strncmp(step, "releasecat:", 11) == 0) {
+            failures += releaseOrReserve(ld, step, 0);
+        } else if (strncmp(step, "reservecat:", 11) == 0) {
+            failures += releaseOrReserve(ld, step, 1);
+        } else if (strncmp(step, "setcatattr:", 11) == 0) {
+            failures += setcatattr(ld, step);
+        } else if (strcmp(step, "statistics") == 0) {
+            failures += statistics(ld);
         } else if (strncmp(step, "passthru:", 9) == 0) {
             failures += passthru(ld, step);
         } else {
