@@ -21,6 +21,7 @@
 #pragma once
 
 #include "FaultList.h"
+#include "ModelIdentity.h"
 #include "ScsiDevice.h"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ public:
     static std::string defaultState();
 
     ScsiReply execute(const ScsiRequest& request) override;
-    ScsiAddress address() const override { return address_; }
+    ScsiAddress address() const override { return identity_.address; }
     int scsiType() const override { return 0x08; }
     void reset() override {}
     std::string save() const override;
@@ -72,9 +73,8 @@ private:
     void readElementStatus(const ScsiRequest& request, ScsiReply& reply) const;
     void reportPaths(const ScsiRequest& request, ScsiReply& reply) const;
 
-    std::string vendor_, product_, revision_;
+    ModelIdentity identity_;
     std::vector<unsigned char> vendorData_;
-    ScsiAddress address_;
     std::vector<Element> elements_;
     std::vector<Path> paths_;
     FaultList faults_;
