@@ -1,36 +1,24 @@
 #include "PLFDemount02.h"
 
 #include "OrderFixture.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const std::string DRIVE_SHOW_1_1 =
-    "show task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
-    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[1..1] "
-    "order[strlohi(Drive.\"DriveName\")];";
+using ServerStatements::driveShow;
 
-std::string volumeShow(const std::string& match)
-{
-    return "show task[#] report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] match[" +
-           match + "] order[strlohi(Volume.\"VolumeName\")];";
-}
+const std::string DRIVE_SHOW_1_1 = driveShow(1);
 
 std::string byName(const std::string& name)
 {
-    return volumeShow("streq(Volume.\"VolumeName\" \"" + name + "\")");
+    return ServerStatements::volumeShow(1, 1, ServerStatements::volumeNamed(name));
 }
 
 std::string byPcl(const std::string& pcl)
 {
-    return volumeShow("streq(Cartridge.\"CartridgePCL\" \"" + pcl + "\")");
+    return ServerStatements::volumeShow(1, 1, ServerStatements::cartridgeNamed(pcl));
 }
 
 // The volume unmount reports the drive-cartridge access; its attribute list

@@ -1,6 +1,7 @@
 #include "PLFMount01.h"
 
 #include "OrderFixture.h"
+#include "ServerStatements.h"
 #include "zuldService.h"
 
 #include <gtest/gtest.h>
@@ -9,36 +10,16 @@
 
 namespace {
 
-const std::string DRIVE_SHOW_1 =
-    "show task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
-    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[";
-const std::string DRIVE_SHOW_2 = "] order[strlohi(Drive.\"DriveName\")];";
-
-std::string driveShow(unsigned index)
-{
-    return DRIVE_SHOW_1 + std::to_string(index) + ".." + std::to_string(index) + DRIVE_SHOW_2;
-}
-
-std::string volumeShow(const std::string& range, const std::string& match)
-{
-    return "show task[#] report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[" +
-           range + "] match[" + match + "] order[strlohi(Volume.\"VolumeName\")];";
-}
+using ServerStatements::driveShow;
 
 std::string namedVolumeShow(const std::string& name)
 {
-    return volumeShow("1..1", "streq(Volume.\"VolumeName\" \"" + name + "\")");
+    return ServerStatements::volumeShow(1, 1, ServerStatements::volumeNamed(name));
 }
 
 std::string categoryShow(const std::string& group)
 {
-    return volumeShow("1..128", "streq(Cartridge.\"CartridgeGroupName\" \"" + group + "\")");
+    return ServerStatements::volumeShow(1, 128, "streq(Cartridge.\"CartridgeGroupName\" \"" + group + "\")");
 }
 
 std::string busyShow(const std::string& pcl)

@@ -8,6 +8,7 @@
 #include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
@@ -149,13 +150,7 @@ Statement parse(const std::string& line)
 
 Statement volumeShow(const std::string& name)
 {
-    return {1, "show",
-            "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-            "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-            "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-            "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] "
-            "match[streq(Volume.\"VolumeName\" \"" +
-                name + "\")] order[strlohi(Volume.\"VolumeName\")];"};
+    return {1, "show", ServerStatements::volumeReport(1, 1, ServerStatements::volumeNamed(name))};
 }
 
 Statement groupShow(const std::string& group)

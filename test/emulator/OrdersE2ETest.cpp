@@ -8,6 +8,7 @@
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
 #include "OrderAnswers.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
@@ -50,28 +51,13 @@ Frame orderFrame(std::uint8_t code, std::uint8_t flags, const std::string& volse
     return LmTestHost::orderRequest(block, 1, 1, messageId, 0, CHANNEL_ADAPTER);
 }
 
-std::string hello(const std::string& client, const std::string& instance)
-{
-    return "hello client[\"" + client + "\"] instance[\"" + instance +
-           "\"] password[\"\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];";
-}
+using ServerStatements::hello;
 
-const std::string DRIVE_SHOW =
-    "report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
-    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[1..1] "
-    "order[strlohi(Drive.\"DriveName\")];";
+const std::string DRIVE_SHOW = ServerStatements::driveReport(1);
 
 std::string volumeShow(const std::string& name)
 {
-    return "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] "
-           "match[streq(Volume.\"VolumeName\" \"" +
-           name + "\")] order[strlohi(Volume.\"VolumeName\")];";
+    return ServerStatements::volumeReport(1, 1, ServerStatements::volumeNamed(name));
 }
 
 // The part of a show request after its task clause, which carries a task id
