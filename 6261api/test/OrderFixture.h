@@ -10,6 +10,7 @@
 #include "MmServer.h"
 #include "OrderAnswers.h"
 #include "PLFRequest31.h"
+#include "ServerStatements.h"
 #include "ZULDInterface.h"
 #include "zuldService.h"
 
@@ -144,18 +145,10 @@ public:
 
     // The requests of a move into a category's group: the group lookup and
     // the move.
-    static std::string groupShow(const std::string& group)
-    {
-        return "show task[#] report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
-               "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
-               group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];";
-    }
+    static std::string groupShow(const std::string& group) { return ServerStatements::groupShow(group); }
     static std::string moveStatement(const std::string& volume, const std::string& group)
     {
-        return "attribute task[#] match[regex(\"^" + volume +
-               "\" cartridge.\"cartridgepcl\")] "
-               "set[cartridge.\"cartridgegroupname\" \"" +
-               group + "\"];";
+        return "attribute task[#] " + ServerStatements::volumeMove(volume, group);
     }
 
 protected:

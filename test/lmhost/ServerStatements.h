@@ -62,6 +62,39 @@ inline std::string volumeShow(long first, long last, const std::string& match = 
     return "show task[#] " + volumeReport(first, last, match);
 }
 
+// The group a category names, by its name.
+inline std::string groupReport(const std::string& group)
+{
+    return "report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
+           "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
+           group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];";
+}
+
+inline std::string groupShow(const std::string& group)
+{
+    return "show task[#] " + groupReport(group);
+}
+
+// What follows the task clause of the statements that make a category's
+// group, link it to the emulator's application and move a volume into it.
+inline std::string groupCreation(const std::string& group)
+{
+    return "type[CartridgeGroup] set[\"CartridgeGroupName\" \"" + group +
+           "\"] set[\"CartridgeGroupPriority\" \"1000\"];";
+}
+
+inline std::string groupLink(const std::string& group)
+{
+    return "type[CartridgeGroupApplication] set[\"CartridgeGroupName\" \"" + group +
+           "\" ] set[\"ApplicationName\" \"6261LM\"];";
+}
+
+inline std::string volumeMove(const std::string& volume, const std::string& group)
+{
+    return "match[regex(\"^" + volume + "\" cartridge.\"cartridgepcl\")] set[cartridge.\"cartridgegroupname\" \"" +
+           group + "\"];";
+}
+
 inline std::string volumeCount(const std::string& match = "")
 {
     return "show task[#] reportmode[number] report[Volume.\"VolumeName\"]" +
