@@ -95,6 +95,36 @@ protected:
         }
     }
 
+    // Runs the frame, takes its initial response, lets the wait list see the
+    // server's task end, and expects the completion of `type` that follows.
+    void expectCompletionAfterTask(const Frame& frame, std::uint8_t type, std::uint8_t code, std::uint16_t category,
+                                   const std::string& volser)
+    {
+        const std::uint32_t id = nextId(frame[LmFrame::ORIGIN]);
+        execute(frame);
+        ASSERT_EQ(answers().size(), 1u);
+        completePending();
+        const std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], completion(type, frame, id + 1, code, category, volser));
+    }
+
+    // The completion of `type` the wait list sends for an order of
+    // `orderCode` whose server task ended with `status` and `returnCode`,
+    // when no volume record came with it.
+    void expectPostExecuteCompletion(std::uint8_t orderCode, std::uint8_t type, int status, int returnCode,
+                                     std::uint8_t code)
+    {
+        const Frame frame = plfFrame(order(orderCode, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
+        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
+        request.setHostLink(&link);
+        const std::uint32_t id = nextId(4);
+        EXPECT_EQ(request.postExecute(nullptr, nullptr, status, returnCode), 0);
+        const std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], completion(type, frame, id, code, 0xFF00, "@@@@@@"));
+    }
+
     static std::string joined(const std::vector<std::string>& lines)
     {
         std::string text;

@@ -119,14 +119,9 @@ TEST_F(PLFDemount02Test, EndOfTheServerTaskGivesTheCompletionCode)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(
             LOADED + V00001_RULE + "on ^unmount\n  accept\n  delay 50\n  " + c.end + "\nend\n", "blockmounts=false\n"));
-        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, ++messageId);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        ASSERT_EQ(answers().size(), 1u) << c.name;
-        completePending();
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], completion(0x21, frame, id + 1, c.code, 0x0100, "V00001")) << c.name;
+        SCOPED_TRACE(c.name);
+        expectCompletionAfterTask(plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, ++messageId), 0x21, c.code, 0x0100,
+                                  "V00001");
     }
 }
 
@@ -143,15 +138,8 @@ TEST_F(PLFDemount02Test, PostExecuteMapsStatusAndReturnCode)
     };
     ASSERT_NO_FATAL_FAILURE(start("", "blockmounts=false\n"));
     for (const Case& c : cases) {
-        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
-        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
-        request.setHostLink(&link);
-        const std::uint32_t id = nextId(4);
-        EXPECT_EQ(request.postExecute(nullptr, nullptr, c.status, c.returnCode), 0);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], completion(0x21, frame, id, c.code, 0xFF00, "@@@@@@"))
-            << "status " << c.status << " return code " << c.returnCode;
+        SCOPED_TRACE("status " + std::to_string(c.status) + " return code " + std::to_string(c.returnCode));
+        expectPostExecuteCompletion(0x02, 0x21, c.status, c.returnCode, c.code);
     }
     EXPECT_TRUE(requests().empty());
 }

@@ -135,14 +135,9 @@ TEST_F(PLFMount01Test, EndOfTheServerTaskGivesTheCompletionCode)
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE +
                                           "on ^mount\n  accept\n  delay 50\n  " + c.end + "\nend\n",
                                       c.settings));
-        const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, ++messageId);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        ASSERT_EQ(answers().size(), 1u) << c.name;
-        completePending();
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], completion(0x20, frame, id + 1, c.code, 0x0100, "V00001")) << c.name;
+        SCOPED_TRACE(c.name);
+        expectCompletionAfterTask(plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, ++messageId), 0x20, c.code, 0x0100,
+                                  "V00001");
     }
 }
 
@@ -163,15 +158,9 @@ TEST_F(PLFMount01Test, PostExecuteMapsStatusAndReturnCode)
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start("", c.blocking ? "" : "blockmounts=false\n"));
-        const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
-        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
-        request.setHostLink(&link);
-        const std::uint32_t id = nextId(4);
-        EXPECT_EQ(request.postExecute(nullptr, nullptr, c.status, c.returnCode), 0);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], completion(0x20, frame, id, c.code, 0xFF00, "@@@@@@"))
-            << "status " << c.status << " return code " << c.returnCode << " blocking " << c.blocking;
+        SCOPED_TRACE("status " + std::to_string(c.status) + " return code " + std::to_string(c.returnCode) +
+                     " blocking " + std::to_string(c.blocking));
+        expectPostExecuteCompletion(0x01, 0x20, c.status, c.returnCode, c.code);
     }
     EXPECT_TRUE(requests().empty());
 }
