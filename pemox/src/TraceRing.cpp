@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <utility>
@@ -54,39 +55,47 @@ int TraceRing::WriteTrace(Library& target, const char* text)
     if (target.traceFile == 0) {
         target.traceFile = 1;
     }
-    return writeOnce(target, text, false);
+    return writeOnce(target, text, nullptr);
 }
 
-int TraceRing::writeOnce(Library& target, const char* text, bool rolledOver)
+bool TraceRing::validHeader(const LogFileHeader& header, const char* name) const
+{
+    return std::memchr(header.name, '\0', LOG_NAME_SIZE) != nullptr && std::strcmp(header.name, name) == 0 &&
+           header.recordSize == LOG_RECORD_SIZE && header.capacity != 0 &&
+           header.capacity <= static_cast<std::uint32_t>(recordsPerFile_) && header.count <= header.capacity &&
+           header.nextIndex < header.capacity;
+}
+
+int TraceRing::writeOnce(Library& target, const char* text, const LeftFile* left)
 {
     const std::string path = filePath(target.name, target.traceFile);
-    LogFileHeader header;
-    int fd = open(path.c_str(), RING_OPEN_FLAGS);
-    if (fd < 0 && errno == ENOENT) {
-        fd = open(path.c_str(), RING_OPEN_FLAGS | O_CREAT | O_EXCL, 0644);
-        if (fd >= 0) {
-            freshHeader(header, target.name);
-            if (!writeAt(fd, &header, sizeof header, 0)) {
-                close(fd);
-                return -1;
-            }
-        }
-    }
+    const int fd = open(path.c_str(), RING_OPEN_FLAGS | O_CREAT, 0644);
     if (fd < 0) {
         SyslogErrorf("Error opening logfile %s: %s", target.name, std::strerror(errno));
         return -1;
     }
-
-    const auto capacity = static_cast<std::uint32_t>(recordsPerFile_);
-    const bool valid = pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
-                       std::memchr(header.name, '\0', LOG_NAME_SIZE) != nullptr &&
-                       std::strcmp(header.name, target.name) == 0 && header.recordSize == LOG_RECORD_SIZE &&
-                       header.capacity != 0 && header.capacity <= capacity && header.count <= header.capacity &&
-                       header.nextIndex < header.capacity;
-    if (valid && header.capacity < capacity) {
-        header.capacity = capacity;
+    // Held until close: a writer reads the header, takes the next slot and
+    // writes both back before another writer of the file may read it.
+    if (flock(fd, LOCK_EX) != 0) {
+        SyslogErrorf("Error locking logfile %s: %s", target.name, std::strerror(errno));
+        close(fd);
+        return -1;
     }
-    if (!valid || rolledOver) {
+
+    LogFileHeader header;
+    const bool valid =
+        pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) && validHeader(header, target.name);
+    if (valid && header.capacity < static_cast<std::uint32_t>(recordsPerFile_)) {
+        header.capacity = static_cast<std::uint32_t>(recordsPerFile_);
+    }
+    // A file handed over to starts afresh unless it was started after the
+    // file left: then another writer (a sender child, or the daemon) has
+    // already moved on to it, and its lines stay.
+    const bool startedAfterLeft =
+        valid && left != nullptr &&
+        (header.createdSeconds > left->seconds ||
+         (header.createdSeconds == left->seconds && header.createdMicroseconds >= left->microseconds));
+    if (!valid || (left != nullptr && !startedAfterLeft)) {
         freshHeader(header, target.name);
         if (ftruncate(fd, 0) != 0 || !writeAt(fd, &header, sizeof header, 0)) {
             close(fd);
@@ -97,13 +106,14 @@ int TraceRing::writeOnce(Library& target, const char* text, bool rolledOver)
     if (header.count < header.capacity) {
         ++header.count;
     }
-    // A full file hands over to the next one, which starts afresh; the
-    // full one keeps its header as it was. Only one hand-over per line, so
-    // rings of a single record cannot pass the line on for ever.
-    if (header.count == header.capacity && files_ > 1 && !rolledOver) {
+    // A full file hands over to the next one; the full one keeps its header
+    // as it was. Only one hand-over per line, so rings of a single record
+    // cannot pass the line on for ever.
+    if (header.count == header.capacity && files_ > 1 && left == nullptr) {
+        const LeftFile leaving{header.createdSeconds, header.createdMicroseconds};
         target.traceFile = target.traceFile >= files_ ? 1 : target.traceFile + 1;
         close(fd);
-        return writeOnce(target, text, true);
+        return writeOnce(target, text, &leaving);
     }
 
     const std::uint32_t slot = header.nextIndex;

@@ -1,7 +1,8 @@
 // The trace ring files: per target "<dir><name><n>_atl.log", n = 1 to the
 // number of files, each a LogFileHeader and a ring of LogRecords. Every line
-// opens, updates and closes the file, so sender children and the daemon can
-// write the same files and the formatter can read them at any time.
+// opens, locks, updates and closes the file, so sender children and the
+// daemon can write the same files and the formatter can read them at any
+// time: the file's header, not a writer's memory, says which slot is next.
 #pragma once
 
 #include "DaemonRecords.h"
@@ -25,7 +26,14 @@ public:
     int files() const { return files_; }
 
 private:
-    int writeOnce(Library& target, const char* text, bool rolledOver);
+    // When a full file hands over, the creation stamp of the file it leaves.
+    struct LeftFile {
+        std::uint32_t seconds;
+        std::uint32_t microseconds;
+    };
+
+    int writeOnce(Library& target, const char* text, const LeftFile* left);
+    bool validHeader(const LogFileHeader& header, const char* name) const;
     void freshHeader(LogFileHeader& header, const char* name) const;
 
     std::string directory_;

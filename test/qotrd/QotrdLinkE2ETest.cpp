@@ -100,7 +100,7 @@ TEST_F(QotrdLinkE2E, QueuedRequestsGoOneAtATimeWithConsecutiveIds)
     EXPECT_NE(trace.find("QUEUEING command"), std::string::npos) << trace;
 
     // Every request leaves with the next id, named by the daemon's line or
-    // by its sender child's (the two write the ring independently); a
+    // by its sender child's (either line may come first); a
     // queued one only after the answer to the one before it.
     const std::regex sent("HID\\(([0-9A-F]{8})\\) (SENDING command|Releasing command|SendSocketCMD)");
     std::vector<unsigned long> ids;

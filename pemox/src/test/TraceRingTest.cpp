@@ -1,5 +1,6 @@
 // Trace ring files: creation, the ring of one file, the rollover over
-// several, restart of invalid headers, growth, and cut lines.
+// several, writers in several processes, restart of invalid headers,
+// growth, and cut lines.
 #include "TraceRing.h"
 
 #include "RingFile.h"
@@ -10,8 +11,12 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -102,6 +107,57 @@ TEST_F(TraceRingTest, SingleRecordFilesHandOverOncePerLine)
     EXPECT_EQ(file(1).texts(), (std::vector<std::string>{"line 2"}));
     EXPECT_EQ(file(2).texts(), (std::vector<std::string>{"line 3"}));
     EXPECT_EQ(target.traceFile, 2);
+}
+
+TEST_F(TraceRingTest, WriterBehindAHandOverKeepsTheFileMovedOnTo)
+{
+    TraceRing ring(dirPath(), 3, 2);
+    writeLines(ring, 1, 2);
+    // A sender child forked now still believes file 1 is current.
+    Library behind = target;
+    writeLines(ring, 3, 3);
+    ASSERT_EQ(target.traceFile, 2);
+    ASSERT_EQ(ring.WriteTrace(behind, "line 4"), 0);
+    EXPECT_EQ(behind.traceFile, 2);
+    EXPECT_EQ(file(2).texts(), (std::vector<std::string>{"line 3", "line 4"}));
+    EXPECT_EQ(file(1).texts(), (std::vector<std::string>{"line 1", "line 2"}));
+}
+
+TEST_F(TraceRingTest, WritersInSeveralProcessesLoseNoLine)
+{
+    constexpr int WRITERS = 4;
+    constexpr int LINES = 250;
+    TraceRing ring(dirPath(), WRITERS * LINES + 1, 1);
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < WRITERS; ++writer) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < LINES; ++i) {
+                const std::string line = "writer " + std::to_string(writer) + " line " + std::to_string(i);
+                failures += ring.WriteTrace(target, line.c_str()) != 0;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const RingFile one = file(1);
+    EXPECT_EQ(one.header.count, static_cast<std::uint32_t>(WRITERS * LINES));
+    std::set<std::string> expected;
+    for (int writer = 0; writer < WRITERS; ++writer) {
+        for (int i = 0; i < LINES; ++i) {
+            expected.insert("writer " + std::to_string(writer) + " line " + std::to_string(i));
+        }
+    }
+    const std::vector<std::string> texts = one.texts();
+    EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()), expected);
 }
 
 struct InvalidHeaderCase {
