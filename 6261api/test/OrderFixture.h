@@ -139,19 +139,10 @@ protected:
     static Block order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target = 0,
                        std::uint16_t source = 0, std::uint16_t altSource = 0)
     {
+        static_assert(std::tuple_size<Block>::value == LmFrame::OrderBlock::SIZE, "a block is one order block");
+        const Frame f = LmTestHost::orderBlock(code, flags, volser, target, source, altSource);
         Block b{};
-        b[0] = code;
-        b[1] = flags;
-        for (std::size_t i = 0; i < 6 && i < volser.size(); ++i) {
-            b[3 + i] = static_cast<std::uint8_t>(volser[i]);
-        }
-        LM6261Message::convertToEbcdic(b.data() + 3, 6);
-        b[9] = static_cast<std::uint8_t>(target >> 8);
-        b[10] = static_cast<std::uint8_t>(target);
-        b[11] = static_cast<std::uint8_t>(source >> 8);
-        b[12] = static_cast<std::uint8_t>(source);
-        b[13] = static_cast<std::uint8_t>(altSource >> 8);
-        b[14] = static_cast<std::uint8_t>(altSource);
+        std::copy(f.begin(), f.end(), b.begin());
         return b;
     }
 

@@ -3,7 +3,6 @@
 // the server share one network namespace, the host has one of its own and
 // listens at the real LM port. The catalogue really moves the volume, so a
 // later audit reports the category an earlier order set.
-#include "EbcdicTables.h"
 #include "EmulatorRoad.h"
 #include "LmFrame.h"
 #include "LmTestHost.h"
@@ -49,41 +48,13 @@ const char* const CATALOGUE =
     "ApplicationName=6261LM\n"
     "Volume VolumeName=JA0001 CartridgePCL=JA0001 ApplicationName=6261LM\n";
 
-Frame ebcdic(const std::string& text, std::size_t width)
-{
-    Frame f(width, 0);
-    for (std::size_t i = 0; i < width && i < text.size(); ++i) {
-        f[i] = AsciiToEbcdic[static_cast<unsigned char>(text[i])];
-    }
-    return f;
-}
-
-void put(Frame& f, std::size_t at, std::size_t width, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < width; ++i) {
-        f[at + i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
-    }
-}
-
-void put(Frame& f, std::size_t at, const Frame& bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), f.begin() + static_cast<long>(at));
-}
-
 // A 0x31 frame with the order block: code, flags, serial, then the three
 // categories of bytes 9-14.
 Frame order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint32_t messageId,
             std::uint16_t first = 0, std::uint16_t second = 0, std::uint16_t third = 0)
 {
-    namespace B = LmFrame::OrderBlock;
-    Frame block(B::SIZE, 0);
-    block[B::ORDER] = code;
-    block[B::FLAGS] = flags;
-    put(block, B::VOLSER, ebcdic(volser, B::VOLSER_SIZE));
-    put(block, B::TARGET_CATEGORY, B::CATEGORY_SIZE, first);
-    put(block, B::SOURCE_CATEGORY, B::CATEGORY_SIZE, second);
-    put(block, B::ALT_SOURCE_CATEGORY, B::CATEGORY_SIZE, third);
-    return LmTestHost::orderRequest(block, ORIGIN, DESTINATION, messageId, DRIVE, CHANNEL_ADAPTER);
+    return LmTestHost::orderRequest(LmTestHost::orderBlock(code, flags, volser, first, second, third), ORIGIN,
+                                    DESTINATION, messageId, DRIVE, CHANNEL_ADAPTER);
 }
 
 // An answer the host expects, made from the request it answers.

@@ -2,7 +2,6 @@
 // media-manager server stand-in: the frame goes in, the server gets its
 // requests, the host gets the initial response at once and the completion
 // message as soon as the server has finished the task.
-#include "EbcdicTables.h"
 #include "EmulatorRoad.h"
 #include "LmFrame.h"
 #include "LmTestHost.h"
@@ -31,24 +30,12 @@ using Frame = LmTestHost::Frame;
 
 constexpr std::uint8_t CHANNEL_ADAPTER = 0x5A;
 
-std::uint8_t ebcdic(char c)
-{
-    return AsciiToEbcdic[static_cast<unsigned char>(c)];
-}
-
 // A 0x31 frame carrying one order block.
 Frame orderFrame(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target,
                  std::uint32_t messageId)
 {
-    namespace B = LmFrame::OrderBlock;
-    Frame block(B::SIZE, 0);
-    block[B::ORDER] = code;
-    block[B::FLAGS] = flags;
-    for (std::size_t i = 0; i < B::VOLSER_SIZE; ++i) {
-        block[B::VOLSER + i] = i < volser.size() ? ebcdic(volser[i]) : 0;
-    }
-    LmFrame::writeBigEndian(block.data() + B::TARGET_CATEGORY, B::CATEGORY_SIZE, target);
-    return LmTestHost::orderRequest(block, 1, 1, messageId, 0, CHANNEL_ADAPTER);
+    return LmTestHost::orderRequest(LmTestHost::orderBlock(code, flags, volser, target), 1, 1, messageId, 0,
+                                    CHANNEL_ADAPTER);
 }
 
 using ServerStatements::hello;
