@@ -95,6 +95,18 @@ protected:
         }
     }
 
+    // Runs the frame; its only answer must be the initial response with
+    // the ERA code, modifier and serial given.
+    void expectOnlyInitialResponse(const Frame& frame, std::uint8_t era, std::uint8_t modifier,
+                                   const std::string& volser)
+    {
+        const std::uint32_t id = nextId(frame[LmFrame::ORIGIN]);
+        execute(frame);
+        const std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], initialResponse(frame, id, era, modifier, volser)) << LmTestHost::hex(got[0]);
+    }
+
     // Runs the frame, takes its initial response, lets the wait list see the
     // server's task end, and expects the completion of `type` that follows.
     void expectCompletionAfterTask(const Frame& frame, std::uint8_t type, std::uint8_t code, std::uint16_t category,

@@ -166,11 +166,8 @@ TEST_F(PLFDemount02Test, RefusalsAnswerTheirERACode)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.script));
         const Frame frame = plfFrame(order(0x02, 0x80, "V00001", c.target), 3, 1, 0, 0x03000008u);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, c.modifier, "")) << c.name;
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, c.modifier, ""));
         EXPECT_EQ(sent(), c.requests) << c.name;
         EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u) << c.name;
     }
@@ -192,11 +189,7 @@ TEST_F(PLFDemount02Test, RefusedUnmountWithAndWithoutCompletionMessage)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(LOADED + V00001_RULE + GROUP_RULE + UNMOUNT_REFUSED));
         const Frame frame = plfFrame(order(0x02, c.flags, "V00001", 0x200), 3, 1, 0, 0x03000009u);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, ""));
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, ""));
         std::vector<std::string> expected = {DRIVE_SHOW_1_1, byName("V00001"),
                                              volumeUnmountStart("0x3000009", "V00001")};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
@@ -236,11 +229,8 @@ TEST_F(PLFDemount02Test, SerialThatCannotBeQuotedIsNeverSent)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(LOADED + UNMOUNT_DONE));
         const Frame frame = plfFrame(order(0x02, c.flags, c.volser, 0x200), 3, 1, 0, 0x0300000Bu);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.volser;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, "")) << c.volser;
+        SCOPED_TRACE(c.volser);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, ""));
         EXPECT_EQ(sent(), (std::vector<std::string>{DRIVE_SHOW_1_1})) << c.volser;
     }
 }

@@ -80,11 +80,8 @@ TEST_F(PLFMount01Test, NamedVolumeIsLookedUpAndMountedOnTheIndexedDrive)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE, c.settings));
         const Frame frame = plfFrame(order(0x01, 0x00, "V00001"), 1, c.destination, c.drive, 0x01000005u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, "V00001")) << c.name << ": " << LmTestHost::hex(got[0]);
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x00, 0, "V00001"));
         EXPECT_EQ(normalizedRequests(),
                   (std::vector<std::string>{driveShow(c.index), namedVolumeShow("V00001"), c.mount}))
             << c.name;
@@ -191,11 +188,8 @@ TEST_F(PLFMount01Test, RefusalsAnswerTheirERACode)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.script));
         const Frame frame = plfFrame(order(0x01, 0x80, c.volser, c.target), 1, 1, 0, 0x01000030u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, c.modifier, c.echoed)) << c.name;
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, c.modifier, c.echoed));
         EXPECT_EQ(normalizedRequests(), c.requests) << c.name;
         EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u) << c.name;
     }
@@ -208,11 +202,7 @@ TEST_F(PLFMount01Test, LostServerAnswersERA0x62)
     setApiSleepHook([](unsigned) {});
     ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false), "", {"--close-after", "2"}));
     const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, 0x01000031u);
-    const std::uint32_t id = nextId(1);
-    execute(frame);
-    std::vector<Frame> got = answers();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], initialResponse(frame, id, 0x62, 0, ""));
+    ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x62, 0, ""));
     const std::vector<std::string> sent = normalizedRequests();
     EXPECT_FALSE(sent.empty());
     for (const std::string& s : sent) {
@@ -238,11 +228,7 @@ TEST_F(PLFMount01Test, RefusedMountWithAndWithoutCompletionMessage)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE + GROUP_RULE + refuse));
         const Frame frame = plfFrame(order(0x01, c.flags, "V00001", 0x200), 1, 1, 0, 0x01000040u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, "V00001"));
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, "V00001"));
         std::vector<std::string> expected = {driveShow(1), namedVolumeShow("V00001"),
                                              mountStatement("0x1000040", "V00001", "DRV1")};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
@@ -265,11 +251,8 @@ TEST_F(PLFMount01Test, TargetCategoryMovesTheVolume)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE + (c.groupExists ? GROUP_RULE : "")));
         const Frame frame = plfFrame(order(0x01, 0x00, "V00001", c.target), 1, 1, 0, 0x01000050u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, "V00001")) << c.group;
+        SCOPED_TRACE(c.group);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x00, 0, "V00001"));
         std::vector<std::string> expected = {driveShow(1), namedVolumeShow("V00001"),
                                              mountStatement("0x1000050", "V00001", "DRV1"), groupShow(c.group)};
         if (!c.groupExists) {
@@ -327,11 +310,8 @@ TEST_F(PLFMount01Test, CategoryMountTakesTheFirstFreeVolume)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.script));
         const Frame frame = plfFrame(order(0x01, 0x00, "      ", 0, 0x100, c.alt), 1, 1, 0, 0x01000060u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, c.volser)) << c.name << ": " << LmTestHost::hex(got[0]);
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, c.volser));
         EXPECT_EQ(normalizedRequests(), c.requests) << c.name;
     }
 }
@@ -341,11 +321,7 @@ TEST_F(PLFMount01Test, AtSignsNameAVolume)
 {
     ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false)));
     const Frame frame = plfFrame(order(0x01, 0x00, "@@@@@@", 0, 0x100), 1, 1, 0, 0x01000061u);
-    const std::uint32_t id = nextId(1);
-    execute(frame);
-    std::vector<Frame> got = answers();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], initialResponse(frame, id, 0x66, 0, "@@@@@@"));
+    ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x66, 0, "@@@@@@"));
     EXPECT_EQ(normalizedRequests(), (std::vector<std::string>{driveShow(1), namedVolumeShow("@@@@@@")}));
 }
 
