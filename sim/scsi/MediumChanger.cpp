@@ -118,11 +118,6 @@ std::string MediumChanger::defaultState()
            "path 10.1.2.4 0\n";
 }
 
-MediumChanger::MediumChanger()
-{
-    load(defaultState());
-}
-
 MediumChanger::MediumChanger(const std::string& text)
 {
     load(text.empty() ? defaultState() : text);

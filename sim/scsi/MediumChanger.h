@@ -47,8 +47,8 @@ public:
     static constexpr unsigned char REPORT_PATHS = 0xC5;
     static constexpr std::size_t PATH_ENTRY = 20; // name 16, in-use byte, 3 reserved
 
-    MediumChanger();
-    // Throws std::runtime_error naming the line that cannot be read.
+    MediumChanger() : MediumChanger(std::string()) {}
+    // An empty text gives the default library. Throws std::runtime_error naming the line that cannot be read.
     explicit MediumChanger(const std::string& text);
 
     // A 7241 library: one robot, two drives, six slots, two stations.

@@ -107,11 +107,6 @@ unsigned char TapeDrive::dumpByte(std::uint64_t offset)
     return static_cast<unsigned char>(offset * 31 + (offset >> 8));
 }
 
-TapeDrive::TapeDrive()
-{
-    load(defaultState());
-}
-
 TapeDrive::TapeDrive(const std::string& text)
 {
     load(text.empty() ? defaultState() : text);

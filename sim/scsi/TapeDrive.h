@@ -31,9 +31,9 @@ public:
         unsigned char key, asc, ascq;
     };
 
-    // The drive of an empty saved text: see defaultState().
-    TapeDrive();
-    // Throws std::runtime_error naming the line that cannot be read.
+    TapeDrive() : TapeDrive(std::string()) {}
+    // An empty text gives the default drive: see defaultState(). Throws std::runtime_error naming the line that cannot
+    // be read.
     explicit TapeDrive(const std::string& text);
 
     // The saved text of the default drive: a 7252 model with a labelled
