@@ -87,6 +87,10 @@ void DaemonRequestLink::AttachmentPage(DaemonState& state, Library& library, Use
 {
     if (length < ATTACHMENT_PAGE_END) {
         QTRACE(state.trace, library, "Attachment configuration page too short: %d bytes", static_cast<int>(length));
+        // The page request is answered, if badly: kept, every such answer
+        // would leave one more request behind until the library is
+        // initialised again.
+        FreeUserCommand(state, library, &request);
         return;
     }
     ConvertAttachmentTexts(frame);

@@ -44,6 +44,9 @@ struct DaemonState {
     Library qotrd{}; // daemon-wide trace lines
     Library zmf{};   // virtual-tape-server opens and event waits
     TimerList timers;
+    // The wait for a library's answer (timer 42): RESPONSE_SECONDS unless
+    // the start-up setting shortened it.
+    int responseSeconds = RESPONSE_SECONDS;
 
     Library* libraries = nullptr;
     OpenInstanceEntry* openInstances = nullptr;

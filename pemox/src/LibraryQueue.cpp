@@ -76,7 +76,7 @@ int sendFirst(DaemonState& state, Library& library, LibraryCommand& command, boo
     // An init request waits for its answer with a time limit too: a library
     // manager that never answers must not keep the library locked for good.
     if (!command.completeAtSend) {
-        state.timers.StartTimer(TimerOwner::of(library), TIMER_RESPONSE, RESPONSE_SECONDS);
+        state.timers.StartTimer(TimerOwner::of(library), TIMER_RESPONSE, state.responseSeconds);
     }
     return sendFrame(state, library, command);
 }
@@ -161,9 +161,13 @@ int QueueLibraryCommand(DaemonState& state, Library& library, UserCommand* reque
         return 0;
     }
     const int error = sendFirst(state, library, *command, true);
-    if (library.timerId != 0) {
+    if (library.tty) {
+        // A serial send waits for the ACK first, under its own timer.
+        QTRACE(state.trace, library, "HID(%08X) SENDING command, timer %d, fd %d", static_cast<unsigned>(command->hid),
+               static_cast<int>(library.timerId), library.fd);
+    } else if (library.timerId != 0) {
         QTRACE(state.trace, library, "HID(%08X) SENDING command, timer %d, timeout %d",
-               static_cast<unsigned>(command->hid), static_cast<int>(library.timerId), RESPONSE_SECONDS);
+               static_cast<unsigned>(command->hid), static_cast<int>(library.timerId), state.responseSeconds);
     } else {
         QTRACE(state.trace, library, "HID(%08X) SENDING command", static_cast<unsigned>(command->hid));
     }
@@ -361,7 +365,7 @@ void ResponseTimeout(DaemonState& state, Library& library)
     UnlockLibrary(state, library);
     const unsigned hid = static_cast<unsigned>(command->hid);
     QTRACE(state.trace, library, "HID(%08X) counter %d, retries %d, time %d", hid, library.noResponseCount,
-           RESPONSE_TRIES, RESPONSE_SECONDS);
+           RESPONSE_TRIES, state.responseSeconds);
     UserCommand* request = IsUserCommandOf(library, command->userCommand) ? command->userCommand : nullptr;
     if (library.noResponseCount >= RESPONSE_TRIES) {
         QTRACE(state.trace, library, "HID(%08X) No CMD response received", hid);
@@ -380,7 +384,7 @@ void ResponseTimeout(DaemonState& state, Library& library)
     state.trace.TraceMessage(library, command->frame + FRAME_OFFSET, numBytesOf(*command) + 2u, true, "(OUTLIB)");
     const int error = sendFrame(state, library, *command);
     if (error == 0) {
-        state.timers.StartTimer(TimerOwner::of(library), TIMER_RESPONSE, RESPONSE_SECONDS);
+        state.timers.StartTimer(TimerOwner::of(library), TIMER_RESPONSE, state.responseSeconds);
         QTRACE(state.trace, library, "%s library locked [%04X]", library.name, static_cast<unsigned>(library.lock));
         return;
     }

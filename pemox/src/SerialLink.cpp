@@ -33,7 +33,7 @@ const std::uint8_t NAK_FRAME[SERIAL_ACK_BYTES] = {SERIAL_NAK, SERIAL_ETX};
 struct TimeoutRule {
     std::uint8_t reason;
     std::uint8_t limit;
-    int seconds;
+    int seconds; // for the response, the daemon's own limit is taken (secondsOf)
     std::uint8_t Library::*counter;
     const char* givenUp;
     const char* resending;
@@ -56,6 +56,11 @@ const TimeoutRule* ruleOf(std::uint8_t reason)
         }
     }
     return nullptr;
+}
+
+int secondsOf(const DaemonState& state, const TimeoutRule& rule)
+{
+    return rule.reason == TIMER_RESPONSE ? state.responseSeconds : rule.seconds;
 }
 
 std::uint16_t numBytesOf(const std::uint8_t* frame)
@@ -126,7 +131,7 @@ void onAck(DaemonState& state, Library& library)
     if (!command->completeAtSend) {
         // An init request waits for its init response with the same limit:
         // a library that never answers must not stay locked for good.
-        startTimer(state, library, TIMER_RESPONSE, RESPONSE_SECONDS);
+        startTimer(state, library, TIMER_RESPONSE, state.responseSeconds);
         return;
     }
     WriteSocketExit(state, library, 0);
@@ -300,7 +305,8 @@ void SerialTimeout(DaemonState& state, Library& library, std::uint8_t reason)
     }
     const unsigned hid = static_cast<unsigned>(command->hid);
     std::uint8_t& counter = library.*rule.counter;
-    QTRACE(state.trace, library, "HID(%08X) counter %d, retries %d, time %d", hid, counter, rule.limit, rule.seconds);
+    QTRACE(state.trace, library, "HID(%08X) counter %d, retries %d, time %d", hid, counter, rule.limit,
+           secondsOf(state, rule));
     UserCommand* request = requestOf(library, *command);
     if (counter >= rule.limit) {
         QTRACE(state.trace, library, rule.givenUp, hid);
@@ -327,7 +333,7 @@ void SerialTimeout(DaemonState& state, Library& library, std::uint8_t reason)
             library.snakCount = library.nakCount = library.noAckCount = 0;
             startTimer(state, library, TIMER_ACK, SERIAL_ACK_SECONDS);
         } else {
-            startTimer(state, library, reason, rule.seconds);
+            startTimer(state, library, reason, secondsOf(state, rule));
         }
         QTRACE(state.trace, library, "%s library locked [%04X]", library.name, static_cast<unsigned>(library.lock));
         return;

@@ -7,11 +7,13 @@
 #include "LinkEvents.h"
 #include "PidFile.h"
 #include "PollLoop.h"
+#include "ResponseWait.h"
 #include "Signals.h"
 #include "SyslogError.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -95,6 +97,27 @@ void traceLaunch(DaemonState& state)
     }
 }
 
+// Read before the daemon detaches, so that whoever started it with a bad
+// value learns why on its standard error and from the exit status.
+int takeResponseWait(DaemonState& state)
+{
+    const char* text = nullptr;
+    if (ResponseWaitSetting(&state.responseSeconds, &text) != 0) {
+        SyslogErrorf("Bad %s value \"%.32s\": whole seconds 1 to %d expected, Exiting", RESPONSE_WAIT_VARIABLE, text,
+                     RESPONSE_SECONDS);
+        QTRACE(state.trace, state.qotrd, "ERROR bad %s value \"%.32s\": whole seconds 1 to %d expected",
+               RESPONSE_WAIT_VARIABLE, text, RESPONSE_SECONDS);
+        std::fprintf(stderr, "qotrd: bad %s value \"%.32s\": whole seconds 1 to %d expected\n", RESPONSE_WAIT_VARIABLE,
+                     text, RESPONSE_SECONDS);
+        return EINVAL;
+    }
+    if (state.responseSeconds != RESPONSE_SECONDS) {
+        QTRACE(state.trace, state.qotrd, "Library response time limit %d s (%s)", state.responseSeconds,
+               RESPONSE_WAIT_VARIABLE);
+    }
+    return 0;
+}
+
 void initializeLibraries(DaemonState& state)
 {
     QTRACE(state.trace, state.qotrd, "Initializing libraries");
@@ -156,6 +179,9 @@ bool StartDaemon(DaemonState& state, int* exitStatus)
 {
     traceLaunch(state);
     openlog("qotrd", LOG_PID | LOG_CONS, LOG_DAEMON);
+    if ((*exitStatus = takeResponseWait(state)) != 0) {
+        return false;
+    }
 
     if ((*exitStatus = detach(state)) != 0) {
         return false;

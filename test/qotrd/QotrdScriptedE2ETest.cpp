@@ -5,15 +5,14 @@
 // manager logged it.
 #include "QotrdDaemon.h"
 
-#include "ChildProcess.h"
-#include "FileWait.h"
+#include "LmScriptPeer.h"
+#include "ScriptFrames.h"
+
 #include "NetnsTopology.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,35 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Frames from the header byte: header, origin, destination, nine bytes of
-// format, page and reserved, type, drive, message id, body.
-const std::string FIXED = "FE0000 000000000000000000 ";
-std::string frame(const std::string& typeAndDrive, const std::string& id, const std::string& body = "")
-{
-    return "send " + FIXED + typeAndDrive + " " + id + " " + body + "\n";
-}
-// An init response naming the host HOSTA (EBCDIC, blank-padded), host id 1,
-// code level 1, last message id 0x100.
-std::string initResponse(const std::string& id)
-{
-    return frame("81FF", id, "C8D6E2E3C1404040 000000 01 01 000000000000000000000000000000 00000100");
-}
-// "********": the library made an entry for a new host and asks again.
-std::string newHostResponse(const std::string& id)
-{
-    return frame("81FF", id, "5C5C5C5C5C5C5C5C 000000 00 00 000000000000000000000000000000 00000000");
-}
-const std::string LOOP_BACK = FIXED + "4CFF 00000007";
-std::string hexOf(const std::string& spaced)
-{
-    std::string text;
-    for (char c : spaced) {
-        if (c != ' ') {
-            text += c;
-        }
-    }
-    return text;
-}
+using ScriptFrames::FIXED;
+using ScriptFrames::frame;
+using ScriptFrames::hexOf;
+using ScriptFrames::initResponse;
+using ScriptFrames::newHostResponse;
+
+const std::string LOOP_BACK = std::string(FIXED) + "4CFF 00000007";
 
 struct Case {
     const char* name;
@@ -109,18 +86,6 @@ protected:
         topology.emplace("qlms", 2);
     }
 
-    // The manager's log once it ran its script (or failed a line of it).
-    std::string logOnceScripted() const
-    {
-        const auto text = waitForFileContent(
-            dir.file("lmscript.log"),
-            [](const std::string& t) {
-                return t.find("SCRIPT END") != std::string::npos || t.find("SCRIPT FAILED") != std::string::npos;
-            },
-            60s);
-        return text.value_or(readWholeFile(dir.file("lmscript.log")));
-    }
-
     TempDir dir;
     std::optional<NetnsTopology> topology;
     QotrdDaemon qotrd;
@@ -129,21 +94,14 @@ protected:
 TEST_P(QotrdScriptedE2E, DaemonAndManagerSeeWhatTheRowSays)
 {
     const Case& row = GetParam();
-    std::ofstream(dir.file("script.txt")) << row.script;
-    ChildProcess::Options options;
-    options.netns = topology->name(0);
-    options.stdoutPath = dir.file("lmscript.log");
-    options.stderrPath = dir.file("lmscript.err");
-    ChildProcess manager({LMSCRIPT_PATH, dir.file("script.txt"), topology->address(1)}, options);
+    const LmScriptPeer manager(row.script, dir.path(), topology->name(0), topology->address(1));
     // The daemon's first init request finds the manager listening.
-    ASSERT_TRUE(waitForFileContent(
-        dir.file("lmscript.log"), [](const std::string& t) { return t.find("LISTENING") == 0; }, 10s))
-        << readWholeFile(dir.file("lmscript.err"));
+    ASSERT_TRUE(manager.listening(10s)) << manager.errors();
 
     qotrd.define("lib1 " + topology->address(0) + " HOSTA\n");
     ASSERT_EQ(qotrd.launch({}, {}, topology->name(1)), 0);
     ASSERT_GT(qotrd.waitForPid(), 0);
-    const std::string log = logOnceScripted();
+    const std::string log = manager.logOnceScripted(60s);
     EXPECT_NE(log.find("SCRIPT END"), std::string::npos) << log;
     for (const std::string& line : row.managerLog) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

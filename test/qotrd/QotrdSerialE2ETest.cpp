@@ -4,6 +4,7 @@
 // NAK, SNAK and a missing ACK, and the re-initialisation that ends them.
 #include "QotrdDaemon.h"
 
+#include "FileWait.h"
 #include "SerialLibraryPeer.h"
 #include "Subreaper.h"
 
@@ -11,8 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
+#include <string>
 #include <sys/ioctl.h>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +31,11 @@ constexpr std::uint8_t MSG_INIT_REQUEST = 0x80;
 constexpr std::uint8_t MSG_INIT_RESPONSE = 0x81;
 constexpr std::uint8_t MSG_READ_ATTACHMENT = 0x82;
 constexpr std::uint8_t MSG_LOOP_BACK = 0x4C;
+constexpr std::uint8_t MSG_ATTACHMENT_PAGE = 0x83;
+constexpr std::uint8_t MSG_ONLINE = 0x54;
+constexpr std::uint8_t MSG_ORDER = 0x31;
+// An attachment page: the records end at 765.
+constexpr std::size_t ATTACHMENT_PAGE_BYTES = 765;
 // The type byte's place in an unstuffed envelope: STX, then the frame.
 constexpr std::size_t STORED_TYPE = 1 + 14;
 
@@ -57,7 +66,7 @@ protected:
     void SetUp() override
     {
         daemon.define("ser1 " + peer.path() + " SERID\n");
-        ASSERT_EQ(daemon.launch(), std::optional<int>(0));
+        ASSERT_EQ(daemon.launch({}, environment), std::optional<int>(0));
         ASSERT_GT(daemon.waitForPid(), 0);
         // The daemon drains the line for 3 s, then initialises the library.
         init = peer.next(15s);
@@ -78,6 +87,8 @@ protected:
         return frame;
     }
 
+    // The daemon's environment, set by a fixture before SetUp.
+    std::vector<std::string> environment;
     Subreaper reaper;
     SerialLibraryPeer peer;
     QotrdDaemon daemon;
@@ -260,6 +271,76 @@ TEST_F(QotrdSerialE2E, MissingAckResendsThreeTimesThenReinitialisesTheLibrary)
     EXPECT_EQ(typeOf(reinit), MSG_INIT_REQUEST);
     const std::string text = trace();
     EXPECT_NE(text.find("HID(00000000) No ACK or initial status received"), std::string::npos) << text;
+    EXPECT_NE(text.find("Taking Library ser1 offline to host and reinitializing"), std::string::npos) << text;
+}
+
+// The wait for an answer after the ACK, shortened to seconds.
+class QotrdSerialResponseE2E : public QotrdSerialE2E {
+protected:
+    static constexpr int RESPONSE_WAIT = 2;
+    QotrdSerialResponseE2E() { environment = {"QOTRD_RESPONSE_WAIT=" + std::to_string(RESPONSE_WAIT)}; }
+};
+
+TEST_F(QotrdSerialResponseE2E, AckedInitWithoutAnswerIsSentAgainThenTheLibraryIsInitialisedAfresh)
+{
+    peer.ack();
+    const auto again = peer.next(15s);
+    ASSERT_EQ(again.wire, init.wire);
+    EXPECT_TRUE(daemon.waitForTrace("HID(00000000) No CMD response received, resending command retry 1", "ser1"))
+        << trace();
+    peer.ack();
+    const auto fresh = peer.next(15s);
+    ASSERT_GT(fresh.result, 0);
+    EXPECT_EQ(typeOf(fresh), MSG_INIT_REQUEST);
+    const std::string text = trace();
+    EXPECT_NE(text.find("HID(00000000) counter 1, retries 1, time 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("HID(00000000) No CMD response received\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Taking Library ser1 offline to host and reinitializing"), std::string::npos) << text;
+    // The library is reachable again once its manager answers.
+    peer.ack();
+    peer.write(SerialLibraryPeer::envelope(initResponse()));
+    EXPECT_EQ(peer.next(5s).wire, ACK);
+    EXPECT_EQ(typeOf(peer.next(5s)), MSG_READ_ATTACHMENT);
+}
+
+TEST_F(QotrdSerialResponseE2E, AckedOrderWithoutAnswerIsSentOnceMoreThenAnswered48)
+{
+    // The init sequence up to online, each message of the library ACKed.
+    peer.ack();
+    peer.write(SerialLibraryPeer::envelope(initResponse()));
+    ASSERT_EQ(peer.next(5s).wire, ACK);
+    const auto readPage = peer.next(5s);
+    ASSERT_EQ(typeOf(readPage), MSG_READ_ATTACHMENT);
+    peer.ack();
+    // A page without devices answering the read request by its id.
+    Bytes page = SerialLibraryPeer::message(MSG_ATTACHMENT_PAGE, 0x21, ATTACHMENT_PAGE_BYTES - 2);
+    std::copy(readPage.stored.begin() + 1 + 16, readPage.stored.begin() + 1 + 20, page.begin() + 20);
+    peer.write(SerialLibraryPeer::envelope(page));
+    ASSERT_EQ(peer.next(5s).wire, ACK);
+    peer.write(SerialLibraryPeer::envelope(SerialLibraryPeer::message(MSG_ONLINE, 0x22, 18)));
+    ASSERT_EQ(peer.next(5s).wire, ACK);
+    ASSERT_TRUE(daemon.waitForTrace("Library Manager now ONLINE (0x54)", "ser1")) << trace();
+
+    ChildProcess::Options options;
+    options.env = {"ZULD_ROOT=" + daemon.path("")};
+    options.stdoutPath = daemon.path("/client.out");
+    ChildProcess client({ORVCLIENT_PATH, "ser1", "query:2"}, options);
+    const auto order = peer.next(10s);
+    ASSERT_EQ(typeOf(order), MSG_ORDER);
+    peer.ack();
+    const auto again = peer.next(15s);
+    EXPECT_EQ(again.wire, order.wire); // the same frame, the same message id
+    peer.ack();
+    EXPECT_EQ(client.wait(30s), 1);
+    const std::string out = readWholeFile(daemon.path("/client.out"));
+    EXPECT_NE(out.find("ioctl_orvatl(query) = -1 errno 5 cc 48"), std::string::npos) << out << trace();
+    const auto fresh = peer.next(10s);
+    EXPECT_EQ(typeOf(fresh), MSG_INIT_REQUEST);
+    const std::string text = trace();
+    EXPECT_NE(text.find("No CMD response received, resending command retry 1"), std::string::npos) << text;
+    // The order waited for its ACK first, under the ACK timer.
+    EXPECT_TRUE(std::regex_search(text, std::regex("HID\\(00000012\\) SENDING command, timer [0-9]+, fd [0-9]+\n")))
+        << text;
     EXPECT_NE(text.find("Taking Library ser1 offline to host and reinitializing"), std::string::npos) << text;
 }
 

@@ -346,6 +346,56 @@ INSTANTIATE_TEST_SUITE_P(Definitions, QotrdRefusedE2E,
                                                        "ERROR, Bad library name ../../etc/x in "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The wait for a library's answer can be shortened for tests, never
+// lengthened; a bad value ends the start before the daemon detaches.
+struct ResponseWaitCase {
+    const char* name;
+    std::string value;
+    int timeout; // the limit the init request waits under; 0: refused
+};
+
+class QotrdResponseWaitE2E : public ::testing::TestWithParam<ResponseWaitCase> {
+protected:
+    QotrdDaemon daemon;
+};
+
+TEST_P(QotrdResponseWaitE2E, ShortensTheLimitOrRefusesTheStart)
+{
+    const ResponseWaitCase& row = GetParam();
+    daemon.define(tcpDefinition(freePort()));
+    ChildProcess::Options options;
+    options.env = {"ZULD_ROOT=" + daemon.path(""), "QOTRD_RESPONSE_WAIT=" + row.value};
+    options.stderrPath = daemon.path("/starter.err");
+    ChildProcess starter({QOTRD_PATH}, options);
+    const auto status = starter.wait(10s);
+    if (row.timeout == 0) {
+        EXPECT_EQ(status, EINVAL);
+        const std::string expected =
+            "qotrd: bad QOTRD_RESPONSE_WAIT value \"" + row.value + "\": whole seconds 1 to 240 expected\n";
+        EXPECT_EQ(readWholeFile(daemon.path("/starter.err")), expected);
+        EXPECT_NE(daemon.traceText().find("ERROR bad QOTRD_RESPONSE_WAIT value \"" + row.value + "\""),
+                  std::string::npos)
+            << daemon.traceText();
+        EXPECT_EQ(daemon.traceText().find(LOADED), std::string::npos);
+        EXPECT_NE(access(daemon.path("/etc/orvatl.pid").c_str(), F_OK), 0);
+        return;
+    }
+    EXPECT_EQ(status, 0);
+    ASSERT_GT(daemon.waitForPid(), 0);
+    EXPECT_TRUE(daemon.waitForTrace(", timeout " + std::to_string(row.timeout) + "\n", "lib1"))
+        << daemon.traceText("lib1");
+    const bool shortened = daemon.traceText().find("Library response time limit " + std::to_string(row.timeout) +
+                                                   " s (QOTRD_RESPONSE_WAIT)") != std::string::npos;
+    EXPECT_EQ(shortened, row.timeout != 240) << daemon.traceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, QotrdResponseWaitE2E,
+                         ::testing::Values(ResponseWaitCase{"EmptyKeepsTheDefault", "", 240},
+                                           ResponseWaitCase{"FewSeconds", "3", 3}, ResponseWaitCase{"Zero", "0", 0},
+                                           ResponseWaitCase{"LongerThanTheDefault", "241", 0},
+                                           ResponseWaitCase{"NotANumber", "soon", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(QotrdSocketGroupE2E, UnknownGroupEndsTheStart)
 {
     QotrdDaemon daemon;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
@@ -107,6 +108,23 @@ TEST_F(LibraryMessagesTest, InitSequenceBuildsTheDeviceListAndGoesOnline)
     receive(message(0x54, 3, 18));
     EXPECT_EQ(library->online, 1);
     EXPECT_EQ(library->userCommands, nullptr); // the internal requests are done
+}
+
+TEST_F(LibraryMessagesTest, ShortAttachmentPageIsRefusedAndItsRequestFreed)
+{
+    ASSERT_EQ(InitLibrary(state, *library), 0);
+    sent();
+    receive(initResponse("HOSTA   ", 1));
+    const Bytes readPage = sent();
+    ASSERT_EQ(readPage.size(), 20u);
+    Bytes page = message(0x83, 2, 22);
+    std::copy(readPage.begin() + 16, readPage.begin() + 20, page.begin() + 20);
+    receive(page);
+    EXPECT_NE(trace().find("Attachment configuration page too short: 24 bytes"), std::string::npos) << trace();
+    EXPECT_EQ(library->lock, 0);
+    EXPECT_EQ(library->devices, nullptr);
+    EXPECT_EQ(library->devicesKnown, 0);
+    EXPECT_EQ(library->userCommands, nullptr);
 }
 
 TEST_F(LibraryMessagesTest, NewHostIsAskedAgainButNotForEver)

@@ -202,6 +202,27 @@ TEST_F(LibraryQueueTest, SilentLibraryGetsOneResendThen48)
     EXPECT_NE(RingFile::joined(state.ring.filePath("qotrd", 1)).find("Dumping log files to "), std::string::npos);
 }
 
+TEST_F(LibraryQueueTest, ShortenedResponseLimitTimesTheCommandAndItsResend)
+{
+    state.responseSeconds = 3;
+    int client;
+    UserCommand* request = mount(&client);
+    ASSERT_EQ(QueueLibraryCommand(state, *library, request, QueueLength(*request), false), 0);
+    ASSERT_NE(state.timers.first(), nullptr);
+    EXPECT_EQ(state.timers.first()->reason, TIMER_RESPONSE);
+    EXPECT_LE(state.timers.first()->remaining, 3);
+    EXPECT_NE(trace().find(", timeout 3\n"), std::string::npos) << trace();
+    frameReceived();
+    senderEnds();
+
+    ResponseTimeout(state, *library);
+    frameReceived();
+    senderEnds();
+    ASSERT_NE(state.timers.first(), nullptr);
+    EXPECT_EQ(state.timers.first()->remaining, 3);
+    EXPECT_NE(trace().find("HID(00000001) counter 0, retries 1, time 3"), std::string::npos) << trace();
+}
+
 TEST_F(LibraryQueueTest, ResponseTimerExpiryReachesTheTimeout)
 {
     int client;
