@@ -22,7 +22,6 @@
 // TMPDIR=/dev/shm takes the disk out of the figures.
 //
 //   EmulatorBench [--topology=netns|loopback|both] [Google Benchmark options]
-#include "EbcdicTables.h"
 #include "EmulatorRoad.h"
 #include "LmFrame.h"
 #include "LmTestHost.h"
@@ -141,12 +140,7 @@ std::optional<std::string> mismatch(const Frame& f, const Expected& e)
 Frame orderFrame(std::uint8_t order, std::uint8_t flags, const std::string& volser, int driveIndex,
                  std::uint32_t messageId)
 {
-    Frame block(Block::SIZE, 0);
-    block[Block::ORDER] = order;
-    block[Block::FLAGS] = flags;
-    for (std::size_t i = 0; i < Block::VOLSER_SIZE && i < volser.size(); ++i) {
-        block[Block::VOLSER + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
-    }
+    const Frame block = LmTestHost::orderBlock(order, flags, volser);
     const int destination = std::min(driveIndex, MAX_DESTINATION);
     return LmTestHost::orderRequest(block, HOST_ORIGIN, static_cast<std::uint8_t>(destination), messageId,
                                     static_cast<std::uint8_t>(driveIndex - destination));

@@ -34,17 +34,14 @@ TEST_F(Audit0ATest, AKnownVolumeIsAuditedAndReportedWhenAskedFor)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(ja0001Rule(c.group))) << c.name;
         const std::uint32_t id = nextMessageId();
-        execute(request(0x0A, c.flags, "JA0001"));
+        const Frame frame = request(0x0A, c.flags, "JA0001");
+        execute(frame);
 
-        std::vector<Frame> expected = {initialResponse(id, c.era, 0, ja0001())};
+        std::vector<Frame> expected = {initialResponse(frame, id, c.era, 0, "JA0001")};
         if (c.auditComplete) {
-            expected.push_back(completion(0x22, id + 1, c.category, ja0001()));
+            expected.push_back(completion(0x22, frame, id + 1, 0x00, c.category, "JA0001"));
         }
-        const std::vector<Frame> got = answers(expected.size());
-        ASSERT_EQ(got.size(), expected.size()) << c.name;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(LmTestHost::hex(got[i]), LmTestHost::hex(expected[i])) << c.name << ", answer " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectAnswers(expected, c.name));
         expectRequests({volumeLookup("JA0001")}, c.name);
     }
 }
@@ -71,8 +68,7 @@ TEST_F(Audit0ATest, SerialsThatCannotBeQuotedAreUnknownVolumes)
         execute(frame);
         const std::vector<Frame> got = answers();
         ASSERT_EQ(got.size(), 1u) << volser;
-        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(id, 0x66, 0, slice(frame, 41, 6))))
-            << volser;
+        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(frame, id, 0x66, 0, volser))) << volser;
         expectRequests({}, volser);
     }
 }

@@ -1,9 +1,10 @@
 // The set-category and audit orders run in process against the server
-// stand-in: the frames they must answer with, built field by field from
-// their layouts, and pieces of the requests they must send.
+// stand-in: one order frame and its answers, and pieces of the requests
+// they must send.
 #pragma once
 
 #include "OrderFixture.h"
+#include "ServerStatements.h"
 
 #include "HostManager.h"
 
@@ -18,9 +19,6 @@ protected:
     static constexpr std::uint8_t DRIVE = 1;
     static constexpr std::uint32_t REQUEST_ID = 0x03000105u;
 
-    // JA0001 in EBCDIC.
-    static Frame ja0001() { return {0xD1, 0xC1, 0xF0, 0xF0, 0xF0, 0xF1}; }
-
     // The message id the next answer to the test's host carries.
     std::uint32_t nextMessageId() { return link.hostTable().getLastMessageId(ORIGIN) + 1; }
 
@@ -30,54 +28,14 @@ protected:
         return plfFrame(order(code, flags, volser, target, source, third), ORIGIN, DESTINATION, DRIVE, REQUEST_ID);
     }
 
-    static void putBigEndian(Frame& f, std::size_t at, std::size_t width, std::uint32_t value)
+    // The answers the host got to the order are these, in this order.
+    void expectAnswers(const std::vector<Frame>& expected, const std::string& what)
     {
-        for (std::size_t i = 0; i < width; ++i) {
-            f[at + i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
+        const std::vector<Frame> got = answers(expected.size());
+        ASSERT_EQ(got.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(LmTestHost::hex(got[i]), LmTestHost::hex(expected[i])) << what << ", answer " << i;
         }
-    }
-
-    // The header every answer to request() carries.
-    static Frame answerHeader(std::size_t length, std::uint8_t type, std::uint32_t id)
-    {
-        Frame f(length, 0);
-        putBigEndian(f, 0, 2, static_cast<std::uint32_t>(length - 2));
-        f[2] = 0xFE;
-        f[3] = ORIGIN;
-        f[4] = DESTINATION;
-        f[14] = type;
-        f[15] = DRIVE;
-        putBigEndian(f, 16, 4, id);
-        f[35] = CHANNEL_ADAPTER_VALUE;
-        return f;
-    }
-
-    static Frame initialResponse(std::uint32_t id, std::uint8_t era, std::uint8_t modifier, const Frame& volser)
-    {
-        Frame f = answerHeader(48, 0x41, id);
-        putBigEndian(f, 20, 4, REQUEST_ID);
-        f[36] = era;
-        f[37] = modifier;
-        std::copy(volser.begin(), volser.end(), f.begin() + 42);
-        return f;
-    }
-
-    // An eject-complete (0x23) or audit-complete (0x22) message with
-    // completion code 0x00.
-    static Frame completion(std::uint8_t type, std::uint32_t id, std::uint16_t category, const Frame& volser)
-    {
-        Frame f = answerHeader(62, type, id);
-        f[36] = 0x00;
-        f[37] = 0x1A;
-        f[38] = 0x10;
-        f[39] = type;
-        putBigEndian(f, 40, 4, REQUEST_ID);
-        f[44] = 0x40;
-        f[46] = 0x00;
-        putBigEndian(f, 48, 2, category);
-        std::copy(volser.begin(), volser.end(), f.begin() + 50);
-        std::copy(volser.begin(), volser.end(), f.begin() + 56);
-        return f;
     }
 
     // Script rules that answer the lookup of JA0001 with a volume in group,
@@ -98,21 +56,13 @@ protected:
     {
         return "match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" + group + "\")]";
     }
-    static std::string groupCreation(const std::string& group)
-    {
-        return "type[CartridgeGroup] set[\"CartridgeGroupName\" \"" + group +
-               "\"] set[\"CartridgeGroupPriority\" \"1000\"];";
-    }
+    static std::string groupCreation(const std::string& group) { return ServerStatements::groupCreation(group); }
+    // The link is sent with a task id of the emulator's own.
     static std::string groupLink(const std::string& group)
     {
-        return "create task[\"6261lmcga\"] type[CartridgeGroupApplication] set[\"CartridgeGroupName\" \"" + group +
-               "\" ] set[\"ApplicationName\" \"6261LM\"];";
+        return "create task[\"6261lmcga\"] " + ServerStatements::groupLink(group);
     }
-    static std::string volumeMove(const std::string& group)
-    {
-        return "match[regex(\"^JA0001\" cartridge.\"cartridgepcl\")] set[cartridge.\"cartridgegroupname\" \"" + group +
-               "\"];";
-    }
+    static std::string volumeMove(const std::string& group) { return ServerStatements::volumeMove("JA0001", group); }
 
     // Each request the server got holds its piece, in this order, and no
     // request more came.

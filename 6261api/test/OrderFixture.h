@@ -10,6 +10,7 @@
 #include "MmServer.h"
 #include "OrderAnswers.h"
 #include "PLFRequest31.h"
+#include "ServerStatements.h"
 #include "ZULDInterface.h"
 #include "zuldService.h"
 
@@ -94,6 +95,48 @@ protected:
         }
     }
 
+    // Runs the frame; its only answer must be the initial response with
+    // the ERA code, modifier and serial given.
+    void expectOnlyInitialResponse(const Frame& frame, std::uint8_t era, std::uint8_t modifier,
+                                   const std::string& volser)
+    {
+        const std::uint32_t id = nextId(frame[LmFrame::ORIGIN]);
+        execute(frame);
+        const std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], initialResponse(frame, id, era, modifier, volser)) << LmTestHost::hex(got[0]);
+    }
+
+    // Runs the frame, takes its initial response, lets the wait list see the
+    // server's task end, and expects the completion of `type` that follows.
+    void expectCompletionAfterTask(const Frame& frame, std::uint8_t type, std::uint8_t code, std::uint16_t category,
+                                   const std::string& volser)
+    {
+        const std::uint32_t id = nextId(frame[LmFrame::ORIGIN]);
+        execute(frame);
+        ASSERT_EQ(answers().size(), 1u);
+        completePending();
+        const std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], completion(type, frame, id + 1, code, category, volser));
+    }
+
+    // The completion of `type` the wait list sends for an order of
+    // `orderCode` whose server task ended with `status` and `returnCode`,
+    // when no volume record came with it.
+    void expectPostExecuteCompletion(std::uint8_t orderCode, std::uint8_t type, int status, int returnCode,
+                                     std::uint8_t code)
+    {
+        const Frame frame = plfFrame(order(orderCode, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
+        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
+        request.setHostLink(&link);
+        const std::uint32_t id = nextId(4);
+        EXPECT_EQ(request.postExecute(nullptr, nullptr, status, returnCode), 0);
+        const std::vector<Frame> got = answers();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], completion(type, frame, id, code, 0xFF00, "@@@@@@"));
+    }
+
     static std::string joined(const std::vector<std::string>& lines)
     {
         std::string text;
@@ -108,19 +151,10 @@ protected:
     static Block order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target = 0,
                        std::uint16_t source = 0, std::uint16_t altSource = 0)
     {
+        static_assert(std::tuple_size<Block>::value == LmFrame::OrderBlock::SIZE, "a block is one order block");
+        const Frame f = LmTestHost::orderBlock(code, flags, volser, target, source, altSource);
         Block b{};
-        b[0] = code;
-        b[1] = flags;
-        for (std::size_t i = 0; i < 6 && i < volser.size(); ++i) {
-            b[3 + i] = static_cast<std::uint8_t>(volser[i]);
-        }
-        LM6261Message::convertToEbcdic(b.data() + 3, 6);
-        b[9] = static_cast<std::uint8_t>(target >> 8);
-        b[10] = static_cast<std::uint8_t>(target);
-        b[11] = static_cast<std::uint8_t>(source >> 8);
-        b[12] = static_cast<std::uint8_t>(source);
-        b[13] = static_cast<std::uint8_t>(altSource >> 8);
-        b[14] = static_cast<std::uint8_t>(altSource);
+        std::copy(f.begin(), f.end(), b.begin());
         return b;
     }
 
@@ -144,18 +178,10 @@ public:
 
     // The requests of a move into a category's group: the group lookup and
     // the move.
-    static std::string groupShow(const std::string& group)
-    {
-        return "show task[#] report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
-               "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
-               group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];";
-    }
+    static std::string groupShow(const std::string& group) { return ServerStatements::groupShow(group); }
     static std::string moveStatement(const std::string& volume, const std::string& group)
     {
-        return "attribute task[#] match[regex(\"^" + volume +
-               "\" cartridge.\"cartridgepcl\")] "
-               "set[cartridge.\"cartridgegroupname\" \"" +
-               group + "\"];";
+        return "attribute task[#] " + ServerStatements::volumeMove(volume, group);
     }
 
 protected:

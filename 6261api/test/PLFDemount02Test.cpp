@@ -1,36 +1,24 @@
 #include "PLFDemount02.h"
 
 #include "OrderFixture.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const std::string DRIVE_SHOW_1_1 =
-    "show task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
-    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[1..1] "
-    "order[strlohi(Drive.\"DriveName\")];";
+using ServerStatements::driveShow;
 
-std::string volumeShow(const std::string& match)
-{
-    return "show task[#] report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] match[" +
-           match + "] order[strlohi(Volume.\"VolumeName\")];";
-}
+const std::string DRIVE_SHOW_1_1 = driveShow(1);
 
 std::string byName(const std::string& name)
 {
-    return volumeShow("streq(Volume.\"VolumeName\" \"" + name + "\")");
+    return ServerStatements::volumeShow(1, 1, ServerStatements::volumeNamed(name));
 }
 
 std::string byPcl(const std::string& pcl)
 {
-    return volumeShow("streq(Cartridge.\"CartridgePCL\" \"" + pcl + "\")");
+    return ServerStatements::volumeShow(1, 1, ServerStatements::cartridgeNamed(pcl));
 }
 
 // The volume unmount reports the drive-cartridge access; its attribute list
@@ -131,14 +119,9 @@ TEST_F(PLFDemount02Test, EndOfTheServerTaskGivesTheCompletionCode)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(
             LOADED + V00001_RULE + "on ^unmount\n  accept\n  delay 50\n  " + c.end + "\nend\n", "blockmounts=false\n"));
-        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, ++messageId);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        ASSERT_EQ(answers().size(), 1u) << c.name;
-        completePending();
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], completion(0x21, frame, id + 1, c.code, 0x0100, "V00001")) << c.name;
+        SCOPED_TRACE(c.name);
+        expectCompletionAfterTask(plfFrame(order(0x02, 0x80, "V00001"), 3, 1, 0, ++messageId), 0x21, c.code, 0x0100,
+                                  "V00001");
     }
 }
 
@@ -155,15 +138,8 @@ TEST_F(PLFDemount02Test, PostExecuteMapsStatusAndReturnCode)
     };
     ASSERT_NO_FATAL_FAILURE(start("", "blockmounts=false\n"));
     for (const Case& c : cases) {
-        const Frame frame = plfFrame(order(0x02, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
-        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
-        request.setHostLink(&link);
-        const std::uint32_t id = nextId(4);
-        EXPECT_EQ(request.postExecute(nullptr, nullptr, c.status, c.returnCode), 0);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], completion(0x21, frame, id, c.code, 0xFF00, "@@@@@@"))
-            << "status " << c.status << " return code " << c.returnCode;
+        SCOPED_TRACE("status " + std::to_string(c.status) + " return code " + std::to_string(c.returnCode));
+        expectPostExecuteCompletion(0x02, 0x21, c.status, c.returnCode, c.code);
     }
     EXPECT_TRUE(requests().empty());
 }
@@ -190,11 +166,8 @@ TEST_F(PLFDemount02Test, RefusalsAnswerTheirERACode)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.script));
         const Frame frame = plfFrame(order(0x02, 0x80, "V00001", c.target), 3, 1, 0, 0x03000008u);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, c.modifier, "")) << c.name;
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, c.modifier, ""));
         EXPECT_EQ(sent(), c.requests) << c.name;
         EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u) << c.name;
     }
@@ -216,11 +189,7 @@ TEST_F(PLFDemount02Test, RefusedUnmountWithAndWithoutCompletionMessage)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(LOADED + V00001_RULE + GROUP_RULE + UNMOUNT_REFUSED));
         const Frame frame = plfFrame(order(0x02, c.flags, "V00001", 0x200), 3, 1, 0, 0x03000009u);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, ""));
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, ""));
         std::vector<std::string> expected = {DRIVE_SHOW_1_1, byName("V00001"),
                                              volumeUnmountStart("0x3000009", "V00001")};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
@@ -260,11 +229,8 @@ TEST_F(PLFDemount02Test, SerialThatCannotBeQuotedIsNeverSent)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(LOADED + UNMOUNT_DONE));
         const Frame frame = plfFrame(order(0x02, c.flags, c.volser, 0x200), 3, 1, 0, 0x0300000Bu);
-        const std::uint32_t id = nextId(3);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.volser;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, "")) << c.volser;
+        SCOPED_TRACE(c.volser);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, ""));
         EXPECT_EQ(sent(), (std::vector<std::string>{DRIVE_SHOW_1_1})) << c.volser;
     }
 }

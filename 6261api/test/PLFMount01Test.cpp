@@ -1,6 +1,7 @@
 #include "PLFMount01.h"
 
 #include "OrderFixture.h"
+#include "ServerStatements.h"
 #include "zuldService.h"
 
 #include <gtest/gtest.h>
@@ -9,36 +10,16 @@
 
 namespace {
 
-const std::string DRIVE_SHOW_1 =
-    "show task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
-    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[";
-const std::string DRIVE_SHOW_2 = "] order[strlohi(Drive.\"DriveName\")];";
-
-std::string driveShow(unsigned index)
-{
-    return DRIVE_SHOW_1 + std::to_string(index) + ".." + std::to_string(index) + DRIVE_SHOW_2;
-}
-
-std::string volumeShow(const std::string& range, const std::string& match)
-{
-    return "show task[#] report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[" +
-           range + "] match[" + match + "] order[strlohi(Volume.\"VolumeName\")];";
-}
+using ServerStatements::driveShow;
 
 std::string namedVolumeShow(const std::string& name)
 {
-    return volumeShow("1..1", "streq(Volume.\"VolumeName\" \"" + name + "\")");
+    return ServerStatements::volumeShow(1, 1, ServerStatements::volumeNamed(name));
 }
 
 std::string categoryShow(const std::string& group)
 {
-    return volumeShow("1..128", "streq(Cartridge.\"CartridgeGroupName\" \"" + group + "\")");
+    return ServerStatements::volumeShow(1, 128, "streq(Cartridge.\"CartridgeGroupName\" \"" + group + "\")");
 }
 
 std::string busyShow(const std::string& pcl)
@@ -99,11 +80,8 @@ TEST_F(PLFMount01Test, NamedVolumeIsLookedUpAndMountedOnTheIndexedDrive)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE, c.settings));
         const Frame frame = plfFrame(order(0x01, 0x00, "V00001"), 1, c.destination, c.drive, 0x01000005u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, "V00001")) << c.name << ": " << LmTestHost::hex(got[0]);
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x00, 0, "V00001"));
         EXPECT_EQ(normalizedRequests(),
                   (std::vector<std::string>{driveShow(c.index), namedVolumeShow("V00001"), c.mount}))
             << c.name;
@@ -154,14 +132,9 @@ TEST_F(PLFMount01Test, EndOfTheServerTaskGivesTheCompletionCode)
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE +
                                           "on ^mount\n  accept\n  delay 50\n  " + c.end + "\nend\n",
                                       c.settings));
-        const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, ++messageId);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        ASSERT_EQ(answers().size(), 1u) << c.name;
-        completePending();
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], completion(0x20, frame, id + 1, c.code, 0x0100, "V00001")) << c.name;
+        SCOPED_TRACE(c.name);
+        expectCompletionAfterTask(plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, ++messageId), 0x20, c.code, 0x0100,
+                                  "V00001");
     }
 }
 
@@ -182,15 +155,9 @@ TEST_F(PLFMount01Test, PostExecuteMapsStatusAndReturnCode)
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start("", c.blocking ? "" : "blockmounts=false\n"));
-        const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 4, 4, 3, 0x04000007u);
-        PLFRequest31 request(frame.data(), static_cast<unsigned>(frame.size()), HOST, 40000);
-        request.setHostLink(&link);
-        const std::uint32_t id = nextId(4);
-        EXPECT_EQ(request.postExecute(nullptr, nullptr, c.status, c.returnCode), 0);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], completion(0x20, frame, id, c.code, 0xFF00, "@@@@@@"))
-            << "status " << c.status << " return code " << c.returnCode << " blocking " << c.blocking;
+        SCOPED_TRACE("status " + std::to_string(c.status) + " return code " + std::to_string(c.returnCode) +
+                     " blocking " + std::to_string(c.blocking));
+        expectPostExecuteCompletion(0x01, 0x20, c.status, c.returnCode, c.code);
     }
     EXPECT_TRUE(requests().empty());
 }
@@ -221,11 +188,8 @@ TEST_F(PLFMount01Test, RefusalsAnswerTheirERACode)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.script));
         const Frame frame = plfFrame(order(0x01, 0x80, c.volser, c.target), 1, 1, 0, 0x01000030u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, c.modifier, c.echoed)) << c.name;
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, c.modifier, c.echoed));
         EXPECT_EQ(normalizedRequests(), c.requests) << c.name;
         EXPECT_EQ(ZULDInterface::getNumWaitRequests(), 0u) << c.name;
     }
@@ -238,11 +202,7 @@ TEST_F(PLFMount01Test, LostServerAnswersERA0x62)
     setApiSleepHook([](unsigned) {});
     ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false), "", {"--close-after", "2"}));
     const Frame frame = plfFrame(order(0x01, 0x80, "V00001"), 1, 1, 0, 0x01000031u);
-    const std::uint32_t id = nextId(1);
-    execute(frame);
-    std::vector<Frame> got = answers();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], initialResponse(frame, id, 0x62, 0, ""));
+    ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x62, 0, ""));
     const std::vector<std::string> sent = normalizedRequests();
     EXPECT_FALSE(sent.empty());
     for (const std::string& s : sent) {
@@ -268,11 +228,7 @@ TEST_F(PLFMount01Test, RefusedMountWithAndWithoutCompletionMessage)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE + GROUP_RULE + refuse));
         const Frame frame = plfFrame(order(0x01, c.flags, "V00001", 0x200), 1, 1, 0, 0x01000040u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, "V00001"));
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, "V00001"));
         std::vector<std::string> expected = {driveShow(1), namedVolumeShow("V00001"),
                                              mountStatement("0x1000040", "V00001", "DRV1")};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
@@ -295,11 +251,8 @@ TEST_F(PLFMount01Test, TargetCategoryMovesTheVolume)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false) + V00001_RULE + (c.groupExists ? GROUP_RULE : "")));
         const Frame frame = plfFrame(order(0x01, 0x00, "V00001", c.target), 1, 1, 0, 0x01000050u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0], initialResponse(frame, id, 0x00, 0, "V00001")) << c.group;
+        SCOPED_TRACE(c.group);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x00, 0, "V00001"));
         std::vector<std::string> expected = {driveShow(1), namedVolumeShow("V00001"),
                                              mountStatement("0x1000050", "V00001", "DRV1"), groupShow(c.group)};
         if (!c.groupExists) {
@@ -357,11 +310,8 @@ TEST_F(PLFMount01Test, CategoryMountTakesTheFirstFreeVolume)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.script));
         const Frame frame = plfFrame(order(0x01, 0x00, "      ", 0, 0x100, c.alt), 1, 1, 0, 0x01000060u);
-        const std::uint32_t id = nextId(1);
-        execute(frame);
-        std::vector<Frame> got = answers();
-        ASSERT_EQ(got.size(), 1u) << c.name;
-        EXPECT_EQ(got[0], initialResponse(frame, id, c.era, 0, c.volser)) << c.name << ": " << LmTestHost::hex(got[0]);
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, c.era, 0, c.volser));
         EXPECT_EQ(normalizedRequests(), c.requests) << c.name;
     }
 }
@@ -371,11 +321,7 @@ TEST_F(PLFMount01Test, AtSignsNameAVolume)
 {
     ASSERT_NO_FATAL_FAILURE(start(driveRule("DRV1", "", false)));
     const Frame frame = plfFrame(order(0x01, 0x00, "@@@@@@", 0, 0x100), 1, 1, 0, 0x01000061u);
-    const std::uint32_t id = nextId(1);
-    execute(frame);
-    std::vector<Frame> got = answers();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], initialResponse(frame, id, 0x66, 0, "@@@@@@"));
+    ASSERT_NO_FATAL_FAILURE(expectOnlyInitialResponse(frame, 0x66, 0, "@@@@@@"));
     EXPECT_EQ(normalizedRequests(), (std::vector<std::string>{driveShow(1), namedVolumeShow("@@@@@@")}));
 }
 

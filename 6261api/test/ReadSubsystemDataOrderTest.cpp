@@ -5,6 +5,7 @@
 
 #include "ExpectedFrame.h"
 #include "OrderFixture.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
@@ -20,39 +21,13 @@ using Bytes = ExpectedFrame::Bytes;
 
 constexpr const char* SECOND_HOST = "127.0.0.3";
 
-const std::string VOLUME_REPORT =
-    "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-    "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-    "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-    "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ]";
-
-std::string volumeCount(const std::string& match = "")
-{
-    return "show task[#] reportmode[number] report[Volume.\"VolumeName\"]" +
-           (match.empty() ? std::string() : " match[" + match + "]") + ";";
-}
-
-std::string volumeShow(long first, long last, const std::string& match = "")
-{
-    return "show task[#] " + VOLUME_REPORT + " number[" + std::to_string(first) + ".." + std::to_string(last) + "]" +
-           (match.empty() ? std::string() : " match[" + match + "]") + " order[strlohi(Volume.\"VolumeName\")];";
-}
+using ServerStatements::driveShow;
+using ServerStatements::volumeCount;
+using ServerStatements::volumeShow;
 
 std::string groupMatch(const std::string& op, const std::string& group)
 {
     return op + "(Cartridge.\"CartridgeGroupName\" \"" + group + "\")";
-}
-
-std::string driveShow(const std::string& verb, unsigned index)
-{
-    return verb +
-           " task[#] report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-           "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-           "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-           "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" "
-           "Drive.\"UserAttribute5\" Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" "
-           "Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[" +
-           std::to_string(index) + ".." + std::to_string(index) + "] order[strlohi(Drive.\"DriveName\")];";
 }
 
 std::string attributeShow(const std::string& volser, const std::string& attribute)
@@ -565,7 +540,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("07252W21", "", false, false, false),
          0,
          0,
-         {driveShow("show", 1)},
+         {driveShow(1)},
          "      ",
          0,
          0xD2,
@@ -575,7 +550,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("7252w21", "", false, false, false),
          0,
          1,
-         {driveShow("show", 1)},
+         {driveShow(1)},
          "      ",
          0,
          0xD2,
@@ -585,7 +560,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("XYZ", "", false, false, false),
          0,
          2,
-         {driveShow("show", 2)},
+         {driveShow(2)},
          "      ",
          0,
          0xD2,
@@ -595,7 +570,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("07250Q1C", "", false, false, false),
          3,
          2,
-         {driveShow("show", 5)},
+         {driveShow(5)},
          "      ",
          0,
          0xD2,
@@ -605,7 +580,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("07252S1C", "PCL001", true, false, false) + volumeOnP1,
          1,
          0,
-         {driveShow("show", 1), volumeShow(1, 1, pclMatch)},
+         {driveShow(1), volumeShow(1, 1, pclMatch)},
          "VOL001",
          0x0100,
          0xF2,
@@ -615,37 +590,19 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("07252S1C", "PCL001", true, false, false),
          1,
          0,
-         {driveShow("show", 1), volumeShow(1, 1, pclMatch)},
+         {driveShow(1), volumeShow(1, 1, pclMatch)},
          std::string(6, '\0'),
          0,
          0xF2,
          0x20},
-        {"disabled",
-         "",
-         deviceRule("07252S1C", "", false, true, false),
-         1,
-         0,
-         {driveShow("show", 1)},
-         "      ",
-         0,
-         0x92,
-         0x20},
-        {"broken",
-         "",
-         deviceRule("07252S1C", "", false, false, true),
-         1,
-         0,
-         {driveShow("show", 1)},
-         "      ",
-         0,
-         0x92,
-         0x20},
+        {"disabled", "", deviceRule("07252S1C", "", false, true, false), 1, 0, {driveShow(1)}, "      ", 0, 0x92, 0x20},
+        {"broken", "", deviceRule("07252S1C", "", false, false, true), 1, 0, {driveShow(1)}, "      ", 0, 0x92, 0x20},
         {"not loaded but holding a PCL, extended off",
          "",
          deviceRule("07252S1C", "PCL001", false, false, false) + volumeOnP1,
          1,
          0,
-         {driveShow("show", 1)},
+         {driveShow(1)},
          "      ",
          0,
          0xD2,
@@ -655,7 +612,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("07252S1C", "PCL001", false, false, false) + volumeOnP1,
          1,
          0,
-         {driveShow("showex", 1), volumeShow(1, 1, pclMatch)},
+         {driveShow(1, "showex"), volumeShow(1, 1, pclMatch)},
          "VOL001",
          0x0100,
          0xD2,
@@ -665,7 +622,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("07252S1C", "PCL001", true, false, false) + volumeOnP1,
          1,
          0,
-         {driveShow("showex", 1), volumeShow(1, 1, pclMatch)},
+         {driveShow(1, "showex"), volumeShow(1, 1, pclMatch)},
          "VOL001",
          0x0100,
          0xF2,
@@ -675,7 +632,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("07252S1C", "", true, false, false),
          1,
          0,
-         {driveShow("showex", 1)},
+         {driveShow(1, "showex")},
          "      ",
          0,
          0xD2,
@@ -685,7 +642,7 @@ TEST_F(ReadSubsystemData18Test, DeviceData)
          deviceRule("03592E08", "", false, false, false),
          1,
          0,
-         {driveShow("show", 1)},
+         {driveShow(1)},
          "      ",
          0,
          0xD2,

@@ -35,7 +35,7 @@ TEST_F(SetDeviceCategory0CTest, ReportsTheCategoriesAndAcknowledges)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
         const std::vector<Frame> got = answers();
         ASSERT_EQ(got.size(), 1u) << c.line;
-        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(id, 0x00, 0, Frame(6, 0)))) << c.line;
+        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(frame, id, 0x00, 0, ""))) << c.line;
         expectRequests({}, c.line);
     }
 }

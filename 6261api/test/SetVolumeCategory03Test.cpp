@@ -70,17 +70,14 @@ TEST_F(SetVolumeCategory03Test, AnswersAndRequestsFollowTheCategories)
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(c.rules + ja0001Rule(c.group))) << c.name;
         const std::uint32_t id = nextMessageId();
-        execute(request(0x03, 0x80, "JA0001", c.target, c.source));
+        const Frame frame = request(0x03, 0x80, "JA0001", c.target, c.source);
+        execute(frame);
 
-        std::vector<Frame> expected = {initialResponse(id, c.era, c.modifier, ja0001())};
+        std::vector<Frame> expected = {initialResponse(frame, id, c.era, c.modifier, "JA0001")};
         if (c.ejectComplete) {
-            expected.push_back(completion(0x23, id + 1, 0x0000, ja0001()));
+            expected.push_back(completion(0x23, frame, id + 1, 0x00, 0x0000, "JA0001"));
         }
-        const std::vector<Frame> got = answers(expected.size());
-        ASSERT_EQ(got.size(), expected.size()) << c.name;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(LmTestHost::hex(got[i]), LmTestHost::hex(expected[i])) << c.name << ", answer " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectAnswers(expected, c.name));
         expectRequests(c.requests, c.name);
     }
 }
@@ -109,8 +106,7 @@ TEST_F(SetVolumeCategory03Test, SerialsThatCannotBeQuotedAreUnknownVolumes)
         execute(frame);
         const std::vector<Frame> got = answers();
         ASSERT_EQ(got.size(), 1u) << volser;
-        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(id, 0x66, 0, slice(frame, 41, 6))))
-            << volser;
+        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(frame, id, 0x66, 0, volser))) << volser;
         expectRequests({}, volser);
     }
 }
@@ -122,14 +118,14 @@ TEST_F(SetVolumeCategory03Test, AFrameCutInsideTheBlockReadsZerosBeyondItsEnd)
     struct Case {
         std::size_t length;
         std::uint8_t era;
-        Frame echo;
+        std::string echo; // the serial the order read
         std::vector<std::string> requests;
     };
     const Case cases[] = {
-        {40, 0x66, Frame(6, 0), {volumeLookup("")}},
-        {44, 0x66, {0xD1, 0xC1, 0xF0, 0, 0, 0}, {volumeLookup("JA0")}},
-        {47, 0x00, ja0001(), {volumeLookup("JA0001")}},
-        {48, 0x00, ja0001(), moveIntoNewGroup("0xff00")},
+        {40, 0x66, "", {volumeLookup("")}},
+        {44, 0x66, "JA0", {volumeLookup("JA0")}},
+        {47, 0x00, "JA0001", {volumeLookup("JA0001")}},
+        {48, 0x00, "JA0001", moveIntoNewGroup("0xff00")},
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(ja0001Rule("0x100")));
@@ -141,7 +137,7 @@ TEST_F(SetVolumeCategory03Test, AFrameCutInsideTheBlockReadsZerosBeyondItsEnd)
         EXPECT_EQ(order.execute(), 0);
         const std::vector<Frame> got = answers();
         ASSERT_EQ(got.size(), 1u) << c.length;
-        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(id, c.era, 0, c.echo))) << c.length;
+        EXPECT_EQ(LmTestHost::hex(got[0]), LmTestHost::hex(initialResponse(whole, id, c.era, 0, c.echo))) << c.length;
         expectRequests(c.requests, std::to_string(c.length));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "EmulatorConfig.h"
 #include "MmServer.h"
+#include "ServerStatements.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,10 @@ EmulatorConfig settingsFor(const std::string& host, int port, const std::vector<
     return settings;
 }
 
+// As the API sends it, with the line feed that ends every request.
 std::string hello(const char* client, const char* instance, const char* password)
 {
-    return std::string("hello client[\"") + client + "\"] instance[\"" + instance + "\"] password[\"" + password +
-           "\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];\n";
+    return ServerStatements::hello(client, instance, password) + "\n";
 }
 
 class ZULDInterfaceTest : public ::testing::Test {

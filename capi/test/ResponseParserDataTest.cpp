@@ -81,6 +81,17 @@ TEST(RecordListTest, SlotsComeInAttributeLists)
     EXPECT_EQ(slots[1].ei.b.full, 1u);
 }
 
+// Parses the response into three records of the kind, which it gives back;
+// two of them must be filled.
+template <class Record>
+std::unique_ptr<Record[]> expectTwoFilled(const ResponseParser& parser,
+                                          long (ResponseParser::*parse)(Record*, long) const, const char* kind)
+{
+    std::unique_ptr<Record[]> records(new Record[3]);
+    EXPECT_EQ((parser.*parse)(records.get(), 3), 2) << kind;
+    return records;
+}
+
 // Every list parser walks the same listing: each counts the clauses that
 // carry enough values for its own record kind.
 TEST(RecordListTest, EveryListParserFillsItsRecords)
@@ -90,76 +101,23 @@ TEST(RecordListTest, EveryListParserFillsItsRecords)
     const std::string text = success(clause(values) + " " + clause(values));
     ResponseParser parser;
     parser.parse(text.c_str());
-    auto check = [&](long filled, const char* kind) { EXPECT_EQ(filled, 2) << kind; };
-    {
-        zuldCartridgeGroup r[3];
-        check(parser.parseCartridgeGroupResponse(r, 3), "cartridge group");
-    }
-    {
-        zuldSlotGroup r[3];
-        check(parser.parseSlotGroupResponse(r, 3), "slot group");
-    }
-    {
-        std::unique_ptr<zuldDrive[]> r(new zuldDrive[3]);
-        check(parser.parseDriveResponse(r.get(), 3), "drive");
-        EXPECT_STREQ(r[1].name, "NAME");
-    }
-    {
-        std::unique_ptr<zuldDMDrive[]> r(new zuldDMDrive[3]);
-        check(parser.parseDMDriveResponse(r.get(), 3), "drive manager drive");
-    }
-    {
-        zuldDriveManager r[3];
-        check(parser.parseDriveManagerResponse(r, 3), "drive manager");
-    }
-    {
-        std::unique_ptr<zuldLibrary[]> r(new zuldLibrary[3]);
-        check(parser.parseLibraryResponse(r.get(), 3), "library");
-    }
-    {
-        zuldVolume r[3];
-        check(parser.parseVolumeResponse(r, 3), "volume");
-    }
-    {
-        std::unique_ptr<zuldAttributeFromCartridges[]> r(new zuldAttributeFromCartridges[3]);
-        check(parser.parseAttributeResponse(r.get(), 3), "cartridge attribute");
-    }
-    {
-        std::unique_ptr<zuldAttributeFromDrives[]> r(new zuldAttributeFromDrives[3]);
-        check(parser.parseAttributeResponseDrive(r.get(), 3), "drive attribute");
-    }
-    {
-        zuldTask r[3];
-        check(parser.parseTaskResponse(r, 3), "task");
-    }
-    {
-        zuldMount r[3];
-        check(parser.parseMountResponse(r, 3), "mount");
-    }
-    {
-        zuldApplication r[3];
-        check(parser.parseApplicationResponse(r, 3), "application");
-    }
-    {
-        zuldAi r[3];
-        check(parser.parseAiResponse(r, 3), "ai");
-    }
-    {
-        zuldCGA r[3];
-        check(parser.parseCGAResponse(r, 3), "cga");
-    }
-    {
-        zuldDGA r[3];
-        check(parser.parseDGAResponse(r, 3), "dga");
-    }
-    {
-        zuldPRSD5 r[3];
-        check(parser.parsePRSD5Response(r, 3), "prsd5");
-    }
-    {
-        zuldCartridge r[3];
-        check(parser.parseCartridgeResponse(r, 3), "cartridge");
-    }
+    expectTwoFilled(parser, &ResponseParser::parseCartridgeGroupResponse, "cartridge group");
+    expectTwoFilled(parser, &ResponseParser::parseSlotGroupResponse, "slot group");
+    EXPECT_STREQ(expectTwoFilled(parser, &ResponseParser::parseDriveResponse, "drive")[1].name, "NAME");
+    expectTwoFilled(parser, &ResponseParser::parseDMDriveResponse, "drive manager drive");
+    expectTwoFilled(parser, &ResponseParser::parseDriveManagerResponse, "drive manager");
+    expectTwoFilled(parser, &ResponseParser::parseLibraryResponse, "library");
+    expectTwoFilled(parser, &ResponseParser::parseVolumeResponse, "volume");
+    expectTwoFilled(parser, &ResponseParser::parseAttributeResponse, "cartridge attribute");
+    expectTwoFilled(parser, &ResponseParser::parseAttributeResponseDrive, "drive attribute");
+    expectTwoFilled(parser, &ResponseParser::parseTaskResponse, "task");
+    expectTwoFilled(parser, &ResponseParser::parseMountResponse, "mount");
+    expectTwoFilled(parser, &ResponseParser::parseApplicationResponse, "application");
+    expectTwoFilled(parser, &ResponseParser::parseAiResponse, "ai");
+    expectTwoFilled(parser, &ResponseParser::parseCGAResponse, "cga");
+    expectTwoFilled(parser, &ResponseParser::parseDGAResponse, "dga");
+    expectTwoFilled(parser, &ResponseParser::parsePRSD5Response, "prsd5");
+    expectTwoFilled(parser, &ResponseParser::parseCartridgeResponse, "cartridge");
 }
 
 TEST(SingleRecordTest, FirstClauseThatCountsFillsIt)

@@ -1,5 +1,9 @@
 #include "KobSocket.h"
 
+#include "AgentLog.h"
+#include "DetailedException.h"
+#include "Platform.h"
+
 #include <cerrno>
 
 namespace kob {
@@ -36,6 +40,19 @@ void Socket::dropStreams()
 {
     bin.reset();
     in.reset();
+}
+
+std::optional<std::int64_t> Socket::secondsLeft() const
+{
+    if (expiry == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t left = expiry - clock.nowSeconds();
+    if (left <= 0) {
+        AgentLog::logMessage("WINSocket::receive:Command expired. Throw exception.");
+        throw TimeoutException("Command expired");
+    }
+    return left;
 }
 
 } // namespace kob

@@ -11,16 +11,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+class Clock;
 
 namespace kob {
 
 class Socket : public ::Socket {
 public:
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
     // Raises SocketException.
     virtual void connect(const AddressRecord& record) = 0;
     // Absolute time in seconds after which receiving raises
     // TimeoutException; 0 waits without limit.
-    virtual void setExpiry(std::int64_t expiry) = 0;
+    void setExpiry(std::int64_t value) { expiry = value; }
 
     // Connecting by name is createSocket's job (it tries every record of
     // the name); a socket made for one record does not resolve. -1 with
@@ -38,10 +44,17 @@ public:
     BufferedInputStream* getBufferedInputStream() final;
 
 protected:
+    explicit Socket(Clock& clock) : clock(clock) {}
+
     // The buffered stream reads through the input stream: both go together.
     void dropStreams();
+    // The seconds a receive may still wait, none without an expiry; raises
+    // TimeoutException once the expiry has come.
+    std::optional<std::int64_t> secondsLeft() const;
 
 private:
+    Clock& clock;
+    std::int64_t expiry = 0;
     std::unique_ptr<SocketInputStream> in;
     std::unique_ptr<BufferedInputStream> bin;
 };

@@ -38,6 +38,21 @@ std::optional<std::string> CatalogueService::Request::quoted(std::string_view na
     return firstString(c->content);
 }
 
+void CatalogueService::Request::readMatch(Query& q, std::optional<Expr>& match) const
+{
+    if (const Clause* c = clause("match"))
+        q.match = &match.emplace(parseMatch(c->content));
+}
+
+void CatalogueService::Request::readSelection(Query& q, std::optional<Expr>& match) const
+{
+    readMatch(q, match);
+    if (const Clause* c = clause("order"))
+        q.order = parseOrder(c->content);
+    if (const Clause* c = clause("number"))
+        q.range = parseRange(c->content);
+}
+
 std::optional<std::vector<Answer>> CatalogueService::handle(const Statement& statement)
 {
     using Handler = Final (CatalogueService::*)(const Request&);

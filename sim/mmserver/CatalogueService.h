@@ -26,6 +26,8 @@
 
 namespace catalogue {
 
+struct Query;
+
 class CatalogueService : public RequestHandler {
 public:
     using SteadyClock = std::chrono::steady_clock;
@@ -71,6 +73,11 @@ private:
         const std::string& required(std::string_view name) const;
         // The first quoted value of the clause, when the clause is there.
         std::optional<std::string> quoted(std::string_view name) const;
+        // The match clause, when there is one, parsed into `match` (which
+        // must outlive the query's use) and set as the query's match.
+        void readMatch(Query& q, std::optional<Expr>& match) const;
+        // The match, order and number clauses into the query.
+        void readSelection(Query& q, std::optional<Expr>& match) const;
     };
 
     // A mount or unmount task until its final is due.

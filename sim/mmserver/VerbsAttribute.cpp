@@ -62,12 +62,7 @@ CatalogueService::Final CatalogueService::attribute(const Request& r)
     Query q;
     q.driver = type;
     std::optional<Expr> match;
-    if (const Clause* c = r.clause("match"))
-        q.match = &match.emplace(parseMatch(c->content));
-    if (const Clause* c = r.clause("order"))
-        q.order = parseOrder(c->content);
-    if (const Clause* c = r.clause("number"))
-        q.range = parseRange(c->content);
+    r.readSelection(q, match);
     std::vector<Row> rows = select(cat_, q);
     if (rows.empty())
         throw Refused(Message::NothingFound, std::string("no ") + typeSpec(type).name + " to change");

@@ -65,8 +65,7 @@ CatalogueService::Final CatalogueService::remove(const Request& r)
     Query q;
     q.driver = type;
     std::optional<Expr> match;
-    if (const Clause* c = r.clause("match"))
-        q.match = &match.emplace(parseMatch(c->content));
+    r.readMatch(q, match);
     std::vector<Row> rows = select(cat_, q);
     if (rows.empty())
         throw Refused(Message::NothingFound, std::string("no ") + kind.name + " to delete");

@@ -32,12 +32,7 @@ CatalogueService::Final CatalogueService::report(const Request& r, bool refresh)
         if (std::find(q.projection.begin(), q.projection.end(), item.type) == q.projection.end())
             q.projection.push_back(item.type);
     std::optional<Expr> match;
-    if (const Clause* c = r.clause("match"))
-        q.match = &match.emplace(parseMatch(c->content));
-    if (const Clause* c = r.clause("order"))
-        q.order = parseOrder(c->content);
-    if (const Clause* c = r.clause("number"))
-        q.range = parseRange(c->content);
+    r.readSelection(q, match);
     std::vector<Row> rows = select(cat_, q);
 
     if (mode == "number")

@@ -20,8 +20,7 @@ CatalogueService::Final CatalogueService::allocate(const Request& r)
     q.driver = Cartridge;
     q.order = parseOrder("strlohi(Cartridge.\"CartridgePCL\")");
     std::optional<Expr> match;
-    if (const Clause* c = r.clause("match"))
-        q.match = &match.emplace(parseMatch(c->content));
+    r.readMatch(q, match);
     std::vector<Row> rows = select(cat_, q);
     // The agent names the cartridge itself.
     if (auto pcl = r.quoted("cartridge"))

@@ -14,8 +14,6 @@
 
 namespace {
 
-using ModelBytes::cdb;
-
 unsigned int be(const std::vector<unsigned char>& d, std::size_t at, std::size_t width)
 {
     return static_cast<unsigned int>(ModelBytes::be(d, at, width));
@@ -41,7 +39,7 @@ std::vector<unsigned char> run(const ServedDevices& devices, const ServedDevice&
 
 smc_element_info elementInfo(const ServedDevices& devices, const ServedDevice& device)
 {
-    const std::vector<unsigned char> d = run(devices, device, cdb({0x1A, 0x08, 0x1D, 0, 255, 0}, 255));
+    const std::vector<unsigned char> d = run(devices, device, cdbRequest({0x1A, 0x08, 0x1D, 0, 255, 0}, 255));
     smc_element_info info{};
     std::uint16_t* fields[] = {&info.robot_address, &info.robot_count, &info.slot_address,  &info.slot_count,
                                &info.ie_address,    &info.ie_count,    &info.drive_address, &info.drive_count};
@@ -58,12 +56,12 @@ void walkStatus(const ServedDevices& devices, const ServedDevice& device, Medium
 {
     const std::vector<unsigned char> d =
         run(devices, device,
-            cdb({0xB8, static_cast<unsigned char>(0x10 | static_cast<unsigned char>(kind)),
-                 static_cast<unsigned char>(first >> 8), static_cast<unsigned char>(first),
-                 static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count),
-                 static_cast<unsigned char>(identifiers ? 1 : 0), static_cast<unsigned char>(STATUS_DATA >> 16),
-                 static_cast<unsigned char>(STATUS_DATA >> 8), static_cast<unsigned char>(STATUS_DATA), 0, 0},
-                STATUS_DATA));
+            cdbRequest({0xB8, static_cast<unsigned char>(0x10 | static_cast<unsigned char>(kind)),
+                        static_cast<unsigned char>(first >> 8), static_cast<unsigned char>(first),
+                        static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count),
+                        static_cast<unsigned char>(identifiers ? 1 : 0), static_cast<unsigned char>(STATUS_DATA >> 16),
+                        static_cast<unsigned char>(STATUS_DATA >> 8), static_cast<unsigned char>(STATUS_DATA), 0, 0},
+                       STATUS_DATA));
     std::size_t at = 8;
     std::size_t index = 0;
     while (at + 8 <= d.size() && index < count) {
@@ -125,7 +123,8 @@ void driveIds(const ServedDevices& devices, const ServedDevice& device, const sm
 
 void controlPaths(const ServedDevices& devices, const ServedDevice& device, smc_control_paths& record)
 {
-    const std::vector<unsigned char> d = run(devices, device, cdb({MediumChanger::REPORT_PATHS, 0, 0, 0, 0, 0}, 4096));
+    const std::vector<unsigned char> d =
+        run(devices, device, cdbRequest({MediumChanger::REPORT_PATHS, 0, 0, 0, 0, 0}, 4096));
     std::memset(&record, 0, sizeof record);
     record.count = be(d, 0, 4);
     for (std::size_t i = 0; i < SMC_PATHS && 4 + (i + 1) * MediumChanger::PATH_ENTRY <= d.size(); ++i) {
@@ -141,7 +140,7 @@ void requestSense(const ServedDevices& devices, const ServedDevice& device, smc_
     std::vector<unsigned char> sense = device.lastSense;
     device.lastSense.clear();
     if (sense.empty()) {
-        sense = run(devices, device, cdb({0x03, 0, 0, 0, SENSE_DATA, 0}, SENSE_DATA));
+        sense = run(devices, device, cdbRequest({0x03, 0, 0, 0, SENSE_DATA, 0}, SENSE_DATA));
     }
     sense.resize(std::max<std::size_t>(sense.size(), 14), 0);
     std::memset(&record, 0, sizeof record);
@@ -156,7 +155,7 @@ void request(const ServedDevices& devices, const ServedDevice& device, unsigned 
     switch (code) {
     case SMC_INQUIRY: {
         const std::vector<unsigned char> d =
-            run(devices, device, cdb({0x12, 0, 0, 0, SMC_INQUIRY_SIZE, 0}, SMC_INQUIRY_SIZE));
+            run(devices, device, cdbRequest({0x12, 0, 0, 0, SMC_INQUIRY_SIZE, 0}, SMC_INQUIRY_SIZE));
         smc_inquiry_data& record = *static_cast<smc_inquiry_data*>(argument);
         std::memset(&record, 0, sizeof record);
         std::memcpy(record.data, d.data(), std::min(d.size(), sizeof record.data));
@@ -170,17 +169,17 @@ void request(const ServedDevices& devices, const ServedDevice& device, unsigned 
     case SMC_MOVE_MEDIUM: {
         const smc_move_medium& m = *static_cast<const smc_move_medium*>(argument);
         run(devices, device,
-            cdb({0xA5, 0, static_cast<unsigned char>(m.robot >> 8), static_cast<unsigned char>(m.robot),
-                 static_cast<unsigned char>(m.source >> 8), static_cast<unsigned char>(m.source),
-                 static_cast<unsigned char>(m.destination >> 8), static_cast<unsigned char>(m.destination), 0, 0,
-                 static_cast<unsigned char>(m.invert ? 1 : 0), 0}));
+            cdbRequest({0xA5, 0, static_cast<unsigned char>(m.robot >> 8), static_cast<unsigned char>(m.robot),
+                        static_cast<unsigned char>(m.source >> 8), static_cast<unsigned char>(m.source),
+                        static_cast<unsigned char>(m.destination >> 8), static_cast<unsigned char>(m.destination), 0, 0,
+                        static_cast<unsigned char>(m.invert ? 1 : 0), 0}));
         return;
     }
     case SMC_INIT_ELEMENT_STATUS:
-        run(devices, device, cdb({0x07, 0, 0, 0, 0, 0}));
+        run(devices, device, cdbRequest({0x07, 0, 0, 0, 0, 0}));
         return;
     case SMC_TEST_UNIT_READY:
-        run(devices, device, cdb({0x00, 0, 0, 0, 0, 0}));
+        run(devices, device, cdbRequest({0x00, 0, 0, 0, 0, 0}));
         return;
     case SMC_ELEMENT_STATUS:
         return elementStatus(devices, device, *static_cast<const smc_element_status*>(argument));

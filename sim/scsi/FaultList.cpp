@@ -1,6 +1,6 @@
 #include "FaultList.h"
 
-#include "SenseData.h"
+#include "ModelReply.h"
 #include "StateText.h"
 
 #include <cstdio>
@@ -61,8 +61,8 @@ bool FaultList::take(unsigned char operation, ScsiReply& reply)
             reply.status = static_cast<unsigned char>(it->value);
             break;
         case Fault::Kind::Check:
-            reply.status = ScsiStatus::CHECK_CONDITION;
-            reply.sense = fixedSense(it->key, it->asc, it->ascq, {it->filemark, it->endOfMedium, it->lengthMismatch});
+            ModelReply::checkCondition(reply, it->key, it->asc, it->ascq,
+                                       {it->filemark, it->endOfMedium, it->lengthMismatch});
             break;
         case Fault::Kind::Host:
             reply.hostStatus = it->value;

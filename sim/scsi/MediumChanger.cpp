@@ -1,7 +1,7 @@
 #include "MediumChanger.h"
 
 #include "ModelBytes.h"
-#include "SenseData.h"
+#include "ModelReply.h"
 #include "StateText.h"
 
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 using ModelBytes::be;
-using ModelBytes::padded;
 using ModelBytes::putBe;
+using ModelReply::answer;
 using StateText::number;
 
 namespace {
@@ -32,16 +32,7 @@ constexpr std::size_t IDENTIFIER = 36;
 
 void fail(ScsiReply& reply, unsigned char key, unsigned char asc, unsigned char ascq)
 {
-    reply.status = ScsiStatus::CHECK_CONDITION;
-    reply.sense = fixedSense(key, asc, ascq);
-}
-
-void answer(ScsiReply& reply, std::vector<unsigned char> data, std::size_t allocation)
-{
-    if (data.size() > allocation) {
-        data.resize(allocation);
-    }
-    reply.data = std::move(data);
+    ModelReply::checkCondition(reply, key, asc, ascq);
 }
 
 void setBe(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value, std::size_t width)
@@ -127,11 +118,6 @@ std::string MediumChanger::defaultState()
            "path 10.1.2.4 0\n";
 }
 
-MediumChanger::MediumChanger()
-{
-    load(defaultState());
-}
-
 MediumChanger::MediumChanger(const std::string& text)
 {
     load(text.empty() ? defaultState() : text);
@@ -148,27 +134,16 @@ void MediumChanger::setting(const std::string& line)
 {
     const std::vector<std::string> w = fields(line);
     const std::string& key = w[0];
-    auto need = [&](std::size_t count) {
-        if (w.size() < count + 1) {
-            throw std::runtime_error("missing value in line \"" + line + "\"");
-        }
-    };
-    if (key == "vendor") {
-        vendor_ = StateText::rest(line);
-    } else if (key == "product") {
-        product_ = StateText::rest(line);
-    } else if (key == "revision") {
-        revision_ = StateText::rest(line);
-    } else if (key == "vendordata") {
+    auto need = [&](std::size_t count) { StateText::require(w, count, line); };
+    if (identity_.setting(w, line)) {
+        return;
+    }
+    if (key == "vendordata") {
         need(1);
         vendorData_ = StateText::unhex(w[1], line);
         if (vendorData_.size() > INQUIRY_LENGTH - 36) {
             throw std::runtime_error("vendor data beyond the inquiry data in line \"" + line + "\"");
         }
-    } else if (key == "address") {
-        need(4);
-        address_ = {static_cast<int>(number(w[1], line)), static_cast<int>(number(w[2], line)),
-                    static_cast<int>(number(w[3], line)), static_cast<int>(number(w[4], line))};
     } else if (key == "robot" || key == "slot" || key == "ie" || key == "drive") {
         Element e;
         e.kind = key == "robot"  ? Kind::Robot
@@ -201,14 +176,12 @@ void MediumChanger::setting(const std::string& line)
 
 std::string MediumChanger::save() const
 {
-    std::string out = "vendor " + vendor_ + "\nproduct " + product_ + "\nrevision " + revision_ + "\n";
+    std::string out = identity_.savedNames();
     if (!vendorData_.empty()) {
         out += "vendordata " + StateText::hex(vendorData_) + "\n";
     }
+    out += identity_.savedAddress();
     char line[200];
-    std::snprintf(line, sizeof line, "address %d %d %d %d\n", address_.host, address_.channel, address_.id,
-                  address_.lun);
-    out += line;
     for (const Element& e : elements_) {
         std::snprintf(line, sizeof line, "%s 0x%04x", kindWord(e.kind), e.address);
         out += line;
@@ -284,9 +257,7 @@ ScsiReply MediumChanger::execute(const ScsiRequest& request)
 void MediumChanger::inquiry(const ScsiRequest& request, ScsiReply& reply) const
 {
     std::vector<unsigned char> data{0x08, 0x80, 0x05, 0x02, static_cast<unsigned char>(INQUIRY_LENGTH - 5), 0, 0, 0};
-    padded(data, vendor_, 8);
-    padded(data, product_, 16);
-    padded(data, revision_, 4);
+    identity_.putNames(data);
     data.insert(data.end(), vendorData_.begin(), vendorData_.end());
     data.resize(INQUIRY_LENGTH, 0);
     answer(reply, std::move(data), request.allocation);

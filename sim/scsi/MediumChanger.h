@@ -21,6 +21,7 @@
 #pragma once
 
 #include "FaultList.h"
+#include "ModelIdentity.h"
 #include "ScsiDevice.h"
 
 #include <cstdint>
@@ -46,15 +47,15 @@ public:
     static constexpr unsigned char REPORT_PATHS = 0xC5;
     static constexpr std::size_t PATH_ENTRY = 20; // name 16, in-use byte, 3 reserved
 
-    MediumChanger();
-    // Throws std::runtime_error naming the line that cannot be read.
+    MediumChanger() : MediumChanger(std::string()) {}
+    // An empty text gives the default library. Throws std::runtime_error naming the line that cannot be read.
     explicit MediumChanger(const std::string& text);
 
     // A 7241 library: one robot, two drives, six slots, two stations.
     static std::string defaultState();
 
     ScsiReply execute(const ScsiRequest& request) override;
-    ScsiAddress address() const override { return address_; }
+    ScsiAddress address() const override { return identity_.address; }
     int scsiType() const override { return 0x08; }
     void reset() override {}
     std::string save() const override;
@@ -72,9 +73,8 @@ private:
     void readElementStatus(const ScsiRequest& request, ScsiReply& reply) const;
     void reportPaths(const ScsiRequest& request, ScsiReply& reply) const;
 
-    std::string vendor_, product_, revision_;
+    ModelIdentity identity_;
     std::vector<unsigned char> vendorData_;
-    ScsiAddress address_;
     std::vector<Element> elements_;
     std::vector<Path> paths_;
     FaultList faults_;

@@ -1,9 +1,8 @@
 // Byte helpers the device models and their driver fronts share: big-endian
-// numbers in and out, blank-padded texts, and a CDB as a request.
+// numbers in and out, and blank-padded texts.
 #pragma once
 
-#include "ScsiDevice.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,14 +31,6 @@ inline void padded(std::vector<unsigned char>& out, const std::string& text, std
     for (std::size_t i = 0; i < width; ++i) {
         out.push_back(static_cast<unsigned char>(i < text.size() ? text[i] : ' '));
     }
-}
-
-inline ScsiRequest cdb(std::vector<unsigned char> bytes, std::size_t allocation = 0)
-{
-    ScsiRequest r;
-    r.cdb = std::move(bytes);
-    r.allocation = allocation;
-    return r;
 }
 
 } // namespace ModelBytes

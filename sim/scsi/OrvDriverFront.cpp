@@ -13,8 +13,6 @@
 
 namespace {
 
-using ModelBytes::cdb;
-
 constexpr std::size_t LOG_DATA = 1024;
 constexpr std::size_t PAGE_DATA = 255;
 constexpr std::size_t INQUIRY_DATA = 128;

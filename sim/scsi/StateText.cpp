@@ -27,6 +27,13 @@ std::string rest(const std::string& line)
     return gap == std::string::npos || value == std::string::npos ? "" : line.substr(value);
 }
 
+void require(const std::vector<std::string>& w, std::size_t count, const std::string& line)
+{
+    if (w.size() < count + 1) {
+        throw std::runtime_error("missing value in line \"" + line + "\"");
+    }
+}
+
 unsigned long long number(const std::string& word, const std::string& line)
 {
     char* end = nullptr;

@@ -1,14 +1,14 @@
 #include "TapeDrive.h"
 
 #include "ModelBytes.h"
-#include "SenseData.h"
+#include "ModelReply.h"
 #include "StateText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
-using ModelBytes::padded;
+using ModelBytes::be;
 using ModelBytes::putBe;
 using StateText::number;
 
@@ -37,20 +37,10 @@ constexpr unsigned short TAPE_ALERT_FLAGS = 64;
 constexpr std::size_t SENSE_BLOCK = 128;
 constexpr std::uint64_t DUMP_MAXIMUM = 0xFFFFFF;
 
-std::uint64_t be(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t width)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width && at + i < bytes.size(); ++i) {
-        value = value << 8 | bytes[at + i];
-    }
-    return value;
-}
-
 void fail(ScsiReply& reply, unsigned char key, unsigned char asc, unsigned char ascq, SenseFlags flags = {},
           std::int32_t information = 0)
 {
-    reply.status = ScsiStatus::CHECK_CONDITION;
-    reply.sense = fixedSense(key, asc, ascq, flags, information);
+    ModelReply::checkCondition(reply, key, asc, ascq, flags, information);
 }
 
 void invalidField(ScsiReply& reply)
@@ -58,13 +48,9 @@ void invalidField(ScsiReply& reply)
     fail(reply, SenseKey::ILLEGAL_REQUEST, 0x24, 0x00);
 }
 
-// What the host takes of the answer: no more than it asked for.
 void answer(ScsiReply& reply, std::vector<unsigned char> data, const ScsiRequest& request)
 {
-    if (data.size() > request.allocation) {
-        data.resize(request.allocation);
-    }
-    reply.data = std::move(data);
+    ModelReply::answer(reply, std::move(data), request.allocation);
 }
 
 const char DEFAULT_LABEL[] = "e5d6d3f1c1f0f0f0f0f1404040404040404040404040404040404040404040404040404040404040404040404"
@@ -121,11 +107,6 @@ unsigned char TapeDrive::dumpByte(std::uint64_t offset)
     return static_cast<unsigned char>(offset * 31 + (offset >> 8));
 }
 
-TapeDrive::TapeDrive()
-{
-    load(defaultState());
-}
-
 TapeDrive::TapeDrive(const std::string& text)
 {
     load(text.empty() ? defaultState() : text);
@@ -146,23 +127,12 @@ void TapeDrive::setting(const std::string& line)
 {
     const std::vector<std::string> w = StateText::words(line);
     const std::string& key = w[0];
-    auto need = [&](std::size_t count) {
-        if (w.size() < count + 1) {
-            throw std::runtime_error("missing value in line \"" + line + "\"");
-        }
-    };
-    if (key == "vendor") {
-        vendor_ = StateText::rest(line);
-    } else if (key == "product") {
-        product_ = StateText::rest(line);
-    } else if (key == "revision") {
-        revision_ = StateText::rest(line);
-    } else if (key == "serial") {
+    auto need = [&](std::size_t count) { StateText::require(w, count, line); };
+    if (identity_.setting(w, line)) {
+        return;
+    }
+    if (key == "serial") {
         serial_ = StateText::rest(line);
-    } else if (key == "address") {
-        need(4);
-        address_ = {static_cast<int>(number(w[1], line)), static_cast<int>(number(w[2], line)),
-                    static_cast<int>(number(w[3], line)), static_cast<int>(number(w[4], line))};
     } else if (key == "loaded") {
         need(1);
         loaded_ = number(w[1], line) != 0;
@@ -225,12 +195,8 @@ void TapeDrive::setting(const std::string& line)
 
 std::string TapeDrive::save() const
 {
-    std::string out =
-        "vendor " + vendor_ + "\nproduct " + product_ + "\nrevision " + revision_ + "\nserial " + serial_ + "\n";
+    std::string out = identity_.savedNames() + "serial " + serial_ + "\n" + identity_.savedAddress();
     char line[200];
-    std::snprintf(line, sizeof line, "address %d %d %d %d\n", address_.host, address_.channel, address_.id,
-                  address_.lun);
-    out += line;
     out += "loaded " + std::to_string(loaded_ ? 1 : 0) + "\nposition " + std::to_string(position_) + "\nreservation " +
            std::to_string(reservation_) + "\n";
     if (attention_) {
@@ -398,9 +364,7 @@ void TapeDrive::inquiry(const ScsiRequest& request, ScsiReply& reply)
             return;
         }
         data = {static_cast<unsigned char>(scsiType()), 0x80, 0x05, 0x02, 31, 0x00, 0x00, 0x00};
-        padded(data, vendor_, 8);
-        padded(data, product_, 16);
-        padded(data, revision_, 4);
+        identity_.putNames(data);
     } else if (page == 0x00) {
         data = {static_cast<unsigned char>(scsiType()), 0x00, 0x00, 2, 0x00, 0x80};
     } else if (page == 0x80) {
@@ -615,6 +579,6 @@ void TapeDrive::reportLuns(const ScsiRequest& request, ScsiReply& reply)
     std::vector<unsigned char> data;
     putBe(data, 8, 4);
     putBe(data, 0, 4);
-    putBe(data, static_cast<std::uint64_t>(address_.lun), 8);
+    putBe(data, static_cast<std::uint64_t>(identity_.address.lun), 8);
     answer(reply, std::move(data), request);
 }

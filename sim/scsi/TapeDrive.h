@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FaultList.h"
+#include "ModelIdentity.h"
 #include "ScsiDevice.h"
 
 #include <cstdint>
@@ -30,9 +31,9 @@ public:
         unsigned char key, asc, ascq;
     };
 
-    // The drive of an empty saved text: see defaultState().
-    TapeDrive();
-    // Throws std::runtime_error naming the line that cannot be read.
+    TapeDrive() : TapeDrive(std::string()) {}
+    // An empty text gives the default drive: see defaultState(). Throws std::runtime_error naming the line that cannot
+    // be read.
     explicit TapeDrive(const std::string& text);
 
     // The saved text of the default drive: a 7252 model with a labelled
@@ -42,7 +43,7 @@ public:
     static unsigned char dumpByte(std::uint64_t offset);
 
     ScsiReply execute(const ScsiRequest& request) override;
-    ScsiAddress address() const override { return address_; }
+    ScsiAddress address() const override { return identity_.address; }
     int scsiType() const override { return 0x01; }
     void reset() override;
     std::string save() const override;
@@ -83,8 +84,8 @@ private:
     void sendDiagnostic(const ScsiRequest& request, ScsiReply& reply);
     void reportLuns(const ScsiRequest& request, ScsiReply& reply);
 
-    std::string vendor_, product_, revision_, serial_;
-    ScsiAddress address_;
+    ModelIdentity identity_;
+    std::string serial_;
     bool loaded_ = false;
     std::size_t position_ = 0;
     unsigned int reservation_ = 0;

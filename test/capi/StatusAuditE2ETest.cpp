@@ -127,13 +127,30 @@ Sent driveLookup(const std::string& attribute, const std::string& value)
                  "number[1..1] match[streq(Drive.\"" + attribute + "\" \"" + value + "\")]");
 }
 
+// The audit of the cartridges `pattern` names, in `library` when one is named.
+std::function<int(ZULDHandle, int*)> auditOf(const char* pattern, const char* library)
+{
+    return [=](ZULDHandle x, int* where) {
+        zuldCartridge cart;
+        zuldSlot slot;
+        zuldDrive drive;
+        return library == nullptr
+                   ? zuldAuditCartridge(x, pattern, &cart, &slot, &drive, where, nullptr)
+                   : zuldAuditCartridgeLibrary(x, pattern, library, &cart, &slot, &drive, where, nullptr);
+    };
+}
+
 TEST_F(StatusAuditE2E, CartridgeAudits)
 {
     const std::string one = cartridgeRecord("ABC123", "LIB1");
+    // The scan of the cartridge found in the library the call names.
+    const Sent scanInLib2 = exact(R"(cpscan task["{tid}"] match[streq(Library."LibraryName" "LIB2")] )"
+                                  R"(cartridge["ABC123"];)"
+                                  "\n");
     struct Case {
         const char* what;
         std::string script;
-        std::function<int(ZULDHandle, int*)> call;
+        std::function<int(ZULDHandle, int*)> call; // none: auditOf("ABC", nullptr)
         int status;
         int where;
         std::vector<Sent> sent;
@@ -191,68 +208,33 @@ TEST_F(StatusAuditE2E, CartridgeAudits)
          {cartridgeLookup("^ABC.*")}},
         {"a pattern already anchored",
          answer(kCartridges, cartridgeRecord("ABC123", "")),
-         [](ZULDHandle x, int* where) {
-             zuldCartridge cart;
-             zuldSlot slot;
-             zuldDrive drive;
-             return zuldAuditCartridge(x, "^AB", &cart, &slot, &drive, where, nullptr);
-         },
+         auditOf("^AB", nullptr),
          1,
          ZULD_WHERE_NONE,
          {cartridgeLookup("^AB.*")}},
         {"in the given library's slot",
          answer(kCartridges, one) + answer(kSlotOfCartridge, slotRecord("S1", "ABC123")),
-         [](ZULDHandle x, int* where) {
-             zuldCartridge cart;
-             zuldSlot slot;
-             zuldDrive drive;
-             return zuldAuditCartridgeLibrary(x, "ABC", "LIB2", &cart, &slot, &drive, where, nullptr);
-         },
+         auditOf("ABC", "LIB2"),
          1,
          ZULD_WHERE_SLOT,
-         {cartridgeLookup("^ABC.*"),
-          exact(R"(cpscan task["{tid}"] match[streq(Library."LibraryName" "LIB2")] )"
-                R"(cartridge["ABC123"];)"
-                "\n"),
-          slotLookup("CartridgePCL", "ABC123")}},
+         {cartridgeLookup("^ABC.*"), scanInLib2, slotLookup("CartridgePCL", "ABC123")}},
         {"in the given library's drive",
          answer(kCartridges, one) + answer(kDriveOfCartridge, driveRecord("D1", "LIB2", "ABC123")),
-         [](ZULDHandle x, int* where) {
-             zuldCartridge cart;
-             zuldSlot slot;
-             zuldDrive drive;
-             return zuldAuditCartridgeLibrary(x, "ABC", "LIB2", &cart, &slot, &drive, where, nullptr);
-         },
+         auditOf("ABC", "LIB2"),
          1,
          ZULD_WHERE_DRIVE,
-         {cartridgeLookup("^ABC.*"),
-          exact(R"(cpscan task["{tid}"] match[streq(Library."LibraryName" "LIB2")] )"
-                R"(cartridge["ABC123"];)"
-                "\n"),
-          slotLookup("CartridgePCL", "ABC123"), driveLookup("CartridgePCL", "ABC123")}},
+         {cartridgeLookup("^ABC.*"), scanInLib2, slotLookup("CartridgePCL", "ABC123"),
+          driveLookup("CartridgePCL", "ABC123")}},
         {"in the given library, failed drive lookup",
          answer(kCartridges, one) + refuse(kDriveOfCartridge, "VRZ1402E"),
-         [](ZULDHandle x, int* where) {
-             zuldCartridge cart;
-             zuldSlot slot;
-             zuldDrive drive;
-             return zuldAuditCartridgeLibrary(x, "ABC", "LIB2", &cart, &slot, &drive, where, nullptr);
-         },
+         auditOf("ABC", "LIB2"),
          14,
          ZULD_WHERE_MOVED,
-         {cartridgeLookup("^ABC.*"),
-          exact(R"(cpscan task["{tid}"] match[streq(Library."LibraryName" "LIB2")] )"
-                R"(cartridge["ABC123"];)"
-                "\n"),
-          slotLookup("CartridgePCL", "ABC123"), driveLookup("CartridgePCL", "ABC123")}},
+         {cartridgeLookup("^ABC.*"), scanInLib2, slotLookup("CartridgePCL", "ABC123"),
+          driveLookup("CartridgePCL", "ABC123")}},
         {"in the given library, failed lookup",
          refuse(kCartridges, "VRZ1402E"),
-         [](ZULDHandle x, int* where) {
-             zuldCartridge cart;
-             zuldSlot slot;
-             zuldDrive drive;
-             return zuldAuditCartridgeLibrary(x, "ABC", "LIB2", &cart, &slot, &drive, where, nullptr);
-         },
+         auditOf("ABC", "LIB2"),
          14,
          ZULD_WHERE_NONE,
          {cartridgeLookup("^ABC.*")}},
@@ -267,14 +249,7 @@ TEST_F(StatusAuditE2E, CartridgeAudits)
         SCOPED_TRACE(c.what);
         startWith(c.script);
         int where = -1;
-        if (c.call) {
-            EXPECT_EQ(c.call(h, &where), c.status);
-        } else {
-            zuldCartridge cart;
-            zuldSlot slot;
-            zuldDrive drive;
-            EXPECT_EQ(zuldAuditCartridge(h, "ABC", &cart, &slot, &drive, &where, nullptr), c.status);
-        }
+        EXPECT_EQ((c.call ? c.call : auditOf("ABC", nullptr))(h, &where), c.status);
         EXPECT_EQ(where, c.where);
         expectSent(c.sent);
     }

@@ -3,17 +3,19 @@
 // the server share one network namespace, the host has one of its own and
 // listens at the real LM port. The catalogue really moves the volume, so a
 // later audit reports the category an earlier order set.
-#include "EbcdicTables.h"
 #include "EmulatorRoad.h"
 #include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
+#include "OrderAnswers.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -46,79 +48,27 @@ const char* const CATALOGUE =
     "ApplicationName=6261LM\n"
     "Volume VolumeName=JA0001 CartridgePCL=JA0001 ApplicationName=6261LM\n";
 
-Frame ebcdic(const std::string& text, std::size_t width)
-{
-    Frame f(width, 0);
-    for (std::size_t i = 0; i < width && i < text.size(); ++i) {
-        f[i] = AsciiToEbcdic[static_cast<unsigned char>(text[i])];
-    }
-    return f;
-}
-
-void put(Frame& f, std::size_t at, std::size_t width, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < width; ++i) {
-        f[at + i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
-    }
-}
-
-void put(Frame& f, std::size_t at, const Frame& bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), f.begin() + static_cast<long>(at));
-}
-
 // A 0x31 frame with the order block: code, flags, serial, then the three
 // categories of bytes 9-14.
 Frame order(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint32_t messageId,
             std::uint16_t first = 0, std::uint16_t second = 0, std::uint16_t third = 0)
 {
-    namespace B = LmFrame::OrderBlock;
-    Frame block(B::SIZE, 0);
-    block[B::ORDER] = code;
-    block[B::FLAGS] = flags;
-    put(block, B::VOLSER, ebcdic(volser, B::VOLSER_SIZE));
-    put(block, B::TARGET_CATEGORY, B::CATEGORY_SIZE, first);
-    put(block, B::SOURCE_CATEGORY, B::CATEGORY_SIZE, second);
-    put(block, B::ALT_SOURCE_CATEGORY, B::CATEGORY_SIZE, third);
-    return LmTestHost::orderRequest(block, ORIGIN, DESTINATION, messageId, DRIVE, CHANNEL_ADAPTER);
+    return LmTestHost::orderRequest(LmTestHost::orderBlock(code, flags, volser, first, second, third), ORIGIN,
+                                    DESTINATION, messageId, DRIVE, CHANNEL_ADAPTER);
 }
 
-Frame answerHeader(std::size_t length, std::uint8_t type, std::uint32_t id)
+// An answer the host expects, made from the request it answers.
+using Answer = std::function<Frame(const Frame& request)>;
+
+Answer initialResponse(std::uint32_t id, std::uint8_t era, std::uint8_t modifier, const std::string& volser)
 {
-    Frame f(length, 0);
-    put(f, 0, 2, static_cast<std::uint32_t>(length - 2));
-    f[2] = 0xFE;
-    f[3] = ORIGIN;
-    f[4] = DESTINATION;
-    f[14] = type;
-    f[15] = DRIVE;
-    put(f, 16, 4, id);
-    f[35] = CHANNEL_ADAPTER;
-    return f;
+    return [=](const Frame& request) { return OrderAnswers::initialResponse(request, id, era, modifier, volser); };
 }
 
-Frame initialResponse(std::uint32_t id, std::uint32_t requestId, std::uint8_t era, std::uint8_t modifier,
-                      const Frame& volser)
+// An audit-complete (0x22) or eject-complete (0x23) message with completion code 0x00.
+Answer completion(std::uint8_t type, std::uint32_t id, std::uint16_t category, const std::string& volser)
 {
-    Frame f = answerHeader(48, 0x41, id);
-    put(f, 20, 4, requestId);
-    f[36] = era;
-    f[37] = modifier;
-    put(f, 42, volser);
-    return f;
-}
-
-Frame completion(std::uint8_t type, std::uint32_t id, std::uint32_t requestId, std::uint16_t category,
-                 const std::string& volser)
-{
-    Frame f = answerHeader(62, type, id);
-    put(f, 36, {0x00, 0x1A, 0x10, type});
-    put(f, 40, 4, requestId);
-    f[44] = 0x40;
-    put(f, 48, 2, category);
-    put(f, 50, ebcdic(volser, 6));
-    put(f, 56, ebcdic(volser, 6));
-    return f;
+    return [=](const Frame& request) { return OrderAnswers::completion(type, request, id, 0x00, category, volser); };
 }
 
 // A statement as the log shows it: the connection (1 the user handle, 2
@@ -149,42 +99,27 @@ Statement parse(const std::string& line)
 
 Statement volumeShow(const std::string& name)
 {
-    return {1, "show",
-            "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-            "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-            "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-            "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] "
-            "match[streq(Volume.\"VolumeName\" \"" +
-                name + "\")] order[strlohi(Volume.\"VolumeName\")];"};
+    return {1, "show", ServerStatements::volumeReport(1, 1, ServerStatements::volumeNamed(name))};
 }
 
 Statement groupShow(const std::string& group)
 {
-    return {2, "show",
-            "report[CartridgeGroup.\"CartridgeGroupName\" CartridgeGroup.\"CartridgeGroupPriority\" "
-            "CartridgeGroup.\"IsScratchPool\"] number[1..1] match[streq(CartridgeGroup.\"CartridgeGroupName\" \"" +
-                group + "\")] order[strlohi(CartridgeGroup.\"CartridgeGroupName\")];"};
+    return {2, "show", ServerStatements::groupReport(group)};
 }
 
 Statement groupCreate(const std::string& group)
 {
-    return {2, "create",
-            "type[CartridgeGroup] set[\"CartridgeGroupName\" \"" + group +
-                "\"] set[\"CartridgeGroupPriority\" \"1000\"];"};
+    return {2, "create", ServerStatements::groupCreation(group)};
 }
 
 Statement groupLink(const std::string& group)
 {
-    return {2, "create",
-            "type[CartridgeGroupApplication] set[\"CartridgeGroupName\" \"" + group +
-                "\" ] set[\"ApplicationName\" \"6261LM\"];"};
+    return {2, "create", ServerStatements::groupLink(group)};
 }
 
 Statement volumeMove(const std::string& volume, const std::string& group)
 {
-    return {2, "attribute",
-            "match[regex(\"^" + volume + "\" cartridge.\"cartridgepcl\")] set[cartridge.\"cartridgegroupname\" \"" +
-                group + "\"];"};
+    return {2, "attribute", ServerStatements::volumeMove(volume, group)};
 }
 
 // The emulator with its server between two namespaces, and what this
@@ -235,6 +170,15 @@ std::vector<std::string> hex(const std::vector<Frame>& frames)
     return text;
 }
 
+std::vector<Frame> answersTo(const Frame& request, const std::vector<Answer>& answers)
+{
+    std::vector<Frame> frames;
+    for (const Answer& a : answers) {
+        frames.push_back(a(request));
+    }
+    return frames;
+}
+
 TEST(CategoryOrdersE2E, AuditSetCategoryAndEjectBetweenNamespaces)
 {
     if (!NetnsTopology::haveRoot()) {
@@ -247,67 +191,65 @@ TEST(CategoryOrdersE2E, AuditSetCategoryAndEjectBetweenNamespaces)
     struct Step {
         const char* name;
         Frame request;
-        std::vector<Frame> answers;
+        std::vector<Answer> answers;
         std::vector<Statement> statements;
     };
-    const Frame ja0001 = ebcdic("JA0001", 6);
-    const Frame none(6, 0);
     const Step steps[] = {
         {"audit in 0x100",
          order(0x0A, 0x80, "JA0001", 0x01000101u),
-         {initialResponse(1, 0x01000101u, 0x00, 0, ja0001), completion(0x22, 2, 0x01000101u, 0x0100, "JA0001")},
+         {initialResponse(1, 0x00, 0, "JA0001"), completion(0x22, 2, 0x0100, "JA0001")},
          {volumeShow("JA0001")}},
         {"move from 0x100 into the existing 0x200",
          order(0x03, 0x00, "JA0001", 0x01000102u, 0x0200, 0x0100),
-         {initialResponse(3, 0x01000102u, 0x00, 0, ja0001)},
+         {initialResponse(3, 0x00, 0, "JA0001")},
          {volumeShow("JA0001"), groupShow("0x200"), volumeMove("JA0001", "0x200")}},
         {"audit in 0x200",
          order(0x0A, 0x80, "JA0001", 0x01000103u),
-         {initialResponse(4, 0x01000103u, 0x00, 0, ja0001), completion(0x22, 5, 0x01000103u, 0x0200, "JA0001")},
+         {initialResponse(4, 0x00, 0, "JA0001"), completion(0x22, 5, 0x0200, "JA0001")},
          {volumeShow("JA0001")}},
         {"move from the category it left",
          order(0x03, 0x00, "JA0001", 0x01000104u, 0x0300, 0x0100),
-         {initialResponse(6, 0x01000104u, 0x27, 0x63, ja0001)},
+         {initialResponse(6, 0x27, 0x63, "JA0001")},
          {volumeShow("JA0001")}},
         {"eject into a new group",
          order(0x03, 0x80, "JA0001", 0x01000105u, 0xFF10, 0x0200),
-         {initialResponse(7, 0x01000105u, 0x00, 0, ja0001), completion(0x23, 8, 0x01000105u, 0x0000, "JA0001")},
+         {initialResponse(7, 0x00, 0, "JA0001"), completion(0x23, 8, 0x0000, "JA0001")},
          {volumeShow("JA0001"), groupShow("0xff10"), groupCreate("0xff10"), groupLink("0xff10"),
           volumeMove("JA0001", "0xff10")}},
         {"audit in the eject category",
          order(0x0A, 0x80, "JA0001", 0x01000106u),
-         {initialResponse(9, 0x01000106u, 0x00, 0, ja0001), completion(0x22, 10, 0x01000106u, 0xFF10, "JA0001")},
+         {initialResponse(9, 0x00, 0, "JA0001"), completion(0x22, 10, 0xFF10, "JA0001")},
          {volumeShow("JA0001")}},
         {"eject once more into the group now there",
          order(0x03, 0x00, "JA0001", 0x01000107u, 0xFF10),
-         {initialResponse(11, 0x01000107u, 0x00, 0, ja0001), completion(0x23, 12, 0x01000107u, 0x0000, "JA0001")},
+         {initialResponse(11, 0x00, 0, "JA0001"), completion(0x23, 12, 0x0000, "JA0001")},
          {volumeShow("JA0001"), groupShow("0xff10"), volumeMove("JA0001", "0xff10")}},
         {"category of the library's own",
          order(0x03, 0x00, "JA0001", 0x01000108u, 0xFF01),
-         {initialResponse(13, 0x01000108u, 0x27, 0x21, ja0001)},
+         {initialResponse(13, 0x27, 0x21, "JA0001")},
          {volumeShow("JA0001")}},
         {"audit without a message",
          order(0x0A, 0x00, "JA0001", 0x01000109u),
-         {initialResponse(14, 0x01000109u, 0x00, 0, ja0001)},
+         {initialResponse(14, 0x00, 0, "JA0001")},
          {volumeShow("JA0001")}},
         {"audit of a volume the server lacks",
          order(0x0A, 0x80, "ZZ0001", 0x0100010Au),
-         {initialResponse(15, 0x0100010Au, 0x66, 0, ebcdic("ZZ0001", 6))},
+         {initialResponse(15, 0x66, 0, "ZZ0001")},
          {volumeShow("ZZ0001")}},
         {"eject of a serial that cannot be quoted",
          order(0x03, 0x80, "JA\"001", 0x0100010Bu, 0xFF10),
-         {initialResponse(16, 0x0100010Bu, 0x66, 0, ebcdic("JA\"001", 6))},
+         {initialResponse(16, 0x66, 0, "JA\"001")},
          {}},
         {"device categories",
          order(0x0C, 0x80, "", 0x0100010Cu, 0, 0x0100, 0x0200),
-         {initialResponse(17, 0x0100010Cu, 0x00, 0, none)},
+         {initialResponse(17, 0x00, 0, "")},
          {}},
     };
     for (const Step& s : steps) {
         const std::size_t seen = road.server().logLines().size();
         ASSERT_TRUE(road.send(s.request)) << s.name << ": zuld6261 takes no frame\n" << road.trace();
         const std::vector<Frame> got = road.answers(s.answers.size());
-        EXPECT_EQ(hex(got), hex(s.answers)) << s.name << "\n" << road.trace();
+        EXPECT_EQ(hex(got), hex(answersTo(s.request, s.answers))) << s.name << "\n" << road.trace();
         EXPECT_EQ(road.statementsSince(seen), s.statements) << s.name;
     }
     EXPECT_EQ(road.output(), "Origin: 1, Dest: 1, Drive: 0 - 0x100:0x200\n");

@@ -1,7 +1,6 @@
 // When mount completions reach the hosts through the real zuld6261: as soon
 // as the server finishes, many at once, without holding other frames, and
 // also for a host that keeps the emulator busy while it waits.
-#include "EbcdicTables.h"
 #include "EmulatorRoad.h"
 #include "LmFrame.h"
 #include "LmTestHost.h"
@@ -31,14 +30,7 @@ constexpr std::uint32_t FIRST_ID = 0x81000100u;
 Frame mountFrame(std::uint32_t messageId)
 {
     namespace B = LmFrame::OrderBlock;
-    Frame block(B::SIZE, 0);
-    block[B::ORDER] = B::MOUNT;
-    block[B::FLAGS] = B::MESSAGE_REQUIRED;
-    const std::string volser = "V00001";
-    for (std::size_t i = 0; i < volser.size(); ++i) {
-        block[B::VOLSER + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
-    }
-    return LmTestHost::orderRequest(block, 1, 1, messageId);
+    return LmTestHost::orderRequest(LmTestHost::orderBlock(B::MOUNT, B::MESSAGE_REQUIRED, "V00001"), 1, 1, messageId);
 }
 
 // A read-configuration request (first page), which the emulator answers from

@@ -141,11 +141,7 @@ protected:
 
     static Frame mountRequest(const std::string& volser, std::uint32_t id)
     {
-        namespace B = LmFrame::OrderBlock;
-        Frame block(B::SIZE, 0);
-        block[B::ORDER] = B::MOUNT;
-        put(block, B::VOLSER, ebcdic(volser));
-        return LmTestHost::orderRequest(block, 1, 1, id);
+        return LmTestHost::orderRequest(LmTestHost::orderBlock(LmFrame::OrderBlock::MOUNT, 0, volser), 1, 1, id);
     }
 
     std::string trace() const { return road->trace(); }

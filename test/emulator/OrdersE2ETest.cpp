@@ -2,12 +2,12 @@
 // media-manager server stand-in: the frame goes in, the server gets its
 // requests, the host gets the initial response at once and the completion
 // message as soon as the server has finished the task.
-#include "EbcdicTables.h"
 #include "EmulatorRoad.h"
 #include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
 #include "OrderAnswers.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
@@ -30,48 +30,21 @@ using Frame = LmTestHost::Frame;
 
 constexpr std::uint8_t CHANNEL_ADAPTER = 0x5A;
 
-std::uint8_t ebcdic(char c)
-{
-    return AsciiToEbcdic[static_cast<unsigned char>(c)];
-}
-
 // A 0x31 frame carrying one order block.
 Frame orderFrame(std::uint8_t code, std::uint8_t flags, const std::string& volser, std::uint16_t target,
                  std::uint32_t messageId)
 {
-    namespace B = LmFrame::OrderBlock;
-    Frame block(B::SIZE, 0);
-    block[B::ORDER] = code;
-    block[B::FLAGS] = flags;
-    for (std::size_t i = 0; i < B::VOLSER_SIZE; ++i) {
-        block[B::VOLSER + i] = i < volser.size() ? ebcdic(volser[i]) : 0;
-    }
-    LmFrame::writeBigEndian(block.data() + B::TARGET_CATEGORY, B::CATEGORY_SIZE, target);
-    return LmTestHost::orderRequest(block, 1, 1, messageId, 0, CHANNEL_ADAPTER);
+    return LmTestHost::orderRequest(LmTestHost::orderBlock(code, flags, volser, target), 1, 1, messageId, 0,
+                                    CHANNEL_ADAPTER);
 }
 
-std::string hello(const std::string& client, const std::string& instance)
-{
-    return "hello client[\"" + client + "\"] instance[\"" + instance +
-           "\"] password[\"\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];";
-}
+using ServerStatements::hello;
 
-const std::string DRIVE_SHOW =
-    "report[Drive.\"DriveName\" Drive.\"Manufacturer\" Drive.\"Model\" Drive.\"SerialNumber\" "
-    "Drive.\"LibraryName\" Drive.\"DriveGroupName\" Drive.\"CartridgePCL\" Drive.\"DriveStateHard\" "
-    "Drive.\"DriveDisabled\" Drive.\"DriveBroken\" Drive.\"DriveNumberMounts\" Drive.\"UserAttribute1\" "
-    "Drive.\"UserAttribute2\" Drive.\"UserAttribute3\" Drive.\"UserAttribute4\" Drive.\"UserAttribute5\" "
-    "Drive.\"ElementInfoTime\" Drive.\"ElementInfo\" Drive.\"SenseDataTime\" Drive.\"SenseData\"] number[1..1] "
-    "order[strlohi(Drive.\"DriveName\")];";
+const std::string DRIVE_SHOW = ServerStatements::driveReport(1);
 
 std::string volumeShow(const std::string& name)
 {
-    return "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-           "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-           "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-           "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ] number[1..1] "
-           "match[streq(Volume.\"VolumeName\" \"" +
-           name + "\")] order[strlohi(Volume.\"VolumeName\")];";
+    return ServerStatements::volumeReport(1, 1, ServerStatements::volumeNamed(name));
 }
 
 // The part of a show request after its task clause, which carries a task id

@@ -7,6 +7,7 @@
 #include "LmFrame.h"
 #include "LmTestHost.h"
 #include "NetnsTopology.h"
+#include "ServerStatements.h"
 
 #include <gtest/gtest.h>
 
@@ -139,29 +140,9 @@ Frame inventory(const Frame& req, std::uint32_t id, bool category, std::uint32_t
     return f;
 }
 
-const std::string VOLUME_REPORT =
-    "report[Volume.\"VolumeName\" Cartridge.\"CartridgePCL\" Cartridge.\"CartridgeGroupName\" "
-    "Volume.\"ApplicationName\" Volume.\"VolumeTimeMountedLast\" Volume.\"VolumeTimeCreated\" "
-    "Volume.\"VolumeNumberMounts\" Volume.\"UserAttribute1\" Volume.\"UserAttribute2\" "
-    "Volume.\"UserAttribute3\" Volume.\"UserAttribute4\" Volume.\"UserAttribute5\" ]";
-
-std::string volumeCount(const std::string& match = "")
-{
-    return "show task[#] reportmode[number] report[Volume.\"VolumeName\"]" +
-           (match.empty() ? std::string() : " match[" + match + "]") + ";";
-}
-
-std::string volumeShow(long first, long last, const std::string& match = "")
-{
-    return "show task[#] " + VOLUME_REPORT + " number[" + std::to_string(first) + ".." + std::to_string(last) + "]" +
-           (match.empty() ? std::string() : " match[" + match + "]") + " order[strlohi(Volume.\"VolumeName\")];";
-}
-
-std::string hello(const std::string& client, const std::string& instance)
-{
-    return "hello client[\"" + client + "\"] instance[\"" + instance +
-           "\"] password[\"\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];";
-}
+using ServerStatements::hello;
+using ServerStatements::volumeCount;
+using ServerStatements::volumeShow;
 
 // The emulator with its server and two hosts, on loopback or each in a
 // network namespace of its own.

@@ -5,6 +5,7 @@
 #include "FileWait.h"
 #include "LmTestHost.h"
 #include "MmServer.h"
+#include "ServerStatements.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -68,11 +69,7 @@ bool waitUntilListening(ChildProcess& daemon, int port)
     return false;
 }
 
-std::string hello(const std::string& client, const std::string& instance, const std::string& password)
-{
-    return "hello client[\"" + client + "\"] instance[\"" + instance + "\"] password[\"" + password +
-           "\"] language[\"mmp\"] clientversion [\"1.3.2.9\"];";
-}
+using ServerStatements::hello;
 
 class StartupE2E : public ::testing::Test {
 protected:

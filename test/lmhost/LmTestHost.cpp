@@ -1,5 +1,6 @@
 #include "LmTestHost.h"
 
+#include "EbcdicTables.h"
 #include "LmFrame.h"
 
 #include <algorithm>
@@ -238,6 +239,22 @@ LmTestHost::Frame LmTestHost::frame(std::uint8_t type, const Frame& body, std::u
     std::copy(head.begin(), head.end(), f.begin());
     std::copy(body.begin(), body.end(), f.begin() + LmFrame::BODY);
     return f;
+}
+
+LmTestHost::Frame LmTestHost::orderBlock(std::uint8_t order, std::uint8_t flags, const std::string& volser,
+                                         std::uint16_t target, std::uint16_t source, std::uint16_t altSource)
+{
+    namespace B = LmFrame::OrderBlock;
+    Frame block(B::SIZE, 0);
+    block[B::ORDER] = order;
+    block[B::FLAGS] = flags;
+    for (std::size_t i = 0; i < B::VOLSER_SIZE && i < volser.size(); ++i) {
+        block[B::VOLSER + i] = AsciiToEbcdic[static_cast<unsigned char>(volser[i])];
+    }
+    LmFrame::writeBigEndian(block.data() + B::TARGET_CATEGORY, B::CATEGORY_SIZE, target);
+    LmFrame::writeBigEndian(block.data() + B::SOURCE_CATEGORY, B::CATEGORY_SIZE, source);
+    LmFrame::writeBigEndian(block.data() + B::ALT_SOURCE_CATEGORY, B::CATEGORY_SIZE, altSource);
+    return block;
 }
 
 LmTestHost::Frame LmTestHost::orderRequest(const Frame& block, std::uint8_t origin, std::uint8_t destination,

@@ -59,6 +59,11 @@ public:
     // the body.
     static Frame frame(std::uint8_t type, const Frame& body = {}, std::uint8_t origin = 0, std::uint8_t destination = 0,
                        std::uint32_t messageId = 0, std::uint8_t drive = 0, std::uint8_t requestPage = 0);
+    // An order block: the order code, its flags, the serial in EBCDIC (at
+    // most six characters, NULs after a shorter one) and the target, source
+    // and alternate source categories; every other byte 0.
+    static Frame orderBlock(std::uint8_t order, std::uint8_t flags, const std::string& volser, std::uint16_t target = 0,
+                            std::uint16_t source = 0, std::uint16_t altSource = 0);
     // A whole order request (type 0x31) around the order block (its first
     // bytes; the rest of the block 0), with the given channel adapter byte.
     static Frame orderRequest(const Frame& block, std::uint8_t origin, std::uint8_t destination,

@@ -55,7 +55,7 @@ int POSIXSocket::winsockError(int error)
 }
 
 POSIXSocket::POSIXSocket(const AddressRecord& record, Clock& clock)
-    : sock(::socket(record.family, record.socketType | SOCK_CLOEXEC, record.protocol)), clock(clock)
+    : kob::Socket(clock), sock(::socket(record.family, record.socketType | SOCK_CLOEXEC, record.protocol))
 {
     if (sock < 0) {
         sock = NO_SOCKET;
@@ -134,13 +134,8 @@ int POSIXSocket::receive(char* buf, size_t len)
     for (;;) {
         errno = 0;
         int waitMs = -1;
-        if (expiry != 0) {
-            std::int64_t left = expiry - clock.nowSeconds();
-            if (left <= 0) {
-                logMessage("WINSocket::receive:Command expired. Throw exception.");
-                throw TimeoutException("Command expired");
-            }
-            waitMs = left > INT_MAX / 1000 ? INT_MAX : static_cast<int>(left * 1000);
+        if (const std::optional<std::int64_t> left = secondsLeft()) {
+            waitMs = *left > INT_MAX / 1000 ? INT_MAX : static_cast<int>(*left * 1000);
         }
         struct pollfd p = {sock, POLLIN, 0};
         int ready = ::poll(&p, 1, waitMs);
@@ -174,9 +169,4 @@ int POSIXSocket::receive(char* buf, size_t len)
 int POSIXSocket::getHandle()
 {
     return sock;
-}
-
-void POSIXSocket::setExpiry(std::int64_t value)
-{
-    expiry = value;
 }

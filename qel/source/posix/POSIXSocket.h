@@ -5,8 +5,6 @@
 
 #include "KobSocket.h"
 
-#include <memory>
-
 class Clock;
 
 class POSIXSocket : public kob::Socket {
@@ -16,16 +14,12 @@ public:
     POSIXSocket(const AddressRecord& record, Clock& clock);
     ~POSIXSocket() override;
 
-    POSIXSocket(const POSIXSocket&) = delete;
-    POSIXSocket& operator=(const POSIXSocket&) = delete;
-
     using kob::Socket::connect;
     void connect(const AddressRecord& record) override;
     bool close() override;
     int send(const char* msg, size_t len) override;
     int receive(char* buf, size_t len) override;
     int getHandle() override;
-    void setExpiry(std::int64_t expiry) override;
 
     // The WinSock number of an errno value; 0 stays 0.
     static int winsockError(int error);
@@ -34,6 +28,4 @@ private:
     [[noreturn]] void fail(const char* call, int error);
 
     int sock;
-    Clock& clock;
-    std::int64_t expiry = 0;
 };

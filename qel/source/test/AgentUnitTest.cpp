@@ -28,7 +28,9 @@ TEST_P(CommandLookup, Finds)
         return;
     }
     ASSERT_TRUE(c);
-    EXPECT_NE(std::string(typeid(*c).name()).find(GetParam().command), std::string::npos) << typeid(*c).name();
+    const QELCommand& command = *c;
+    EXPECT_NE(std::string(typeid(command).name()).find(GetParam().command), std::string::npos)
+        << typeid(command).name();
 }
 
 const LookupCase lookupCases[] = {

@@ -7,6 +7,7 @@
 #include "KOB.h"
 #include "MmServer.h"
 #include "MountCommand.h"
+#include "PosixAgentFixture.h"
 #include "PosixNetwork.h"
 #include "TestPlatform.h"
 
@@ -22,11 +23,8 @@ std::string normalised(const std::string& statement)
     return std::regex_replace(statement, taskId, "task[\"T\"]");
 }
 
-class CommandsE2E : public ::testing::Test {
+class CommandsE2E : public PosixAgentFixture {
 protected:
-    void SetUp() override { AgentLog::openLog(true, dir.file("kob"), 0); }
-    void TearDown() override { AgentLog::closeLog(); }
-
     void start(const std::string& script, int retries = 2)
     {
         MmServer::Options options;
@@ -62,11 +60,7 @@ protected:
         }
         return out;
     }
-    std::string log() const { return readFileText(dir.file("kob.log")); }
 
-    ScratchDir dir;
-    FakeClock clock;
-    PosixNetwork network{clock};
     TestAgent agent{network, clock};
     std::unique_ptr<MmServer> server;
 };

@@ -5,6 +5,7 @@
 #include "CreateSocket.h"
 #include "DetailedException.h"
 #include "MmServer.h"
+#include "PosixAgentFixture.h"
 #include "PosixNetwork.h"
 #include "TestPlatform.h"
 #include "WinsockErrors.h"
@@ -25,16 +26,7 @@
 
 namespace {
 
-class POSIXSocketTest : public ::testing::Test {
-protected:
-    void SetUp() override { AgentLog::openLog(true, dir.file("kob"), 0); }
-    void TearDown() override { AgentLog::closeLog(); }
-    std::string log() const { return readFileText(dir.file("kob.log")); }
-
-    ScratchDir dir;
-    FakeClock clock;
-    PosixNetwork network{clock};
-};
+class POSIXSocketTest : public PosixAgentFixture {};
 
 // Resolves to an IPv6 record nobody answers on, then the real ones.
 class IPv6FirstNetwork : public PosixNetwork {

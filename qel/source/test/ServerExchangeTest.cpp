@@ -5,6 +5,7 @@
 #include "AgentLog.h"
 #include "KOB.h"
 #include "MmServer.h"
+#include "PosixAgentFixture.h"
 #include "PosixNetwork.h"
 #include "TestPlatform.h"
 
@@ -23,11 +24,8 @@ const char* const showText =
 const char* const defaultHello = "hello client[\"app\"] instance[\"ai\"] language[\"mmp\"] version[\"1.0\"] "
                                  "password[\"pw\"] clientversion[\"1.3.2.10\"];";
 
-class ExchangeE2E : public ::testing::Test {
+class ExchangeE2E : public PosixAgentFixture {
 protected:
-    void SetUp() override { AgentLog::openLog(true, dir.file("kob"), 0); }
-    void TearDown() override { AgentLog::closeLog(); }
-
     // An agent set up for server, past INITIALIZE.
     void aim(const MmServer& s, int retries = 12)
     {
@@ -41,11 +39,7 @@ protected:
         agent.kob.setState(KOB::INITIALIZED);
     }
     ServerExchange& exchange() { return agent.kob.exchange(); }
-    std::string log() const { return readFileText(dir.file("kob.log")); }
 
-    ScratchDir dir;
-    FakeClock clock;
-    PosixNetwork network{clock};
     TestAgent agent{network, clock};
 };
 

@@ -13,7 +13,7 @@
 using AgentLog::logMessage;
 
 WINSocket::WINSocket(const AddressRecord& record, Clock& clock)
-    : handle(::socket(record.family, record.socketType, record.protocol)), clock(clock)
+    : kob::Socket(clock), handle(::socket(record.family, record.socketType, record.protocol))
 {
     if (handle == INVALID_SOCKET) {
         fail(WSAGetLastError());
@@ -90,13 +90,8 @@ int WINSocket::receive(char* buf, size_t len)
         FD_SET(handle, &readable);
         struct timeval wait = {0, 0};
         struct timeval* limit = nullptr;
-        if (expiry != 0) {
-            std::int64_t left = expiry - clock.nowSeconds();
-            if (left <= 0) {
-                logMessage("WINSocket::receive:Command expired. Throw exception.");
-                throw TimeoutException("Command expired");
-            }
-            wait.tv_sec = left > LONG_MAX ? LONG_MAX : static_cast<long>(left);
+        if (const std::optional<std::int64_t> left = secondsLeft()) {
+            wait.tv_sec = *left > LONG_MAX ? LONG_MAX : static_cast<long>(*left);
             limit = &wait;
         }
         int ready = ::select(0, &readable, nullptr, nullptr, limit);
@@ -129,9 +124,4 @@ int WINSocket::receive(char* buf, size_t len)
 int WINSocket::getHandle()
 {
     return handle == INVALID_SOCKET ? 0 : static_cast<int>(handle);
-}
-
-void WINSocket::setExpiry(std::int64_t value)
-{
-    expiry = value;
 }

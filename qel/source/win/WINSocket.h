@@ -3,8 +3,6 @@
 
 #include "KobSocket.h"
 
-#include <memory>
-
 #include <winsock2.h>
 
 class Clock;
@@ -16,21 +14,15 @@ public:
     WINSocket(const AddressRecord& record, Clock& clock);
     ~WINSocket() override;
 
-    WINSocket(const WINSocket&) = delete;
-    WINSocket& operator=(const WINSocket&) = delete;
-
     using kob::Socket::connect;
     void connect(const AddressRecord& record) override;
     bool close() override;
     int send(const char* msg, size_t len) override;
     int receive(char* buf, size_t len) override;
     int getHandle() override;
-    void setExpiry(std::int64_t expiry) override;
 
 private:
     [[noreturn]] void fail(int error);
 
     SOCKET handle;
-    Clock& clock;
-    std::int64_t expiry = 0;
 };

@@ -12,6 +12,12 @@ constexpr unsigned char SERIAL_PAGE = 0x80;
 constexpr unsigned char SERIAL_PAGE_LENGTH = 30;
 constexpr std::size_t SERIAL_PAGE_HEADER = 4;
 
+// A setter's text argument; none clears the field.
+std::string textOrEmpty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
 // Up to `width` bytes from `at`, a zero byte ending the text early; blanks stay.
 std::string fieldText(const unsigned char* at, std::size_t width)
 {
@@ -136,37 +142,37 @@ int ScsiTarget::setLengthLun(unsigned char length)
 
 int ScsiTarget::setModelName(const char* name)
 {
-    modelName = name != nullptr ? name : "";
+    modelName = textOrEmpty(name);
     return 0;
 }
 
 int ScsiTarget::setVendorName(const char* name)
 {
-    vendorName = name != nullptr ? name : "";
+    vendorName = textOrEmpty(name);
     return 0;
 }
 
 int ScsiTarget::setFirmwareVersion(const char* version)
 {
-    firmwareVersion = version != nullptr ? version : "";
+    firmwareVersion = textOrEmpty(version);
     return 0;
 }
 
 int ScsiTarget::setDriverName(const char* name)
 {
-    driverName = name != nullptr ? name : "";
+    driverName = textOrEmpty(name);
     return 0;
 }
 
 int ScsiTarget::setSerialNumberInquiry(const char* serial)
 {
-    serialNumberInquiry = serial != nullptr ? serial : "";
+    serialNumberInquiry = textOrEmpty(serial);
     return 0;
 }
 
 int ScsiTarget::setSerialNumberExpected(const char* serial)
 {
-    serialNumberExpected = serial != nullptr ? serial : "";
+    serialNumberExpected = textOrEmpty(serial);
     return 0;
 }
 
@@ -188,41 +194,43 @@ int ScsiTarget::openDevice()
     return openDevice(hostAdapterId, targetId, busNumber, lun, &name[0]);
 }
 
-void ScsiTarget::takeStandardInquiry(const ScsiCmdInquiry& inquiry)
+int ScsiTarget::readStandardInquiry()
 {
+    ScsiCmdInquiry inquiry(0, false, STANDARD_INQUIRY_LENGTH);
+    const int status = scsiExecCDB(inquiry);
+    if (status != 0) {
+        return status;
+    }
     const unsigned char* data = inquiry.getIoData();
     deviceTyp = data[0];
     vendorName = fieldText(data + 8, 8);
     modelName = fieldText(data + 16, 16);
     firmwareVersion = fieldText(data + 32, 4);
+    return 0;
 }
 
 // A page length of the full 30 bytes or more cannot be a serial that fits
 // what was received, so the previous serial number stays.
-void ScsiTarget::takeSerialNumberPage(const ScsiCmdInquiry& page)
+int ScsiTarget::readSerialNumberPage()
 {
+    ScsiCmdInquiry page(SERIAL_PAGE, true, SERIAL_PAGE_LENGTH);
+    const int status = scsiExecCDB(page);
+    if (status != 0) {
+        return status;
+    }
     const std::size_t length = static_cast<std::size_t>(getBigEndian(page.getIoData() + 2, 2));
     if (length >= SERIAL_PAGE_LENGTH) {
-        return;
+        return 0;
     }
     const std::size_t room = page.getIoDataLength() - SERIAL_PAGE_HEADER;
     serialNumberInquiry = fieldText(page.getIoData() + SERIAL_PAGE_HEADER, length < room ? length : room);
+    return 0;
 }
 
 int ScsiTarget::refreshInquiryData()
 {
-    ScsiCmdInquiry inquiry(0, false, STANDARD_INQUIRY_LENGTH);
-    int status = scsiExecCDB(inquiry);
-    if (status != 0) {
-        return status;
-    }
-    takeStandardInquiry(inquiry);
-    ScsiCmdInquiry page(SERIAL_PAGE, true, SERIAL_PAGE_LENGTH);
-    status = scsiExecCDB(page);
-    if (status == 0) {
-        takeSerialNumberPage(page);
-    }
-    return status;
+    const int status = readStandardInquiry();
+    return status != 0 ? status : readSerialNumberPage();
 }
 
 int ScsiTarget::checkSerialNumber()
@@ -243,16 +251,12 @@ int ScsiTarget::retrieveInitialInquiryData()
     if (areInquiryDataSet) {
         return 0;
     }
-    ScsiCmdInquiry inquiry(0, false, STANDARD_INQUIRY_LENGTH);
-    if (scsiExecCDB(inquiry) != 0) {
+    if (readStandardInquiry() != 0) {
         closeDevice();
         return INITIAL_INQUIRY_FAILED;
     }
-    takeStandardInquiry(inquiry);
-    ScsiCmdInquiry page(SERIAL_PAGE, true, SERIAL_PAGE_LENGTH);
-    if (scsiExecCDB(page) == 0) {
-        takeSerialNumberPage(page);
-    }
+    // A drive that lacks the serial page is still opened.
+    readSerialNumberPage();
     areInquiryDataSet = true;
     return 0;
 }

@@ -145,10 +145,12 @@ public:
     int retrieveInitialInquiryData();
 
 private:
-    // Identity fields from standard inquiry data (at least 36 bytes).
-    void takeStandardInquiry(const ScsiCmdInquiry& inquiry);
-    // The unit serial number page (30 bytes requested) when it fits.
-    void takeSerialNumberPage(const ScsiCmdInquiry& page);
+    // Sends the standard inquiry (36 bytes) and takes the identity fields
+    // from it; the command's status.
+    int readStandardInquiry();
+    // Sends for the unit serial number page (30 bytes) and takes the serial
+    // when it fits; the command's status.
+    int readSerialNumberPage();
 
     std::string modelName;
     std::string vendorName;

@@ -1,5 +1,6 @@
 #include "zuldOrvutil.h"
 
+#include "CommandTable.h"
 #include "commonUtil.h"
 
 #include <cstdio>
@@ -302,14 +303,8 @@ int zuldOrvutil(int argc, char** argv, DeviceIo& io)
         orvutilUsage();
         return USAGE_EXIT;
     }
-    const Command* command = nullptr;
-    for (const Command& c : COMMANDS) {
-        if (command == nullptr && options.command == c.word) {
-            command = &c;
-        }
-    }
+    const Command* command = findCommand(COMMANDS, options.command);
     if (command == nullptr) {
-        std::printf("Unknown command: %s\n", options.command.c_str());
         return USAGE_EXIT;
     }
     if (command->run == orvCheckPcl &&

@@ -1,5 +1,6 @@
 #include "zuldQelutil.h"
 
+#include "CommandTable.h"
 #include "QelDeviceDriver.h"
 #include "commonUtil.h"
 
@@ -196,14 +197,8 @@ int zuldQelutil(int argc, char** argv)
         qelutilUsage();
         return USAGE_EXIT;
     }
-    const Command* command = nullptr;
-    for (const Command& c : COMMANDS) {
-        if (command == nullptr && options.command == c.word) {
-            command = &c;
-        }
-    }
+    const Command* command = findCommand(COMMANDS, options.command);
     if (command == nullptr) {
-        std::printf("Unknown command: %s\n", options.command.c_str());
         return USAGE_EXIT;
     }
     QelDeviceDriver driver;

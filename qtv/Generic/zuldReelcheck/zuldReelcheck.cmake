@@ -42,7 +42,7 @@ add_dependencies(reelcheck_e2e_tests zuldReelcheck zuld_scsi_interposer devns)
 # libFuzzer target of the device-data readers (clang only), their units
 # compiled in so that they carry the fuzzer's coverage instrumentation.
 if(ZULD_FUZZ)
-  add_executable(drive_data_fuzz
+  zuld_add_fuzz_target(drive_data_fuzz SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fuzz/DeviceDataFuzz.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commonUtil.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OrvDeviceDriverPuxLinux.cpp
@@ -50,7 +50,5 @@ if(ZULD_FUZZ)
     ${CMAKE_SOURCE_DIR}/capi/shared/EbcdicTables.cpp
     ${CMAKE_SOURCE_DIR}/capi/shared/Base64.cpp)
   target_include_directories(drive_data_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/capi/shared)
-  target_compile_options(drive_data_fuzz PRIVATE
-    -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(drive_data_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(drive_data_fuzz PRIVATE -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 endif()

@@ -1,6 +1,7 @@
 #include "zuldReelcheck.h"
 
 #include "ByteOrder.h"
+#include "CommandTable.h"
 #include "CommonCommands.h"
 #include "ExecutionStatus.h"
 #include "commonUtil.h"
@@ -151,13 +152,8 @@ const CommandEntry COMMANDS[] = {
 
 int runCommand(ReelcheckRun& run)
 {
-    for (const CommandEntry& entry : COMMANDS) {
-        if (run.options.command == entry.word) {
-            return entry.run(run);
-        }
-    }
-    std::printf("Unknown command: %s\n", run.options.command.c_str());
-    return UNKNOWN_COMMAND;
+    const CommandEntry* entry = findCommand(COMMANDS, run.options.command);
+    return entry != nullptr ? entry->run(run) : UNKNOWN_COMMAND;
 }
 
 } // namespace

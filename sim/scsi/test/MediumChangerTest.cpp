@@ -1,18 +1,10 @@
 #include "MediumChanger.h"
 
+#include "BadStateLine.h"
+
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace {
-
-ScsiRequest request(std::vector<unsigned char> cdb, std::size_t allocation = 0)
-{
-    ScsiRequest r;
-    r.cdb = std::move(cdb);
-    r.allocation = allocation;
-    return r;
-}
 
 std::vector<unsigned char> move(unsigned source, unsigned destination)
 {
@@ -42,27 +34,11 @@ TEST(MediumChanger, SavedStateReadsBackUnchanged)
     EXPECT_NE(saved.find("fault 0xa5 check 5 0x3b 0x0e times 2\n"), std::string::npos);
 }
 
-struct BadLine {
-    const char* name;
-    std::string line;
-    std::string message;
-};
-
-std::ostream& operator<<(std::ostream& os, const BadLine& c)
-{
-    return os << c.name;
-}
-
 class BadChangerState : public testing::TestWithParam<BadLine> {};
 
 TEST_P(BadChangerState, NamesTheLine)
 {
-    try {
-        MediumChanger changer(GetParam().line + "\n");
-        FAIL() << "accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
-    }
+    expectRefused<MediumChanger>(GetParam().line + "\n", GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"UnterminatedQuote", "drive 0x100 - \"ZULD", "unterminated quote"},
                     BadLine{"VendorDataTooLong", "vendordata " + std::string(200, '0'), "vendor data beyond"},
                     BadLine{"BadFault", "fault 0xa5 explode", "fault line"}),
-    [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
+    badLineName);
 
 struct MoveCase {
     const char* name;
@@ -93,7 +69,7 @@ TEST_P(MoveMedium, MovesOrAnswersWithItsSense)
 {
     const MoveCase& c = GetParam();
     MediumChanger changer;
-    const ScsiReply reply = changer.execute(request(move(c.source, c.destination)));
+    const ScsiReply reply = changer.execute(cdbRequest(move(c.source, c.destination)));
     if (c.asc == 0) {
         EXPECT_EQ(reply.status, ScsiStatus::GOOD);
         EXPECT_FALSE(changer.element(static_cast<std::uint16_t>(c.source))->full);
@@ -119,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Elements, MoveMedium,
 TEST(MediumChanger, ElementAddressPageGivesFirstAddressAndCountOfEachKind)
 {
     MediumChanger changer;
-    const ScsiReply reply = changer.execute(request({0x1A, 0x08, 0x1D, 0, 255, 0}, 255));
+    const ScsiReply reply = changer.execute(cdbRequest({0x1A, 0x08, 0x1D, 0, 255, 0}, 255));
     ASSERT_EQ(reply.status, ScsiStatus::GOOD);
     const std::vector<unsigned char> expected{0x17, 0, 0, 0,    0x1D, 0x12, 0x00, 0x00, 0, 1, 0x10, 0x00,
                                               0,    6, 0, 0x10, 0,    2,    0x01, 0x00, 0, 2, 0,    0};
@@ -129,7 +105,7 @@ TEST(MediumChanger, ElementAddressPageGivesFirstAddressAndCountOfEachKind)
 TEST(MediumChanger, ElementStatusCarriesVolumeTagsAndIdentifiers)
 {
     MediumChanger changer;
-    const ScsiReply reply = changer.execute(request({0xB8, 0x14, 0x01, 0x00, 0, 1, 0x01, 0, 1, 0, 0, 0}, 256));
+    const ScsiReply reply = changer.execute(cdbRequest({0xB8, 0x14, 0x01, 0x00, 0, 1, 0x01, 0, 1, 0, 0, 0}, 256));
     ASSERT_EQ(reply.status, ScsiStatus::GOOD);
     ASSERT_EQ(reply.data.size(), 8u + 8u + 12u + 36u + 40u);
     EXPECT_EQ(reply.data[16], 0x01);
@@ -142,18 +118,18 @@ TEST(MediumChanger, ElementStatusCarriesVolumeTagsAndIdentifiers)
 TEST(MediumChanger, AnswersUnknownCommandsWithIllegalRequest)
 {
     MediumChanger changer;
-    const ScsiReply reply = changer.execute(request({0x08, 0, 0, 0, 0, 0}));
+    const ScsiReply reply = changer.execute(cdbRequest({0x08, 0, 0, 0, 0, 0}));
     ASSERT_EQ(reply.status, ScsiStatus::CHECK_CONDITION);
     EXPECT_EQ(reply.sense[2] & 0x0F, 5);
     EXPECT_EQ(reply.sense[12], 0x20);
-    const ScsiReply page = changer.execute(request({0x1A, 0x08, 0x3F, 0, 255, 0}, 255));
+    const ScsiReply page = changer.execute(cdbRequest({0x1A, 0x08, 0x3F, 0, 255, 0}, 255));
     EXPECT_EQ(page.sense[12], 0x24);
 }
 
 TEST(MediumChanger, InquiryGivesIdentityAndVendorBytes)
 {
     MediumChanger changer;
-    const ScsiReply reply = changer.execute(request({0x12, 0, 0, 0, 128, 0}, 128));
+    const ScsiReply reply = changer.execute(cdbRequest({0x12, 0, 0, 0, 128, 0}, 128));
     ASSERT_EQ(reply.data.size(), 128u);
     EXPECT_EQ(reply.data[0], 0x08);
     EXPECT_EQ(std::string(reply.data.begin() + 8, reply.data.begin() + 32), "ZULD    ZLIB7241L32     ");

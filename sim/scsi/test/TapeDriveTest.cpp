@@ -1,4 +1,6 @@
 #include "TapeDrive.h"
+
+#include "BadStateLine.h"
 #include "ServedDevices.h"
 #include "TempDir.h"
 
@@ -13,9 +15,7 @@ namespace {
 
 ScsiRequest request(std::vector<unsigned char> cdb, std::size_t allocation = 0, unsigned int initiator = 1)
 {
-    ScsiRequest r;
-    r.cdb = std::move(cdb);
-    r.allocation = allocation;
+    ScsiRequest r = cdbRequest(std::move(cdb), allocation);
     r.initiator = initiator;
     return r;
 }
@@ -42,27 +42,11 @@ TEST(TapeDrive, SavedStateReadsBackUnchanged)
     EXPECT_NE(saved.find("tapealert 3 64\n"), std::string::npos);
 }
 
-struct BadLine {
-    const char* name;
-    std::string line;
-    std::string message;
-};
-
-std::ostream& operator<<(std::ostream& os, const BadLine& c)
-{
-    return os << c.name;
-}
-
 class BadState : public testing::TestWithParam<BadLine> {};
 
 TEST_P(BadState, NamesTheLine)
 {
-    try {
-        TapeDrive drive(TapeDrive::defaultState() + GetParam().line + "\n");
-        FAIL() << "accepted " << GetParam().line;
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
-    }
+    expectRefused<TapeDrive>(TapeDrive::defaultState() + GetParam().line + "\n", GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"PositionBeyondTheTape", "position 99", "beyond the tape"},
                     BadLine{"UnknownFault", "fault any explode 1", "unknown fault"},
                     BadLine{"FaultWord", "fault any host 3 sometimes", "unknown word \"sometimes\""}),
-    [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
+    badLineName);
 
 TEST(TapeDrive, UnknownOperationsAreIllegalRequests)
 {
