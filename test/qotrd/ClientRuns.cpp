@@ -2,9 +2,9 @@
 
 #include "FileWait.h"
 
-ClientRun runOrvclient(const QotrdDaemon& qotrd, const std::string& netns, const std::string& outPath,
-                       const std::vector<std::string>& steps, const std::string& library,
-                       std::chrono::milliseconds bound)
+std::unique_ptr<ChildProcess> startOrvclient(const QotrdDaemon& qotrd, const std::string& netns,
+                                             const std::string& outPath, const std::vector<std::string>& steps,
+                                             const std::string& library)
 {
     ChildProcess::Options options;
     options.env = {"ZULD_ROOT=" + qotrd.path("")};
@@ -12,11 +12,15 @@ ClientRun runOrvclient(const QotrdDaemon& qotrd, const std::string& netns, const
     options.netns = netns;
     std::vector<std::string> argv = {ORVCLIENT_PATH, library};
     argv.insert(argv.end(), steps.begin(), steps.end());
+    return std::make_unique<ChildProcess>(argv, options);
+}
+
+ClientRun runOrvclient(const QotrdDaemon& qotrd, const std::string& netns, const std::string& outPath,
+                       const std::vector<std::string>& steps, const std::string& library,
+                       std::chrono::milliseconds bound)
+{
     ClientRun run;
-    {
-        ChildProcess client(argv, options);
-        run.status = client.wait(bound);
-    }
+    run.status = startOrvclient(qotrd, netns, outPath, steps, library)->wait(bound);
     run.out = readWholeFile(outPath);
     return run;
 }

@@ -17,6 +17,12 @@ struct ClientRun {
     std::optional<int> status;
 };
 
+// orvclient on `library` with its steps, started now; its output goes to
+// outPath.
+std::unique_ptr<ChildProcess> startOrvclient(const QotrdDaemon& qotrd, const std::string& netns,
+                                             const std::string& outPath, const std::vector<std::string>& steps,
+                                             const std::string& library = "lib1");
+
 // orvclient on `library` with its steps, to its end (at most bound); its
 // output goes to outPath as well.
 ClientRun runOrvclient(const QotrdDaemon& qotrd, const std::string& netns, const std::string& outPath,

@@ -6,12 +6,11 @@
 // out with 48 while the daemon serves others) or answers a query about the
 // command in flight (only the passthru ends). A message that does not fit
 // the record, or a query no reply could be matched to, is refused at once.
+#include "ClientRuns.h"
+#include "EmulatorLibrary.h"
 #include "LmScriptPeer.h"
-#include "OrvClient.h"
 #include "QotrdDaemon.h"
 #include "ScriptFrames.h"
-
-#include "EmulatorPeer.h"
 
 #include "ChildProcess.h"
 #include "FileWait.h"
@@ -212,26 +211,21 @@ protected:
         if (!NetnsTopology::haveRoot()) {
             GTEST_SKIP() << "network namespaces need root";
         }
-        peer.emplace("qpass", readWholeFile(DEMO_CATALOGUE));
-        ASSERT_TRUE(peer->ready()) << "zuld6261 did not connect";
-        qotrd.define("lib1 " + peer->libraryAddress() + " HOSTA\n");
-        ASSERT_EQ(qotrd.launch({}, {}, peer->hostNamespace()), 0);
-        ASSERT_GT(qotrd.waitForPid(), 0);
-        ASSERT_TRUE(qotrd.waitForTrace("Library Manager now ONLINE (0x54)", "lib1", 100s)) << qotrd.traceText("lib1");
+        library.emplace("qpass");
+        ASSERT_TRUE(library->ready()) << trace();
     }
 
-    std::pair<std::string, std::optional<int>> run(const std::vector<std::string>& steps)
+    ClientRun run(const std::vector<std::string>& steps)
     {
-        const std::string out = dir.file("client.out");
-        auto client = StartOrvClient(qotrd, peer->hostNamespace(), out, steps);
-        const auto status = client->wait(60s);
-        return {readWholeFile(out), status};
+        return runOrvclient(library->qotrd(), library->hostNamespace(), dir.file("client.out"), steps);
     }
+
+    std::string trace() { return library->qotrd().traceText("LIB1"); }
 
     // The frame the daemon received from the library whose type is `type`.
-    std::optional<Bytes> received(std::uint8_t type) const
+    std::optional<Bytes> received(std::uint8_t type)
     {
-        for (const Bytes& frame : dumpedFrames(qotrd.traceText("lib1"), "(INLIB) ")) {
+        for (const Bytes& frame : dumpedFrames(trace(), "(INLIB) ")) {
             if (frame.size() > LmFrame::TYPE && frame[LmFrame::TYPE] == type) {
                 return frame;
             }
@@ -240,8 +234,7 @@ protected:
     }
 
     TempDir dir;
-    std::optional<EmulatorPeer> peer;
-    QotrdDaemon qotrd;
+    std::optional<EmulatorLibrary> library;
 };
 
 // A message-id status query of an id the library never gave: the emulator
@@ -252,15 +245,15 @@ TEST_F(QotrdPassthruE2E, StatusQueryReplyReachesTheApplicationAsTheEmulatorSentI
     constexpr std::uint32_t ASKED = 0x00ABCDEF;
     const Bytes query = queryOf(ASKED);
     const auto [out, status] = run({stepOf(query, 1), "close"});
-    EXPECT_EQ(status, 0) << out << qotrd.traceText("lib1");
+    EXPECT_EQ(status, 0) << out << trace();
     const Passthru answer = passthruOf(out);
     ASSERT_TRUE(answer.printed) << out;
     EXPECT_EQ(answer.rc, 0) << out;
     EXPECT_EQ(answer.cc, 0u) << out;
 
-    const std::string trace = qotrd.traceText("lib1");
+    const std::string traced = trace();
     const auto frame = received(QUERY_REPLY);
-    ASSERT_TRUE(frame.has_value()) << trace;
+    ASSERT_TRUE(frame.has_value()) << traced;
     const std::size_t count = LmFrame::readBigEndian(frame->data(), LmFrame::NUM_BYTES_SIZE);
     ASSERT_EQ(frame->size(), count + LmFrame::NUM_BYTES_SIZE) << hexOf(*frame);
     const Bytes sent(frame->begin() + FRAMING, frame->end());
@@ -274,10 +267,10 @@ TEST_F(QotrdPassthruE2E, StatusQueryReplyReachesTheApplicationAsTheEmulatorSentI
     // The daemon framed the message: its count from the message's length,
     // the header byte and this host's id before it, a fresh passthru id in
     // it; the emulator read the asked id from it.
-    const std::uint32_t id = passthruIdOf(trace);
-    EXPECT_NE(id & PASSTHRU_ID_BIT, 0u) << trace;
+    const std::uint32_t id = passthruIdOf(traced);
+    EXPECT_NE(id & PASSTHRU_ID_BIT, 0u) << traced;
     bool framed = false;
-    for (const Bytes& sentFrame : dumpedFrames(trace, "(OUTLIB)")) {
+    for (const Bytes& sentFrame : dumpedFrames(traced, "(OUTLIB)")) {
         if (sentFrame.size() == query.size() + FRAMING && sentFrame[LmFrame::TYPE] == QUERY_MID) {
             framed = true;
             EXPECT_EQ(LmFrame::readBigEndian(sentFrame.data(), LmFrame::NUM_BYTES_SIZE),
@@ -288,9 +281,9 @@ TEST_F(QotrdPassthruE2E, StatusQueryReplyReachesTheApplicationAsTheEmulatorSentI
             EXPECT_EQ(bigEndian32(sentFrame, QUERIED_ID), ASKED);
         }
     }
-    EXPECT_TRUE(framed) << trace;
-    EXPECT_NE(readWholeFile(peer->dir().file("trace.log")).find("0xabcdef"), std::string::npos)
-        << readWholeFile(peer->dir().file("trace.log"));
+    EXPECT_TRUE(framed) << traced;
+    EXPECT_NE(readWholeFile(library->peer().dir().file("trace.log")).find("0xabcdef"), std::string::npos)
+        << readWholeFile(library->peer().dir().file("trace.log"));
 }
 
 // An order the emulator does not know is refused in its initial response:
@@ -305,9 +298,9 @@ TEST_F(QotrdPassthruE2E, UnknownOrderEndsWithTheInitialResponseAndItsSense)
     ASSERT_TRUE(answer.printed) << out;
     EXPECT_EQ(answer.rc, -1) << out;
     EXPECT_EQ(answer.error, EIO) << out;
-    EXPECT_EQ(answer.cc, 38u) << out << qotrd.traceText("lib1");
-    const std::uint32_t id = passthruIdOf(qotrd.traceText("lib1"));
-    ASSERT_NE(id & PASSTHRU_ID_BIT, 0u) << qotrd.traceText("lib1");
+    EXPECT_EQ(answer.cc, 38u) << out << trace();
+    const std::uint32_t id = passthruIdOf(trace());
+    ASSERT_NE(id & PASSTHRU_ID_BIT, 0u) << trace();
     ASSERT_EQ(answer.reply.size(), InitialResponse41::NUM_BYTES - COUNT_BEYOND_MESSAGE) << out;
 
     InitialResponse41 expected;
@@ -322,7 +315,7 @@ TEST_F(QotrdPassthruE2E, UnknownOrderEndsWithTheInitialResponseAndItsSense)
     EXPECT_EQ(hexOf(answer.reply),
               hexOf(Bytes(built + AT_TYPE, built + InitialResponse41::NUM_BYTES + LmFrame::NUM_BYTES_SIZE)));
     const auto frame = received(InitialResponse41::TYPE);
-    ASSERT_TRUE(frame.has_value()) << qotrd.traceText("lib1");
+    ASSERT_TRUE(frame.has_value()) << trace();
     EXPECT_EQ(hexOf(answer.reply), hexOf(Bytes(frame->begin() + FRAMING, frame->end())));
 
     ASSERT_EQ(answer.sense.size(), 32u) << out;
@@ -348,18 +341,18 @@ TEST_F(QotrdPassthruE2E, MountOrderIsAnsweredWithItsCompletion)
     const Bytes mount = mountOrder(dir.path(), "JA0001", static_cast<std::uint8_t>(std::stoul(device[1])),
                                    static_cast<std::uint8_t>(std::stoul(device[2])));
     const auto [out, status] = run({stepOf(mount, 1)});
-    EXPECT_EQ(status, 0) << out << qotrd.traceText("lib1");
+    EXPECT_EQ(status, 0) << out << trace();
     const Passthru answer = passthruOf(out);
     ASSERT_TRUE(answer.printed) << out;
     EXPECT_EQ(answer.cc, 0u) << out;
-    const std::string trace = qotrd.traceText("lib1");
-    EXPECT_NE(trace.find("INITIAL RESPONSE (0x41), ERA(00)"), std::string::npos) << trace;
+    const std::string traced = trace();
+    EXPECT_NE(traced.find("INITIAL RESPONSE (0x41), ERA(00)"), std::string::npos) << traced;
     ASSERT_GE(answer.reply.size(), LmFrame::Completion::REQUEST_MESSAGE_ID + 4 - AT_TYPE) << out;
     EXPECT_EQ(answer.reply[0], LmFrame::Completion::MOUNT_COMPLETE) << out;
-    EXPECT_EQ(bigEndian32(answer.reply, LmFrame::Completion::REQUEST_MESSAGE_ID - AT_TYPE), passthruIdOf(trace))
-        << out << trace;
+    EXPECT_EQ(bigEndian32(answer.reply, LmFrame::Completion::REQUEST_MESSAGE_ID - AT_TYPE), passthruIdOf(traced))
+        << out << traced;
     const auto frame = received(LmFrame::Completion::MOUNT_COMPLETE);
-    ASSERT_TRUE(frame.has_value()) << trace;
+    ASSERT_TRUE(frame.has_value()) << traced;
     EXPECT_EQ(hexOf(answer.reply), hexOf(Bytes(frame->begin() + FRAMING, frame->end())));
     (void)listing;
 }
@@ -392,7 +385,7 @@ protected:
 
     std::unique_ptr<ChildProcess> client(const std::vector<std::string>& steps, const std::string& name)
     {
-        return StartOrvClient(qotrd, topology->name(1), dir.file(name), steps);
+        return startOrvclient(qotrd, topology->name(1), dir.file(name), steps);
     }
 
     // The nth frame (from 1) of that type the manager received, count
