@@ -34,8 +34,10 @@ QotrdDaemon::~QotrdDaemon()
         kill(daemon_, SIGKILL);
         Subreaper::waitFor(daemon_, 5s);
     }
-    // The intermediate processes of every start have ended by now.
-    Subreaper::reapChildren({}, 5s);
+    // The intermediate processes of every start and the daemon's senders
+    // have ended by now; peers the test started before the daemon may
+    // still run and are theirs to end.
+    Subreaper::reapChildren(startedBefore_.value_or(std::vector<pid_t>{}), 5s);
 }
 
 void QotrdDaemon::define(const std::string& definitions) const
@@ -46,6 +48,9 @@ void QotrdDaemon::define(const std::string& definitions) const
 std::optional<int> QotrdDaemon::launch(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                        const std::string& netns)
 {
+    if (!startedBefore_) {
+        startedBefore_ = Subreaper::children();
+    }
     std::vector<std::string> argv = {QOTRD_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess::Options options;

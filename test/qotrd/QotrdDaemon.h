@@ -45,4 +45,6 @@ public:
 private:
     TempDir root_;
     pid_t daemon_ = -1;
+    // The test's children when the first daemon was launched.
+    std::optional<std::vector<pid_t>> startedBefore_;
 };
