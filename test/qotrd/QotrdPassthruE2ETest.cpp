@@ -414,7 +414,6 @@ protected:
     TempDir dir;
     std::optional<NetnsTopology> topology;
     QotrdDaemon qotrd;
-    // Stopped before the daemon, whose end waits for every child left.
     std::optional<LmScriptPeer> manager;
 };
 
