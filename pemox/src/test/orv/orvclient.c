@@ -22,6 +22,7 @@
  * orders' are printed). liborv has no request code for a passthru: that
  * step speaks the daemon's socket protocol itself, as other local clients
  * do. The exit status is 0 when every call succeeded. */
+#include "AppSteps.h"
 #include "orvatl.h"
 
 #include <ctype.h>
@@ -35,25 +36,6 @@
 #include <unistd.h>
 
 static unsigned lastOrder;
-
-static int report(const char* what, int rc, unsigned cc)
-{
-    printf("%s = %d errno %d cc %u\n", what, rc, rc == 0 ? 0 : errno, cc);
-    fflush(stdout);
-    return rc == 0 ? 0 : 1;
-}
-
-/* Text into a fixed field, cut at its size; the rest stays as it was. */
-static void copyField(char* field, size_t size, const char* text)
-{
-    size_t length = strlen(text);
-    memcpy(field, text, length < size ? length : size);
-}
-
-static void copyVolser(char* field, const char* volser)
-{
-    copyField(field, 6, volser);
-}
 
 static int devinfo(int ld)
 {

@@ -8,25 +8,13 @@
  * devinfo, devlist, addrlist, query:SUB[:VOLSER[:DEV[:CATEGORY]]] (prints
  * the reply bytes 88-131 in hex), open:NAME (another library), close.
  * Numbers are hexadecimal. The exit status is 0 when every call succeeded. */
+#include "AppSteps.h"
 #include "orvatl.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-static int report(const char* what, int rc, unsigned cc)
-{
-    printf("%s = %d errno %d cc %u\n", what, rc, rc == 0 ? 0 : errno, cc);
-    fflush(stdout);
-    return rc == 0 ? 0 : 1;
-}
-
-static void copyVolser(char* field, const char* volser)
-{
-    size_t length = strlen(volser);
-    memcpy(field, volser, length < 6 ? length : 6);
-}
 
 /* The step's fields after its name, split at ':'; at most `count`. */
 static int fields(const char* step, char out[][40], int count)
@@ -108,7 +96,7 @@ static int reserve(int ld, const char* step, int release)
     int rc;
     memset(&order, 0, sizeof order);
     if (fields(step, f, 1) > 0) {
-        memcpy(order.token, f[0], strlen(f[0]) < 8 ? strlen(f[0]) : 8);
+        copyField(order.token, sizeof order.token, f[0]);
     }
     rc = ioctl_orvatl(ld, release ? MTIOCLRC : MTIOCLRSC, &order);
     printf("list %02x%02x%02x %.8s\n", order.reserveList[0], order.reserveList[1], order.reserveList[2],
