@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <utility>
@@ -52,6 +51,10 @@ void TraceRing::freshHeader(LogFileHeader& header, const char* name) const
 
 int TraceRing::WriteTrace(Library& target, const char* text)
 {
+    // Held over the whole line: a writer reads the header, takes the next
+    // slot and writes both back before another writer may read it. Without
+    // the mutex the line is still written.
+    const SharedMutex::Guard writing(writers_);
     if (target.traceFile == 0) {
         target.traceFile = 1;
     }
@@ -74,14 +77,6 @@ int TraceRing::writeOnce(Library& target, const char* text, const LeftFile* left
         SyslogErrorf("Error opening logfile %s: %s", target.name, std::strerror(errno));
         return -1;
     }
-    // Held until close: a writer reads the header, takes the next slot and
-    // writes both back before another writer of the file may read it.
-    if (flock(fd, LOCK_EX) != 0) {
-        SyslogErrorf("Error locking logfile %s: %s", target.name, std::strerror(errno));
-        close(fd);
-        return -1;
-    }
-
     LogFileHeader header;
     const bool valid =
         pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) && validHeader(header, target.name);

@@ -1,12 +1,15 @@
 // The trace ring files: per target "<dir><name><n>_atl.log", n = 1 to the
 // number of files, each a LogFileHeader and a ring of LogRecords. Every line
-// opens, locks, updates and closes the file, so sender children and the
-// daemon can write the same files and the formatter can read them at any
-// time: the file's header, not a writer's memory, says which slot is next.
+// opens, updates and closes the file under a mutex shared with the sender
+// children forked later, so they and the daemon can write the same files and
+// the formatter can read them at any time: the file's header, not a
+// writer's memory, says which slot is next. The mutex is out of reach of
+// other programs, which may read the files but can never hold up a writer.
 #pragma once
 
 #include "DaemonRecords.h"
 #include "LogFile.h"
+#include "SharedMutex.h"
 
 #include <string>
 
@@ -16,6 +19,8 @@ public:
 
     // directory ends in '/'; recordsPerFile >= 1, files 1 to LOG_MAX_FILES.
     TraceRing(std::string directory, int recordsPerFile, int files);
+    TraceRing(const TraceRing&) = delete;
+    TraceRing& operator=(const TraceRing&) = delete;
 
     // Appends one line to the target's current file; 0, or -1 when the file
     // cannot be opened, read or written.
@@ -39,4 +44,5 @@ private:
     std::string directory_;
     int recordsPerFile_;
     int files_;
+    SharedMutex writers_;
 };

@@ -4,15 +4,20 @@
 #include "TraceRing.h"
 
 #include "RingFile.h"
+#include "Subreaper.h"
 #include "TempDir.h"
 #include "TextCopy.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +125,30 @@ TEST_F(TraceRingTest, WriterBehindAHandOverKeepsTheFileMovedOnTo)
     ASSERT_EQ(ring.WriteTrace(behind, "line 4"), 0);
     EXPECT_EQ(behind.traceFile, 2);
     EXPECT_EQ(file(2).texts(), (std::vector<std::string>{"line 3", "line 4"}));
+    EXPECT_EQ(file(1).texts(), (std::vector<std::string>{"line 1", "line 2"}));
+}
+
+TEST_F(TraceRingTest, ReaderLockingTheFileCannotHoldUpAWriter)
+{
+    TraceRing ring(dirPath(), 3, 1);
+    writeLines(ring, 1, 1);
+    // Anyone may read the rings; a lock a reader takes must not stop the
+    // daemon's tracing.
+    const int reader = open((dirPath() + "lib11_atl.log").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_EX), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        _exit(ring.WriteTrace(target, "line 2") == 0 ? 0 : 1);
+    }
+    const std::optional<int> status = Subreaper::waitFor(pid, std::chrono::seconds(10));
+    if (!status) {
+        kill(pid, SIGKILL);
+        Subreaper::waitFor(pid, std::chrono::seconds(10));
+    }
+    close(reader);
+    ASSERT_EQ(status, std::optional<int>(0)) << "the writer waited for the reader's lock";
     EXPECT_EQ(file(1).texts(), (std::vector<std::string>{"line 1", "line 2"}));
 }
 
