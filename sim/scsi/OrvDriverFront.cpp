@@ -20,11 +20,7 @@ constexpr std::size_t SENSE_BLOCK = 128;
 
 std::uint32_t be32(const std::vector<unsigned char>& s, std::size_t at)
 {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        v = v << 8 | (at + i < s.size() ? s[at + i] : 0);
-    }
-    return v;
+    return static_cast<std::uint32_t>(ModelBytes::be(s, at, 4));
 }
 
 // The driver's record of fixed-format sense bytes.
