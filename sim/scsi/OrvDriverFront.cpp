@@ -52,7 +52,7 @@ orv_request_sense recordOf(std::vector<unsigned char> s)
 bool run(const ServedDevices& devices, const ServedDevice& device, const ScsiRequest& request, ScsiReply& reply)
 {
     reply = devices.execute(device, request);
-    if (reply.status == ScsiStatus::GOOD && reply.hostStatus == 0 && reply.driverStatus == 0) {
+    if (reply.good()) {
         return true;
     }
     device.lastSense = reply.sense;

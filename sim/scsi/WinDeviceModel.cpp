@@ -107,7 +107,7 @@ BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD o
         request.allocation = r.DataTransferLength;
     }
     const ScsiReply reply = execute(device, request);
-    if (reply.hostStatus != 0 || reply.driverStatus != 0) {
+    if (reply.transportFault()) {
         return fail(ERROR_IO_DEVICE);
     }
     if (r.DataIn == SCSI_IOCTL_DATA_IN) {
@@ -130,7 +130,7 @@ BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD o
 // The Windows error the maker's driver gives a request the drive refused.
 DWORD refusal(const ScsiReply& reply)
 {
-    if (reply.hostStatus != 0 || reply.driverStatus != 0) {
+    if (reply.transportFault()) {
         return ERROR_IO_DEVICE;
     }
     if (reply.status == ScsiStatus::BUSY || reply.status == ScsiStatus::RESERVATION_CONFLICT) {
@@ -154,7 +154,7 @@ DWORD refusal(const ScsiReply& reply)
 bool run(const ServedDevice& device, const ScsiRequest& request, ScsiReply& reply)
 {
     reply = execute(device, request);
-    if (reply.status == ScsiStatus::GOOD && reply.hostStatus == 0 && reply.driverStatus == 0) {
+    if (reply.good()) {
         return true;
     }
     device.lastSense = reply.sense;
