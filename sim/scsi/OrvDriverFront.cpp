@@ -3,6 +3,7 @@
 #include "ModelBytes.h"
 #include "OrvDriverRecords.h"
 #include "ScsiDevice.h"
+#include "SenseData.h"
 #include "ServedDevices.h"
 
 #include <algorithm>
@@ -170,15 +171,8 @@ ssize_t orvDriverRead(const ServedDevices& devices, const ServedDevice& device, 
     const std::size_t length = std::min<std::size_t>(count, 0xFFFFFF);
     try {
         ScsiReply reply;
-        const bool good =
-            run(devices, device,
-                cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16),
-                            static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
-                           length),
-                reply);
-        const bool filemark = reply.sense.size() > 2 && (reply.sense[2] & 0x80) != 0 && (reply.sense[2] & 0x0F) == 0;
-        const bool longerBlock = reply.sense.size() > 2 && (reply.sense[2] & 0x20) != 0 && (reply.sense[2] & 0x0F) == 0;
-        if (!good && !filemark && !longerBlock) {
+        const bool good = run(devices, device, variableBlockRead(length), reply);
+        if (!good && !isFilemarkOrLengthMismatch(reply.sense)) {
             errno = EIO;
             return -1;
         }

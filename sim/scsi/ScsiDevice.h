@@ -33,6 +33,15 @@ constexpr unsigned char RESERVATION_CONFLICT = 0x18;
 constexpr unsigned char TASK_SET_FULL = 0x28;
 } // namespace ScsiStatus
 
+// READ(6) of one variable block of at most `length` bytes (up to 0xFFFFFF);
+// a shorter block is no error.
+inline ScsiRequest variableBlockRead(std::size_t length)
+{
+    return cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 8),
+                       static_cast<unsigned char>(length), 0},
+                      length);
+}
+
 struct ScsiReply {
     unsigned char status = 0; // SCSI status byte
     std::vector<unsigned char> data;

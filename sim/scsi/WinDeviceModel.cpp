@@ -5,6 +5,7 @@
 // the real ones.
 #include "QelDriverRecords.h"
 #include "ScsiDevice.h"
+#include "SenseData.h"
 #include "ServedDevices.h"
 #include "StateFile.h"
 #include "WinDeviceAccess.h"
@@ -263,14 +264,8 @@ BOOL qelRead(const ServedDevice& device, void* buffer, DWORD size, DWORD* transf
 {
     const std::size_t length = std::min<std::size_t>(size, 0xFFFFFF);
     ScsiReply reply;
-    const bool good = run(device,
-                          cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16),
-                                      static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
-                                     length),
-                          reply);
-    const unsigned char flags = reply.sense.size() > 2 ? reply.sense[2] : 0;
-    const bool noError = (flags & 0x0F) == 0 && (flags & 0xA0) != 0; // file mark or length mismatch
-    if (!good && !noError) {
+    const bool good = run(device, variableBlockRead(length), reply);
+    if (!good && !isFilemarkOrLengthMismatch(reply.sense)) {
         return FALSE;
     }
     if (!good) {
