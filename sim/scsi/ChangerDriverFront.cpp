@@ -30,7 +30,7 @@ struct Failed {
 std::vector<unsigned char> run(const ServedDevices& devices, const ServedDevice& device, const ScsiRequest& request)
 {
     const ScsiReply reply = devices.execute(device, request);
-    if (reply.status != ScsiStatus::GOOD || reply.hostStatus != 0 || reply.driverStatus != 0) {
+    if (!reply.good()) {
         device.lastSense = reply.sense;
         throw Failed{};
     }

@@ -3,6 +3,7 @@
 #include "ModelBytes.h"
 #include "OrvDriverRecords.h"
 #include "ScsiDevice.h"
+#include "SenseData.h"
 #include "ServedDevices.h"
 
 #include <algorithm>
@@ -20,11 +21,7 @@ constexpr std::size_t SENSE_BLOCK = 128;
 
 std::uint32_t be32(const std::vector<unsigned char>& s, std::size_t at)
 {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        v = v << 8 | (at + i < s.size() ? s[at + i] : 0);
-    }
-    return v;
+    return static_cast<std::uint32_t>(ModelBytes::be(s, at, 4));
 }
 
 // The driver's record of fixed-format sense bytes.
@@ -56,7 +53,7 @@ orv_request_sense recordOf(std::vector<unsigned char> s)
 bool run(const ServedDevices& devices, const ServedDevice& device, const ScsiRequest& request, ScsiReply& reply)
 {
     reply = devices.execute(device, request);
-    if (reply.status == ScsiStatus::GOOD && reply.hostStatus == 0 && reply.driverStatus == 0) {
+    if (reply.good()) {
         return true;
     }
     device.lastSense = reply.sense;
@@ -174,15 +171,8 @@ ssize_t orvDriverRead(const ServedDevices& devices, const ServedDevice& device, 
     const std::size_t length = std::min<std::size_t>(count, 0xFFFFFF);
     try {
         ScsiReply reply;
-        const bool good =
-            run(devices, device,
-                cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16),
-                            static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
-                           length),
-                reply);
-        const bool filemark = reply.sense.size() > 2 && (reply.sense[2] & 0x80) != 0 && (reply.sense[2] & 0x0F) == 0;
-        const bool longerBlock = reply.sense.size() > 2 && (reply.sense[2] & 0x20) != 0 && (reply.sense[2] & 0x0F) == 0;
-        if (!good && !filemark && !longerBlock) {
+        const bool good = run(devices, device, variableBlockRead(length), reply);
+        if (!good && !isFilemarkOrLengthMismatch(reply.sense)) {
             errno = EIO;
             return -1;
         }

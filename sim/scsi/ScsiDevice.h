@@ -25,14 +25,6 @@ inline ScsiRequest cdbRequest(std::vector<unsigned char> cdb, std::size_t alloca
     return r;
 }
 
-struct ScsiReply {
-    unsigned char status = 0; // SCSI status byte
-    std::vector<unsigned char> data;
-    std::vector<unsigned char> sense;
-    unsigned int hostStatus = 0;   // adapter fault instead of a device answer
-    unsigned int driverStatus = 0; // driver fault
-};
-
 namespace ScsiStatus {
 constexpr unsigned char GOOD = 0x00;
 constexpr unsigned char CHECK_CONDITION = 0x02;
@@ -40,6 +32,27 @@ constexpr unsigned char BUSY = 0x08;
 constexpr unsigned char RESERVATION_CONFLICT = 0x18;
 constexpr unsigned char TASK_SET_FULL = 0x28;
 } // namespace ScsiStatus
+
+// READ(6) of one variable block of at most `length` bytes (up to 0xFFFFFF);
+// a shorter block is no error.
+inline ScsiRequest variableBlockRead(std::size_t length)
+{
+    return cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 8),
+                       static_cast<unsigned char>(length), 0},
+                      length);
+}
+
+struct ScsiReply {
+    unsigned char status = 0; // SCSI status byte
+    std::vector<unsigned char> data;
+    std::vector<unsigned char> sense;
+    unsigned int hostStatus = 0;   // adapter fault instead of a device answer
+    unsigned int driverStatus = 0; // driver fault
+
+    bool transportFault() const { return hostStatus != 0 || driverStatus != 0; }
+    // The device answered and took the command.
+    bool good() const { return status == ScsiStatus::GOOD && !transportFault(); }
+};
 
 struct ScsiAddress {
     int host = 0;

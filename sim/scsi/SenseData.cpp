@@ -17,3 +17,9 @@ std::vector<unsigned char> fixedSense(unsigned char key, unsigned char asc, unsi
     sense[13] = ascq;
     return sense;
 }
+
+bool isFilemarkOrLengthMismatch(const std::vector<unsigned char>& sense)
+{
+    const unsigned char flags = sense.size() > 2 ? sense[2] : 0;
+    return (flags & 0x0F) == 0 && (flags & 0xA0) != 0;
+}

@@ -15,6 +15,10 @@ constexpr std::size_t FIXED_SENSE_LENGTH = 18;
 std::vector<unsigned char> fixedSense(unsigned char key, unsigned char asc, unsigned char ascq, SenseFlags flags = {},
                                       std::int32_t information = 0);
 
+// A read that stopped short without an error: no sense key, and a file
+// mark or a block of another length.
+bool isFilemarkOrLengthMismatch(const std::vector<unsigned char>& sense);
+
 namespace SenseKey {
 constexpr unsigned char NO_SENSE = 0x0;
 constexpr unsigned char NOT_READY = 0x2;

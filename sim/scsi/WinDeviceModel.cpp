@@ -5,6 +5,7 @@
 // the real ones.
 #include "QelDriverRecords.h"
 #include "ScsiDevice.h"
+#include "SenseData.h"
 #include "ServedDevices.h"
 #include "StateFile.h"
 #include "WinDeviceAccess.h"
@@ -107,7 +108,7 @@ BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD o
         request.allocation = r.DataTransferLength;
     }
     const ScsiReply reply = execute(device, request);
-    if (reply.hostStatus != 0 || reply.driverStatus != 0) {
+    if (reply.transportFault()) {
         return fail(ERROR_IO_DEVICE);
     }
     if (r.DataIn == SCSI_IOCTL_DATA_IN) {
@@ -130,7 +131,7 @@ BOOL passThrough(const ServedDevice& device, void* buffer, DWORD inSize, DWORD o
 // The Windows error the maker's driver gives a request the drive refused.
 DWORD refusal(const ScsiReply& reply)
 {
-    if (reply.hostStatus != 0 || reply.driverStatus != 0) {
+    if (reply.transportFault()) {
         return ERROR_IO_DEVICE;
     }
     if (reply.status == ScsiStatus::BUSY || reply.status == ScsiStatus::RESERVATION_CONFLICT) {
@@ -154,7 +155,7 @@ DWORD refusal(const ScsiReply& reply)
 bool run(const ServedDevice& device, const ScsiRequest& request, ScsiReply& reply)
 {
     reply = execute(device, request);
-    if (reply.status == ScsiStatus::GOOD && reply.hostStatus == 0 && reply.driverStatus == 0) {
+    if (reply.good()) {
         return true;
     }
     device.lastSense = reply.sense;
@@ -263,14 +264,8 @@ BOOL qelRead(const ServedDevice& device, void* buffer, DWORD size, DWORD* transf
 {
     const std::size_t length = std::min<std::size_t>(size, 0xFFFFFF);
     ScsiReply reply;
-    const bool good = run(device,
-                          cdbRequest({0x08, 0x02, static_cast<unsigned char>(length >> 16),
-                                      static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0},
-                                     length),
-                          reply);
-    const unsigned char flags = reply.sense.size() > 2 ? reply.sense[2] : 0;
-    const bool noError = (flags & 0x0F) == 0 && (flags & 0xA0) != 0; // file mark or length mismatch
-    if (!good && !noError) {
+    const bool good = run(device, variableBlockRead(length), reply);
+    if (!good && !isFilemarkOrLengthMismatch(reply.sense)) {
         return FALSE;
     }
     if (!good) {
