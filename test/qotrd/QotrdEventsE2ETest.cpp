@@ -19,7 +19,6 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -229,26 +228,16 @@ TEST_F(QotrdEventsE2E, ZmfOpenWithNumberThreeWaitsAndNumberZeroIsRefused)
 }
 
 // The client library has no code for the ZMF queries: a ZMF client speaks
-// the daemon's socket itself. Connects and sends a header; the reply.
+// the daemon's socket itself. Sends a header on a connection of its own,
+// kept in fd; the reply.
 HeaderReply sendHeader(const QotrdDaemon& daemon, std::uint8_t op, int descriptor, const char* name, int* fd)
 {
-    *fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, daemon.path("/etc/.6261sock").c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(connect(*fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ClientRequestHeader header{};
     header.op = op;
     header.descriptor = descriptor;
     header.clientPid = getpid();
     std::strncpy(header.libraryName, name, sizeof header.libraryName - 1);
-    EXPECT_EQ(send(*fd, &header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
-    HeaderReply reply = INT32_MIN;
-    pollfd entry{*fd, POLLIN, 0};
-    if (poll(&entry, 1, 10000) != 1 || recv(*fd, &reply, sizeof reply, MSG_WAITALL) != sizeof reply) {
-        reply = INT32_MIN;
-    }
-    return reply;
+    return daemon.sendHeader(header, fd);
 }
 
 TEST_F(QotrdEventsE2E, ZmfAaQueryIsAnsweredByTheLibrarysAbReply)
