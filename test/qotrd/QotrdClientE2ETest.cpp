@@ -4,6 +4,7 @@
 // stall or come at once.
 #include "QotrdDaemon.h"
 
+#include "ClientRuns.h"
 #include "LmTestHost.h"
 #include "orvatl.h"
 
@@ -166,12 +167,8 @@ TEST_F(QotrdClientE2E, DebugLinesOfEveryCall)
 TEST_F(QotrdClientE2E, ClientsAtOnceAreEachServed)
 {
     std::vector<std::unique_ptr<ChildProcess>> clients;
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + daemon.path("")};
-    options.stdoutPath = "/dev/null";
     for (int i = 0; i < 8; ++i) {
-        clients.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{ORVCLIENT_PATH, "LIB1", "devinfo", "addrlist", "close"}, options));
+        clients.push_back(startOrvclient(daemon, "", "/dev/null", {"devinfo", "addrlist", "close"}, "LIB1"));
     }
     for (auto& client : clients) {
         EXPECT_EQ(client->wait(20s), 0);

@@ -5,6 +5,7 @@
 // a ZMF query answered by the library.
 #include "QotrdDaemon.h"
 
+#include "ClientRuns.h"
 #include "FileWait.h"
 #include "SerialLibraryPeer.h"
 #include "Subreaper.h"
@@ -61,12 +62,7 @@ protected:
     std::unique_ptr<ChildProcess> start(const std::string& name, const std::vector<std::string>& steps,
                                         const std::string& library = "ser1")
     {
-        ChildProcess::Options options;
-        options.env = {"ZULD_ROOT=" + daemon.path("")};
-        options.stdoutPath = daemon.path("/" + name + ".out");
-        std::vector<std::string> argv = {ORVCLIENT_PATH, library};
-        argv.insert(argv.end(), steps.begin(), steps.end());
-        return std::make_unique<ChildProcess>(argv, options);
+        return startOrvclient(daemon, "", daemon.path("/" + name + ".out"), steps, library);
     }
 
     std::string output(const std::string& name) const
@@ -219,11 +215,7 @@ TEST_F(QotrdEventsE2E, ZmfOpenWithNumberThreeWaitsAndNumberZeroIsRefused)
     EXPECT_NE(daemon.traceText().find("LM_LIBRARY_ZMF_SCSI_OPEN function, ZMF(3)"), std::string::npos)
         << daemon.traceText();
 
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + daemon.path("")};
-    options.stdoutPath = daemon.path("/zmf0.out");
-    ChildProcess zero({ORVCLIENT_PATH, "ser1/zmf0", "lew:1"}, options);
-    EXPECT_EQ(zero.wait(10s), std::optional<int>(1));
+    EXPECT_EQ(start("zmf0", {"lew:1"}, "ser1/zmf0")->wait(10s), std::optional<int>(1));
     EXPECT_NE(output("zmf0").find("open_orvatl(ser1/zmf0) = -1 errno 19"), std::string::npos) << output("zmf0");
 }
 
