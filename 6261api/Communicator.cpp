@@ -1,5 +1,6 @@
 #include "Communicator.h"
 
+#include "Deadline.h"
 #include "zuldService.h"
 
 #include <algorithm>
@@ -25,12 +26,6 @@ int lmPort = Communicator::DEFAULT_PORT;
 std::string listenAddress;
 
 using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left);
-}
 
 // Errors of one incoming connection rather than of the listener: accept
 // failing this way leaves the listener usable.

@@ -25,7 +25,6 @@ public:
     static_assert(SIZE == 16, "hosts copy 16 bytes from the completion code on");
 
     void setCompletionCode(byte code) { message().getDataBuffer()[COMPLETION_CODE] = code; }
-    byte getCompletionCode() const { return message().getDataBuffer()[COMPLETION_CODE]; }
     void setOperationFlags(byte flags) { message().getDataBuffer()[OPERATION_FLAGS] = flags; }
     void setVolserCategory(std::uint16_t category)
     {
@@ -37,5 +36,4 @@ public:
 
 private:
     Message& message() { return static_cast<Message&>(*this); }
-    const Message& message() const { return static_cast<const Message&>(*this); }
 };

@@ -1,11 +1,11 @@
 #include "ReceiveLoop.h"
 
 #include "Communicator.h"
+#include "Deadline.h"
 #include "LM6261Message.h"
 #include "LM6261MessageFactory.h"
 #include "LmLink.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <memory>
@@ -13,12 +13,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int msUntil(Clock::time_point due)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 0));
-}
 
 } // namespace
 
@@ -35,7 +29,7 @@ int runReceiveLoop(Communicator& communicator, const LM6261MessageFactory& facto
         const Clock::time_point due = lastWalk + std::chrono::seconds(idleSeconds);
         const int watched = waitList.answerDescriptor ? waitList.answerDescriptor() : -1;
         const bool walkDue = waitList.walkDue && waitList.walkDue();
-        const int result = communicator.receiveRequest(buffer, length, host, port, walkDue ? 0 : msUntil(due), watched);
+        const int result = communicator.receiveRequest(buffer, length, host, port, walkDue ? 0 : msLeft(due), watched);
         if (result < 0) {
             return result;
         }

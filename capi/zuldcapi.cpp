@@ -15,6 +15,7 @@
 
 #include "BufferedInputStream.h"
 #include "CharBuffer.h"
+#include "Deadline.h"
 #include "ErrorCodes.h"
 #include "ResponseParser.h"
 #include "Socket.h"
@@ -82,12 +83,6 @@ bool belongsToOtherTask(ResponseParser* parser, const char* tid)
 ApiSleepHook sleepHook = nullptr;
 
 using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left);
-}
 
 // True once fd has something to read (data, the peer's close or an error),
 // false when ms passed first. Without a descriptor a read answers at once,

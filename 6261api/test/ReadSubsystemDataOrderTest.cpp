@@ -165,7 +165,7 @@ protected:
 
     // An inventory answer: `count` in its count field, volumes `first` to
     // `last` of library250() as its records, a terminator behind them when
-    // there are fewer than 100.
+    // there are fewer than 100 (only the terminator when `last` < `first`).
     static Bytes inventory(const Frame& frame, std::uint32_t id, std::uint32_t count, int first, int last)
     {
         ExpectedFrame f = response(frame, id, 1054, 0x04, 0x00, 0x03FC, 4);
@@ -273,13 +273,7 @@ TEST_F(ReadSubsystemData18Test, InventoryPositionIsKeptPerHost)
         const Frame frame = request(4, s.continuation ? ebcdic("MORE01") : Bytes(6, 0x40), 0, 0, s.origin);
         const std::uint32_t id = nextId(s.origin);
         const Frame got = run(frame, s.address, s.address == HOST ? host.get() : &second);
-        if (s.last < s.first) {
-            ExpectedFrame f = response(frame, id, 1054, 0x04, 0x00, 0x03FC, 4);
-            f.number(45, 3, 2).raw(56, Bytes(6, 0x40));
-            EXPECT_EQ(got, f.bytes) << s.name;
-        } else {
-            EXPECT_EQ(got, inventory(frame, id, s.count, s.first, s.last)) << s.name;
-        }
+        EXPECT_EQ(got, inventory(frame, id, s.count, s.first, s.last)) << s.name;
     }
 }
 
@@ -290,9 +284,7 @@ TEST_F(ReadSubsystemData18Test, LibraryInventoryOnServerErrors)
     ASSERT_NO_FATAL_FAILURE(start("on show\n  error loctext[\"broken\"]\nend\n"));
     const Frame frame = request(4);
     const std::uint32_t id = nextId(ORIGIN);
-    ExpectedFrame f = response(frame, id, 1054, 0x04, 0x00, 0x03FC, 4);
-    f.number(45, 3, 2).raw(56, Bytes(6, 0x40));
-    EXPECT_EQ(run(frame), f.bytes);
+    EXPECT_EQ(run(frame), inventory(frame, id, 0, 1, 0));
     EXPECT_NE(trace().find("Error (8) reading number of volumes: "), std::string::npos) << trace();
     EXPECT_NE(trace().find("Error (8) reading volumes: "), std::string::npos) << trace();
 }

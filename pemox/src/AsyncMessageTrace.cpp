@@ -4,6 +4,7 @@
 #include "EventDigest.h"
 #include "EventWaits.h"
 #include "LibraryRequests.h"
+#include "RecordIdentity.h"
 #include "SyslogError.h"
 #include "UserCommands.h"
 #include "orvatl.h"
@@ -17,11 +18,6 @@
 namespace {
 
 static constexpr const char* TRACE_MODULE = "parse";
-
-unsigned identity(const void* record)
-{
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(record) & 0xFFFFFFFFu);
-}
 
 // EBCDIC to printable ASCII in place.
 void toPrintable(std::uint8_t* field, std::size_t n)
@@ -186,8 +182,8 @@ void AsyncMessageTrace(DaemonState& state, Library& library, const std::uint8_t*
     EventWait event{};
     event.argument = record.data();
     event.library = &library;
-    QTRACE(state.trace, library, "AsyncMessageTrace: command %08X, mtlewarg %08X, length %d", identity(&event),
-           identity(record.data()), static_cast<int>(length));
+    QTRACE(state.trace, library, "AsyncMessageTrace: command %08X, mtlewarg %08X, length %d", RecordIdentity(&event),
+           RecordIdentity(record.data()), static_cast<int>(length));
     QTRACE(state.trace, library, "AsyncMessageTrace: event %d, type %02X, format %d, CU(%d)", eventCode, message[0],
            format, controlUnit);
     if (message[0] == MSG_ZMF_COMMAND || message[0] == MSG_ZMF_AF) {

@@ -4,6 +4,7 @@
 #include "CodeTables.h"
 #include "EventDigest.h"
 #include "OpenInstances.h"
+#include "RecordIdentity.h"
 #include "SyslogError.h"
 #include "TimerList.h"
 #include "orvatl.h"
@@ -17,11 +18,6 @@
 namespace {
 
 static constexpr const char* TRACE_MODULE = "user_command";
-
-unsigned identity(const void* record)
-{
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(record) & 0xFFFFFFFFu);
-}
 
 void freeEvent(DaemonState& state, EventWait* event)
 {
@@ -57,7 +53,7 @@ void freeOldest(DaemonState& state, OpenInstanceEntry& instance, std::uint32_t p
     EventWait* oldest = instance.events;
     instance.events = oldest->next;
     QTRACE(state.trace, *instance.library, "[%04X] FreeOpenLew: LD(%d) instance %08X, command %08X", pid,
-           static_cast<int>(instance.ld), identity(&instance), identity(oldest));
+           static_cast<int>(instance.ld), RecordIdentity(&instance), RecordIdentity(oldest));
     freeEvent(state, oldest);
 }
 
@@ -132,10 +128,11 @@ void linkOpenLew(DaemonState& state, OpenInstanceEntry& instance, const EventWai
     if (count == 0) {
         QTRACE(state.trace, *instance.library, "[%04X] LinkOpenLew: LD(%d), ZMF(%d), instance %08X, count %d",
                instance.clientPid, static_cast<int>(instance.ld), static_cast<int>(instance.zmfNumber),
-               identity(&instance), count + 1);
+               RecordIdentity(&instance), count + 1);
     } else {
         QTRACE(state.trace, *instance.library, "[%04X] LinkOpenLew: LD(%d) instance %08X, command %08X, count %d",
-               instance.clientPid, static_cast<int>(instance.ld), identity(&instance), identity(copy), count + 1);
+               instance.clientPid, static_cast<int>(instance.ld), RecordIdentity(&instance), RecordIdentity(copy),
+               count + 1);
     }
 }
 
@@ -226,7 +223,7 @@ void EventWaitTimeout(DaemonState& state, EventWait& wait)
 
 void LinkAllOpenLew(DaemonState& state, Library& library, const EventWait& event, int format, int controlUnit)
 {
-    QTRACE(state.trace, library, "LinkAllOpenLew: command %08X", identity(&event));
+    QTRACE(state.trace, library, "LinkAllOpenLew: command %08X", RecordIdentity(&event));
     const std::uint32_t zmfNumber = zmfNumberOfControlUnit(library, controlUnit);
     for (OpenInstanceEntry* instance = state.openInstances; instance != nullptr;) {
         OpenInstanceEntry* next = instance->next;
@@ -250,7 +247,8 @@ void LinkAllOpenLew(DaemonState& state, Library& library, const EventWait& event
             QTRACE(state.trace, library, "No Open Instance found for LD(%d)", static_cast<int>(wait->ld));
         } else {
             QTRACE(state.trace, library, "[%04X] GetOpenInstance: LD(%d) instance %08X, event %08X",
-                   instance->clientPid, static_cast<int>(wait->ld), identity(instance), identity(instance->events));
+                   instance->clientPid, static_cast<int>(wait->ld), RecordIdentity(instance),
+                   RecordIdentity(instance->events));
             if (instance->events != nullptr) {
                 answerWithOldest(state, library, *wait, *instance, 32, "ERROR writing lew event to client: %s");
                 endWait(state, library, wait);

@@ -52,11 +52,8 @@ int InitLibrary(DaemonState& state, Library& library)
     library.online = 0;
     library.devicesKnown = 0;
     UnlockLibrary(state, library);
-    for (UserCommand* command = library.userCommands; command != nullptr; command = command->next) {
-        if (command->initRequest) {
-            FreeUserCommand(state, library, command);
-            break;
-        }
+    if (UserCommand* previous = FindInitRequest(library)) {
+        FreeUserCommand(state, library, previous);
     }
     for (LibraryCommand* command = library.queue; command != nullptr; command = command->next) {
         if (command->hid == 0 && command->initRequest) {

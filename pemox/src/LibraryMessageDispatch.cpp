@@ -6,6 +6,7 @@
 #include "DaemonEbcdic.h"
 #include "EraCodes.h"
 #include "LmFrame.h"
+#include "RecordIdentity.h"
 #include "RequestLink.h"
 #include "SyslogError.h"
 #include "UserCommands.h"
@@ -410,8 +411,7 @@ void statusReply(DaemonState& state, Library& library, const Message& message)
     if (command == nullptr) {
         return;
     }
-    QTRACE(state.trace, library, "user command %08X, LID(%08X)",
-           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(command)), qid);
+    QTRACE(state.trace, library, "user command %08X, LID(%08X)", RecordIdentity(command), qid);
     if (command->passthru) {
         answerPassthru(state, library, command, message);
         return;

@@ -5,6 +5,7 @@
 #include "LinkEvents.h"
 #include "MessageHeader.h"
 #include "MessageIds.h"
+#include "RecordIdentity.h"
 #include "SerialLink.h"
 #include "StateDump.h"
 #include "SyslogError.h"
@@ -31,11 +32,6 @@ constexpr std::uint32_t CC_IO_FAILED = 38;
 constexpr std::uint32_t CC_OFFLINE = 46;
 constexpr std::uint32_t CC_TIMED_OUT = 48;
 constexpr std::uint8_t RESPONSE_TRIES = 1;
-
-unsigned identity(const void* record)
-{
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(record) & 0xFFFFFFFFu);
-}
 
 std::uint16_t numBytesOf(const LibraryCommand& command)
 {
@@ -157,7 +153,7 @@ int QueueLibraryCommand(DaemonState& state, Library& library, UserCommand* reque
         *link = command;
     }
     if (library.lock != 0) {
-        QTRACE(state.trace, library, "QUEUEING command %08X", identity(command));
+        QTRACE(state.trace, library, "QUEUEING command %08X", RecordIdentity(command));
         return 0;
     }
     const int error = sendFirst(state, library, *command, true);
@@ -188,13 +184,13 @@ void ReleaseRequests(DaemonState& state, Library& library)
         UserCommand* request = command->userCommand;
         if (!IsUserCommandOf(library, request)) {
             QTRACE(state.trace, library, "ReleaseRequests: User command %08X not found for command %08X",
-                   identity(request), identity(command));
+                   RecordIdentity(request), RecordIdentity(command));
             FreeLibraryCommand(state, library, command);
             continue;
         }
         if ((command->needsOnline && !library.online) || (command->refusedWhileInitialising && library.initialising)) {
             QTRACE(state.trace, library, "Library offline, releasing client command %08X, FD(%d), LD(%dD)",
-                   identity(command), request->clientFd, static_cast<int>(request->ld));
+                   RecordIdentity(command), request->clientFd, static_cast<int>(request->ld));
             FreeLibraryCommand(state, library, command);
             CompleteUserCommand(state, library, request, CC_OFFLINE);
             continue;
@@ -202,10 +198,10 @@ void ReleaseRequests(DaemonState& state, Library& library)
         const int error = sendFirst(state, library, *command, false);
         if (library.timerId != 0) {
             QTRACE(state.trace, library, "HID(%08X) Releasing command %08X, timer %d",
-                   static_cast<unsigned>(command->hid), identity(command), static_cast<int>(library.timerId));
+                   static_cast<unsigned>(command->hid), RecordIdentity(command), static_cast<int>(library.timerId));
         } else {
             QTRACE(state.trace, library, "HID(%08X) Releasing command %08X", static_cast<unsigned>(command->hid),
-                   identity(command));
+                   RecordIdentity(command));
         }
         if (error == 0) {
             return;
@@ -302,7 +298,7 @@ void WriteSocketExit(DaemonState& state, Library& library, int status)
         FreeLibraryCommand(state, library, current);
         if (request != nullptr) {
             QTRACE(state.trace, library, "HID(%08X) user command %08X", static_cast<unsigned>(request->hid),
-                   identity(request));
+                   RecordIdentity(request));
             CompleteUserCommand(state, library, request, status != 0 ? CC_IO_FAILED : CC_OK);
         } else {
             QTRACE(state.trace, library, "WriteSocketExit: user command not found");

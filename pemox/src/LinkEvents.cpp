@@ -94,29 +94,27 @@ void ChildEnded(DaemonState& state, pid_t pid, int status)
         return;
     }
     for (Library* library = state.libraries; library != nullptr; library = library->next) {
-        for (UserCommand* command = library->userCommands; command != nullptr; command = command->next) {
-            if (!command->passthru || command->childPid != pid) {
-                continue;
-            }
-            command->childPid = 0;
-            if (status == 0) {
-                return; // the passthru waits for its answer
-            }
-            if (code != 0) {
-                const std::string reason = ErrnoText(code);
-                SyslogErrorf("ERROR Sending passthru command to %s: %s", library->name, reason.c_str());
-                QTRACE(state.trace, *library, "ERROR Sending passthru command to %s: %s", library->name,
-                       reason.c_str());
-            } else {
-                QTRACE(state.trace, *library, "SendPassthru child process terminated, status %d", status & 0xFF);
-            }
-            if (command->timer != 0) {
-                QTRACE(state.trace, *library, "Stopping timer %d", static_cast<int>(command->timer));
-                state.timers.StopTimer(command->timer);
-            }
-            CompleteUserCommand(state, *library, command, 38);
-            return;
+        UserCommand* command = FindUserCommandByChildPid(*library, pid);
+        if (command == nullptr) {
+            continue;
         }
+        command->childPid = 0;
+        if (status == 0) {
+            return; // the passthru waits for its answer
+        }
+        if (code != 0) {
+            const std::string reason = ErrnoText(code);
+            SyslogErrorf("ERROR Sending passthru command to %s: %s", library->name, reason.c_str());
+            QTRACE(state.trace, *library, "ERROR Sending passthru command to %s: %s", library->name, reason.c_str());
+        } else {
+            QTRACE(state.trace, *library, "SendPassthru child process terminated, status %d", status & 0xFF);
+        }
+        if (command->timer != 0) {
+            QTRACE(state.trace, *library, "Stopping timer %d", static_cast<int>(command->timer));
+            state.timers.StopTimer(command->timer);
+        }
+        CompleteUserCommand(state, *library, command, 38);
+        return;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "OpenInstances.h"
 
 #include "LibraryQueue.h"
+#include "RecordIdentity.h"
 #include "UserCommands.h"
 #include "orvatl.h"
 
@@ -62,7 +63,7 @@ int OpenInstance(DaemonState& state, Library& library, std::uint32_t clientPid, 
     *tail = instance;
     ++state.openCount;
     QTRACE(state.trace, state.qotrd, "[%04X] OpenInstance: LD(%d), instance %08X", clientPid,
-           static_cast<int>(instance->ld), static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(instance)));
+           static_cast<int>(instance->ld), RecordIdentity(instance));
     return static_cast<int>(instance->ld);
 }
 
@@ -96,7 +97,7 @@ int CloseInstance(DaemonState& state, std::uint32_t ld, std::uint32_t clientPid)
         }
         --state.openCount;
         QTRACE(state.trace, state.qotrd, "[%04X] CloseInstance: LD(%d) instance %08X", clientPid, static_cast<int>(ld),
-               static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(instance)));
+               RecordIdentity(instance));
         state.allocator.release(instance);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "StateDump.h"
 
+#include "RecordIdentity.h"
 #include "SyslogError.h"
 
 #include <cerrno>
@@ -17,12 +18,6 @@ static constexpr const char* TRACE_MODULE = "util";
 
 constexpr int DUMP_FILES = 3;
 
-// The dump names records by the low 32 bits of their address.
-unsigned identity(const void* record)
-{
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(record) & 0xFFFFFFFFu);
-}
-
 unsigned frameType(const std::uint8_t* frame)
 {
     // The frame is kept behind its start byte.
@@ -38,7 +33,7 @@ void dumpLibrary(DaemonState& state, Library& library)
     const unsigned lsn =
         (static_cast<unsigned>(library.lsn[0]) << 16) | (static_cast<unsigned>(library.lsn[1]) << 8) | library.lsn[2];
     QTRACE(trace, target, "\tlock [%04X], current %08X seqno %X", static_cast<unsigned>(library.lock),
-           library.current != nullptr ? identity(library.current) : 0u, lsn);
+           library.current != nullptr ? RecordIdentity(library.current) : 0u, lsn);
     if (library.devices == nullptr) {
         QTRACE(trace, target, "\tdevices: none");
     } else {
@@ -54,7 +49,7 @@ void dumpLibrary(DaemonState& state, Library& library)
         QTRACE(trace, target, "\tlibrary commands:");
         for (LibraryCommand* command = library.queue; command != nullptr; command = command->next) {
             QTRACE(trace, target, "\t\tSIZE(%d) HID(%08X), ADDR(%08X), type %02X", static_cast<int>(command->length),
-                   static_cast<unsigned>(command->hid), identity(command), frameType(command->frame));
+                   static_cast<unsigned>(command->hid), RecordIdentity(command), frameType(command->frame));
         }
     }
     if (library.userCommands == nullptr) {
@@ -63,7 +58,7 @@ void dumpLibrary(DaemonState& state, Library& library)
         QTRACE(trace, target, "\tuser commands:");
         for (UserCommand* command = library.userCommands; command != nullptr; command = command->next) {
             QTRACE(trace, target, "\t\tHID(%08X), CUID(%d) DEV(%d) ADDR(%08X), type %02X",
-                   static_cast<unsigned>(command->hid), command->cuid, command->dev, identity(command),
+                   static_cast<unsigned>(command->hid), command->cuid, command->dev, RecordIdentity(command),
                    frameType(command->frame));
         }
     }
@@ -78,11 +73,11 @@ void dumpOpenInstances(DaemonState& state)
     for (OpenInstanceEntry* instance = state.openInstances; instance != nullptr; instance = instance->next) {
         QTRACE(state.trace, state.qotrd, "\tLD(%d) PID(%04X), library %s, instance %08X, event %08X",
                static_cast<int>(instance->ld), static_cast<unsigned>(instance->clientPid),
-               instance->library != nullptr ? instance->library->name : "", identity(instance),
-               instance->events != nullptr ? identity(instance->events) : 0u);
+               instance->library != nullptr ? instance->library->name : "", RecordIdentity(instance),
+               instance->events != nullptr ? RecordIdentity(instance->events) : 0u);
         for (EventWait* event = instance->events; event != nullptr; event = event->next) {
             QTRACE(state.trace, state.qotrd, "\t\tevent %d, ADDR(%08X)", static_cast<int>(event->marker),
-                   identity(event));
+                   RecordIdentity(event));
         }
     }
 }

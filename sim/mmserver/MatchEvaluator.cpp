@@ -100,18 +100,6 @@ int compareKeyValues(const OrderKey& key, const std::string& x, const std::strin
     return key.descending ? -c : c;
 }
 
-int compareRows(const Catalogue& cat, const std::vector<OrderKey>& keys, const Row& a, const Row& b)
-{
-    for (const OrderKey& key : keys) {
-        std::string x = operandValue(cat, key.ref, a).value_or(std::string());
-        std::string y = operandValue(cat, key.ref, b).value_or(std::string());
-        int c = compareKeyValues(key, x, y);
-        if (c != 0)
-            return c;
-    }
-    return 0;
-}
-
 void collectTypes(const Expr& e, std::vector<int>& types)
 {
     if (e.kind == Expr::Kind::Ref && std::find(types.begin(), types.end(), e.type) == types.end())

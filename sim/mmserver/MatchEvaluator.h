@@ -30,9 +30,6 @@ bool matches(const Catalogue& cat, const Expr& condition, const Row& row);
 // with or after its value y.
 int compareKeyValues(const OrderKey& key, const std::string& x, const std::string& y);
 
-// Negative, 0 or positive as a sorts before, with or after b.
-int compareRows(const Catalogue& cat, const std::vector<OrderKey>& keys, const Row& a, const Row& b);
-
 // The kinds of object that an expression refers to, added to `types`.
 void collectTypes(const Expr& e, std::vector<int>& types);
 

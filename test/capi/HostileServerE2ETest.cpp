@@ -56,7 +56,9 @@ TEST_F(HostileServerE2E, RequestUnansweredFailsAtTheLimit)
     MmServer server(with({"--stall-after", "2"}));
     h->answerTimeout = 1;
     ASSERT_EQ(connect(server), ZULD_OK);
+    const Clock::time_point start = Clock::now();
     EXPECT_EQ(show(), ZULD_COMMUNICATION_FAILURE);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(zuldGetLastError(h), ETIMEDOUT);
 }
 

@@ -1,5 +1,6 @@
 #include "LmTestHost.h"
 
+#include "Deadline.h"
 #include "EbcdicTables.h"
 #include "LmFrame.h"
 
@@ -36,12 +37,6 @@ sockaddr_in inetAddress(const std::string& address, int port)
         throw std::system_error(EINVAL, std::generic_category(), "LmTestHost: not an IPv4 address: " + address);
     }
     return a;
-}
-
-int msLeft(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left);
 }
 
 constexpr const char* OWN_NAMESPACE = "/proc/thread-self/ns/net";
