@@ -4,6 +4,7 @@
 // stall or come at once.
 #include "QotrdDaemon.h"
 
+#include "ClientRuns.h"
 #include "LmTestHost.h"
 #include "orvatl.h"
 
@@ -14,7 +15,6 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -53,48 +53,21 @@ protected:
         return {text.str(), status.value_or(-1)};
     }
 
-    int connectDaemon()
-    {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, daemon.path("/etc/.6261sock").c_str(), sizeof address.sun_path - 1);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        return fd;
-    }
-
     // Sends a raw header; the daemon's reply, or INT32_MIN without one.
     HeaderReply rawHeader(std::uint8_t op, int descriptor, int* keep = nullptr)
     {
-        const int fd = connectDaemon();
         ClientRequestHeader header{};
         header.op = op;
         header.descriptor = descriptor;
-        EXPECT_EQ(send(fd, &header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
-        HeaderReply reply = INT32_MIN;
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, 10000) == 1 && recv(fd, &reply, sizeof reply, MSG_WAITALL) != sizeof reply) {
-            reply = INT32_MIN;
-        }
-        if (keep != nullptr) {
-            *keep = fd;
-        } else {
-            close(fd);
-        }
-        return reply;
+        return daemon.sendHeader(header, keep);
     }
 
     int openDescriptor()
     {
-        const int fd = connectDaemon();
         ClientRequestHeader header{};
         header.op = LM_LIBRARYOPEN;
         std::strcpy(header.libraryName, "LIB1");
-        send(fd, &header, sizeof header, MSG_NOSIGNAL);
-        HeaderReply reply = -1;
-        recv(fd, &reply, sizeof reply, MSG_WAITALL);
-        close(fd);
-        return reply;
+        return daemon.sendHeader(header);
     }
 
     QotrdDaemon daemon;
@@ -194,12 +167,8 @@ TEST_F(QotrdClientE2E, DebugLinesOfEveryCall)
 TEST_F(QotrdClientE2E, ClientsAtOnceAreEachServed)
 {
     std::vector<std::unique_ptr<ChildProcess>> clients;
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + daemon.path("")};
-    options.stdoutPath = "/dev/null";
     for (int i = 0; i < 8; ++i) {
-        clients.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{ORVCLIENT_PATH, "LIB1", "devinfo", "addrlist", "close"}, options));
+        clients.push_back(startOrvclient(daemon, "", "/dev/null", {"devinfo", "addrlist", "close"}, "LIB1"));
     }
     for (auto& client : clients) {
         EXPECT_EQ(client->wait(20s), 0);

@@ -4,9 +4,15 @@
 #include "RingFile.h"
 #include "Subreaper.h"
 
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -118,4 +124,41 @@ bool QotrdDaemon::waitForTrace(const std::string& text, const std::string& targe
 {
     return waitForCondition(
         path("/var/log"), [&] { return traceText(target).find(text) != std::string::npos; }, bound);
+}
+
+int QotrdDaemon::connectClient() const
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path("/etc/.6261sock").c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+HeaderReply QotrdDaemon::sendHeader(const ClientRequestHeader& header, int* keep) const
+{
+    const int fd = connectClient();
+    if (keep != nullptr) {
+        *keep = fd;
+    }
+    if (fd < 0) {
+        return INT32_MIN;
+    }
+    HeaderReply reply = INT32_MIN;
+    pollfd entry{fd, POLLIN, 0};
+    if (send(fd, &header, sizeof header, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof header) ||
+        poll(&entry, 1, 10000) != 1 || recv(fd, &reply, sizeof reply, MSG_WAITALL) != sizeof reply) {
+        reply = INT32_MIN;
+    }
+    if (keep == nullptr) {
+        close(fd);
+    }
+    return reply;
 }

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "orvatl.h"
 
 #include <chrono>
 #include <optional>
@@ -41,6 +42,13 @@ public:
     // Waits (bounded) until the target's trace holds text.
     bool waitForTrace(const std::string& text, const std::string& target = "qotrd",
                       std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+
+    // A connection to the daemon's client socket; -1 when it refuses one.
+    int connectClient() const;
+    // Sends one request header as a client would; the daemon's reply, or
+    // INT32_MIN without one in time. keep: takes the connection, else it
+    // is closed.
+    HeaderReply sendHeader(const ClientRequestHeader& header, int* keep = nullptr) const;
 
 private:
     TempDir root_;

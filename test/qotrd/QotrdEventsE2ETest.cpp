@@ -5,6 +5,7 @@
 // a ZMF query answered by the library.
 #include "QotrdDaemon.h"
 
+#include "ClientRuns.h"
 #include "FileWait.h"
 #include "SerialLibraryPeer.h"
 #include "Subreaper.h"
@@ -19,7 +20,6 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -62,12 +62,7 @@ protected:
     std::unique_ptr<ChildProcess> start(const std::string& name, const std::vector<std::string>& steps,
                                         const std::string& library = "ser1")
     {
-        ChildProcess::Options options;
-        options.env = {"ZULD_ROOT=" + daemon.path("")};
-        options.stdoutPath = daemon.path("/" + name + ".out");
-        std::vector<std::string> argv = {ORVCLIENT_PATH, library};
-        argv.insert(argv.end(), steps.begin(), steps.end());
-        return std::make_unique<ChildProcess>(argv, options);
+        return startOrvclient(daemon, "", daemon.path("/" + name + ".out"), steps, library);
     }
 
     std::string output(const std::string& name) const
@@ -220,35 +215,21 @@ TEST_F(QotrdEventsE2E, ZmfOpenWithNumberThreeWaitsAndNumberZeroIsRefused)
     EXPECT_NE(daemon.traceText().find("LM_LIBRARY_ZMF_SCSI_OPEN function, ZMF(3)"), std::string::npos)
         << daemon.traceText();
 
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + daemon.path("")};
-    options.stdoutPath = daemon.path("/zmf0.out");
-    ChildProcess zero({ORVCLIENT_PATH, "ser1/zmf0", "lew:1"}, options);
-    EXPECT_EQ(zero.wait(10s), std::optional<int>(1));
+    EXPECT_EQ(start("zmf0", {"lew:1"}, "ser1/zmf0")->wait(10s), std::optional<int>(1));
     EXPECT_NE(output("zmf0").find("open_orvatl(ser1/zmf0) = -1 errno 19"), std::string::npos) << output("zmf0");
 }
 
 // The client library has no code for the ZMF queries: a ZMF client speaks
-// the daemon's socket itself. Connects and sends a header; the reply.
+// the daemon's socket itself. Sends a header on a connection of its own,
+// kept in fd; the reply.
 HeaderReply sendHeader(const QotrdDaemon& daemon, std::uint8_t op, int descriptor, const char* name, int* fd)
 {
-    *fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, daemon.path("/etc/.6261sock").c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(connect(*fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ClientRequestHeader header{};
     header.op = op;
     header.descriptor = descriptor;
     header.clientPid = getpid();
     std::strncpy(header.libraryName, name, sizeof header.libraryName - 1);
-    EXPECT_EQ(send(*fd, &header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
-    HeaderReply reply = INT32_MIN;
-    pollfd entry{*fd, POLLIN, 0};
-    if (poll(&entry, 1, 10000) != 1 || recv(*fd, &reply, sizeof reply, MSG_WAITALL) != sizeof reply) {
-        reply = INT32_MIN;
-    }
-    return reply;
+    return daemon.sendHeader(header, fd);
 }
 
 TEST_F(QotrdEventsE2E, ZmfAaQueryIsAnsweredByTheLibrarysAbReply)

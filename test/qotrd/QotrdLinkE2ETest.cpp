@@ -7,6 +7,7 @@
 #include "EmulatorPeer.h"
 
 #include "ChildProcess.h"
+#include "ClientRuns.h"
 #include "FileWait.h"
 #include "NetnsTopology.h"
 #include "TempDir.h"
@@ -49,22 +50,15 @@ protected:
 
     std::unique_ptr<ChildProcess> client(const std::vector<std::string>& steps, const std::string& out)
     {
-        ChildProcess::Options options;
-        options.env = {"ZULD_ROOT=" + qotrd.path("")};
-        options.stdoutPath = out;
-        options.netns = peer->hostNamespace();
-        std::vector<std::string> argv = {ORVCLIENT_PATH, "lib1"};
-        argv.insert(argv.end(), steps.begin(), steps.end());
-        return std::make_unique<ChildProcess>(argv, options);
+        return startOrvclient(qotrd, peer->hostNamespace(), out, steps);
     }
 
     // One application run: its output once it ended.
     std::string run(const std::vector<std::string>& steps)
     {
-        const std::string out = dir.file("client.out");
-        auto once = client(steps, out);
-        EXPECT_EQ(once->wait(60s), 0) << readWholeFile(out) << qotrd.traceText("lib1");
-        return readWholeFile(out);
+        const ClientRun once = runOrvclient(qotrd, peer->hostNamespace(), dir.file("client.out"), steps);
+        EXPECT_EQ(once.status, 0) << once.out << qotrd.traceText("lib1");
+        return once.out;
     }
 
     TempDir dir;

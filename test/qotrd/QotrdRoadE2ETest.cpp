@@ -6,6 +6,7 @@
 #include "EmulatorPeer.h"
 
 #include "ChildProcess.h"
+#include "ClientRuns.h"
 #include "FileWait.h"
 #include "MmServer.h"
 #include "NetnsTopology.h"
@@ -41,16 +42,8 @@ protected:
     // One application run in the daemon's namespace: its output and status.
     std::pair<std::string, int> run(const std::vector<std::string>& steps)
     {
-        const std::string out = dir.file("client.out");
-        ChildProcess::Options options;
-        options.env = {"ZULD_ROOT=" + qotrd.path("")};
-        options.stdoutPath = out;
-        options.netns = peer->hostNamespace();
-        std::vector<std::string> argv = {ORVCLIENT_PATH, "lib1"};
-        argv.insert(argv.end(), steps.begin(), steps.end());
-        ChildProcess client(argv, options);
-        const auto status = client.wait(60s);
-        return {readWholeFile(out), status.value_or(-1)};
+        const ClientRun once = runOrvclient(qotrd, peer->hostNamespace(), dir.file("client.out"), steps);
+        return {once.out, once.status.value_or(-1)};
     }
 
     // The device number of the first drive the daemon lists.
@@ -109,11 +102,7 @@ TEST_F(QotrdRoadE2E, EventpeekPrintsTheMountComplete)
 {
     const std::string device = firstDevice();
     const std::string out = dir.file("eventpeek.out");
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + qotrd.path(""), "TZ=UTC"};
-    options.stdoutPath = out;
-    options.netns = peer->hostNamespace();
-    ChildProcess watcher({EVENTPEEK_PATH, "-l", "lib1", "-t", "60"}, options);
+    const auto watcher = startEventpeek(qotrd, peer->hostNamespace(), out, "lib1", 60);
     ASSERT_TRUE(qotrd.waitForTrace("LibEventWait6261 time 60", "LIB1")) << qotrd.traceText("LIB1");
 
     const auto [client, status] = run({"mount:" + device + ":JA0001:1", "close"});
@@ -174,17 +163,14 @@ TEST_F(QotrdRoadE2E, CloseAnswersAPendingMountWith43)
 {
     const std::string device = firstDevice();
     const std::string out = dir.file("pending.out");
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + qotrd.path("")};
-    options.stdoutPath = out;
-    ChildProcess waiting({ORVCLIENT_PATH, "lib1", "mount:" + device + ":JA0001:1"}, options);
+    const auto waiting = startOrvclient(qotrd, "", out, {"mount:" + device + ":JA0001:1"});
     ASSERT_TRUE(qotrd.waitForTrace("PLF_MOUNT", "LIB1", 10s));
     // Another process closes the waiting one's descriptor (descriptors are
     // the daemon's, not the process's): the device lookup's run had 1, the
     // waiting mount has 2.
     const auto [closer, status] = run({"closeld:2"});
     EXPECT_NE(closer.find("close_orvatl(other) = 0"), std::string::npos) << closer;
-    ASSERT_EQ(waiting.wait(20s), 1);
+    ASSERT_EQ(waiting->wait(20s), 1);
     EXPECT_NE(readWholeFile(out).find("ioctl_orvatl(mount) = -1 errno 5 cc 43"), std::string::npos)
         << readWholeFile(out);
     (void)status;
@@ -193,23 +179,18 @@ TEST_F(QotrdRoadE2E, CloseAnswersAPendingMountWith43)
 TEST_F(QotrdRoadE2E, HundredClientsAreAnsweredWhileAMountIsInFlight)
 {
     const std::string device = firstDevice();
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + qotrd.path("")};
-    options.stdoutPath = dir.file("mount.out");
-    ChildProcess mounting({ORVCLIENT_PATH, "lib1", "mount:" + device + ":JA0002:1", "close"}, options);
+    const auto mounting = startOrvclient(qotrd, "", dir.file("mount.out"), {"mount:" + device + ":JA0002:1", "close"});
     ASSERT_TRUE(qotrd.waitForTrace("PLF_MOUNT", "LIB1", 10s));
     std::vector<std::unique_ptr<ChildProcess>> clients;
-    options.stdoutPath = "/dev/null";
     for (int i = 0; i < 100; ++i) {
-        clients.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{ORVCLIENT_PATH, "lib1", "devinfo", "addrlist", "close"}, options));
+        clients.push_back(startOrvclient(qotrd, "", "/dev/null", {"devinfo", "addrlist", "close"}));
     }
     int answered = 0;
     for (auto& client : clients) {
         answered += client->wait(30s) == 0 ? 1 : 0;
     }
     EXPECT_EQ(answered, 100);
-    ASSERT_EQ(mounting.wait(40s), 0) << readWholeFile(dir.file("mount.out"));
+    ASSERT_EQ(mounting->wait(40s), 0) << readWholeFile(dir.file("mount.out"));
     EXPECT_NE(readWholeFile(dir.file("mount.out")).find("ioctl_orvatl(mount) = 0 errno 0 cc 0"), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 // NAK, SNAK and a missing ACK, and the re-initialisation that ends them.
 #include "QotrdDaemon.h"
 
+#include "ClientRuns.h"
 #include "FileWait.h"
 #include "SerialLibraryPeer.h"
 #include "Subreaper.h"
@@ -321,17 +322,14 @@ TEST_F(QotrdSerialResponseE2E, AckedOrderWithoutAnswerIsSentOnceMoreThenAnswered
     ASSERT_EQ(peer.next(5s).wire, ACK);
     ASSERT_TRUE(daemon.waitForTrace("Library Manager now ONLINE (0x54)", "ser1")) << trace();
 
-    ChildProcess::Options options;
-    options.env = {"ZULD_ROOT=" + daemon.path("")};
-    options.stdoutPath = daemon.path("/client.out");
-    ChildProcess client({ORVCLIENT_PATH, "ser1", "query:2"}, options);
+    const auto client = startOrvclient(daemon, "", daemon.path("/client.out"), {"query:2"}, "ser1");
     const auto order = peer.next(10s);
     ASSERT_EQ(typeOf(order), MSG_ORDER);
     peer.ack();
     const auto again = peer.next(15s);
     EXPECT_EQ(again.wire, order.wire); // the same frame, the same message id
     peer.ack();
-    EXPECT_EQ(client.wait(30s), 1);
+    EXPECT_EQ(client->wait(30s), 1);
     const std::string out = readWholeFile(daemon.path("/client.out"));
     EXPECT_NE(out.find("ioctl_orvatl(query) = -1 errno 5 cc 48"), std::string::npos) << out << trace();
     const auto fresh = peer.next(10s);

@@ -11,6 +11,7 @@
 #include "ScriptFrames.h"
 
 #include "ChildProcess.h"
+#include "ClientRuns.h"
 #include "FileWait.h"
 #include "NetnsTopology.h"
 #include "TempDir.h"
@@ -111,11 +112,7 @@ protected:
     std::unique_ptr<ChildProcess> startQuery(std::string* out)
     {
         *out = dir.file("client" + std::to_string(++clients) + ".out");
-        ChildProcess::Options options;
-        options.env = {"ZULD_ROOT=" + qotrd.path("")};
-        options.stdoutPath = *out;
-        options.netns = topology->name(1);
-        return std::make_unique<ChildProcess>(std::vector<std::string>{ORVCLIENT_PATH, "lib1", "query:2"}, options);
+        return startOrvclient(qotrd, topology->name(1), *out, {"query:2"});
     }
 
     // One query from start to end: its exit status and output.

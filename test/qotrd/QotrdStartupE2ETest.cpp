@@ -22,7 +22,6 @@
 #include <regex>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -50,19 +49,6 @@ int connectTcp(int port)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int connectUnix(const std::string& path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
@@ -128,7 +114,7 @@ TEST_F(QotrdE2E, StartsDetachedWritesItsPidAndListens)
     EXPECT_TRUE(closedByPeer(library));
     EXPECT_TRUE(daemon.waitForTrace("ERROR message length 65535 from library lib1 refused", "lib1"))
         << daemon.traceText("lib1");
-    const int client = connectUnix(daemon.path("/etc/.6261sock"));
+    const int client = daemon.connectClient();
     ASSERT_GE(client, 0);
     EXPECT_TRUE(closedByPeer(client));
     EXPECT_TRUE(daemon.running());
@@ -184,7 +170,7 @@ TEST_F(QotrdE2E, SigtermDoesNotStopTheDaemon)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     // The loop goes on after the signal: it still serves a client (here one
     // that closes before its header is complete).
-    const int client = connectUnix(daemon.path("/etc/.6261sock"));
+    const int client = daemon.connectClient();
     ASSERT_GE(client, 0);
     shutdown(client, SHUT_WR);
     EXPECT_TRUE(closedByPeer(client));
