@@ -87,11 +87,13 @@ bool ScriptedManager::run(std::istream& script)
         }
         bool ok = false;
         if (verb == "expect") {
-            std::string type;
+            std::string word;
             long ms = 20000;
-            words >> type >> ms;
-            ok = !type.empty() &&
-                 expect(static_cast<std::uint8_t>(std::stoul(type, nullptr, 16)), std::chrono::milliseconds(ms));
+            words >> word >> ms;
+            std::vector<std::uint8_t> type;
+            std::istringstream typeWord(word);
+            ok = parseHex(typeWord, type) && type.size() == 1 && word != "@ID" &&
+                 expect(type[0], std::chrono::milliseconds(ms));
         } else if (verb == "send" || verb == "raw") {
             std::vector<std::uint8_t> bytes;
             ok = parseHex(words, bytes);
